@@ -1,0 +1,16 @@
+# Warnings that every target of the project builds clean with.
+function(dorvane_warnings target)
+  if(MSVC)
+    target_compile_options(${target} PRIVATE /W4 /permissive-)
+  else()
+    target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow -Wformat=2
+                                             -Wnon-virtual-dtor -Wold-style-cast)
+  endif()
+  if(DORVANE_WERROR)
+    if(MSVC)
+      target_compile_options(${target} PRIVATE /WX)
+    else()
+      target_compile_options(${target} PRIVATE -Werror)
+    endif()
+  endif()
+endfunction()

@@ -1,0 +1,17 @@
+// Keeps the host's resolver for the life of the process.
+#include "host/resolver.h"
+
+namespace dorvane {
+
+namespace {
+// Written only while REALPluginMain runs, before the host calls any member.
+constinit HostResolver gResolver = nullptr;
+}  // namespace
+
+void SetHostResolver(HostResolver resolver) noexcept { gResolver = resolver; }
+
+void* ResolveHostEntry(const char* entryName) noexcept {
+  return gResolver ? gResolver(entryName) : nullptr;
+}
+
+}  // namespace dorvane

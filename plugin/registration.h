@@ -1,0 +1,36 @@
+// Handing class-definition records to the host.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "plugin/class_definition.h"
+
+namespace dorvane {
+
+// One record of the registration sequence. Rows meant only for hosts of
+// `rowsNewSince` or later stand last in the table whose count `trimmedCount`
+// names, so an older host is offered the table without them.
+struct SequenceEntry {
+  ClassDefinition* record;
+  std::uint64_t ClassDefinition::*trimmedCount = nullptr;  // null: nothing trimmed
+  std::uint64_t fullCount = 0;
+  std::uint64_t rowsNewSince = 0;
+  double newSince = 0.0;
+};
+
+// The records in the order the host is given them (defined with the classes).
+std::span<const SequenceEntry> RegistrationSequence() noexcept;
+
+// Registers every record of the sequence, in order. The counts offered depend
+// only on the host version, however often this runs.
+void RunRegistrationSequence() noexcept;
+
+// Refuses a null record or a plug-in that is not set up, runs the checks,
+// adapts the record in place to the host version and hands it to the host.
+void RegisterClassDefinition(ClassDefinition* record) noexcept;
+
+// The flag word as the host of hostVersion must see it.
+std::uint32_t FlagsForHost(std::uint32_t flags) noexcept;
+
+}  // namespace dorvane

@@ -1,0 +1,26 @@
+// What REALPluginMain runs: the interface level, the debug switch and the
+// start-up that ends in the registration sequence.
+#pragma once
+
+#include <cstdint>
+
+#include "host/host_types.h"
+
+namespace dorvane {
+
+inline constexpr const char kPluginName[] = "Dorvane";
+
+// The interface level 9 to 13 that a host of this version speaks.
+std::int32_t SdkLevelForHostVersion(double version) noexcept;
+
+// True for "1", "true" or "yes" in any letter case, untrimmed; false for null.
+bool DebugSwitchIsOn(const char* value) noexcept;
+
+// Records the name, reads ZVKDEBUG, writes the load line and the blank
+// warnings, then runs the registration sequence.
+void PluginStartup(const char* pluginName) noexcept;
+
+// The whole of REALPluginMain (the export only wraps it).
+void RunPluginMain(HostResolver resolver) noexcept;
+
+}  // namespace dorvane

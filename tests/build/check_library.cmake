@@ -1,0 +1,30 @@
+# Checks an ELF build of the plug-in: REALPluginMain is the only defined
+# dynamic symbol, no static initialiser of the plug-in's own is compiled in,
+# and .init_array holds no more than the C runtime's own entry.
+find_program(NM nm REQUIRED)
+find_program(READELF readelf REQUIRED)
+
+execute_process(COMMAND ${NM} -D --defined-only ${LIBRARY} OUTPUT_VARIABLE exports COMMAND_ERROR_IS_FATAL ANY)
+string(REGEX MATCHALL "[^\n]+" export_lines "${exports}")
+set(names "")
+foreach(line IN LISTS export_lines)
+  string(REGEX REPLACE "^.* " "" name "${line}")
+  list(APPEND names ${name})
+endforeach()
+if(NOT names STREQUAL "REALPluginMain")
+  message(FATAL_ERROR "exports are '${names}', expected only REALPluginMain")
+endif()
+
+execute_process(COMMAND ${NM} ${LIBRARY} OUTPUT_VARIABLE symbols COMMAND_ERROR_IS_FATAL ANY)
+if(symbols MATCHES "_GLOBAL__sub_I_[^\n]*")
+  message(FATAL_ERROR "the library runs a static constructor at load: ${CMAKE_MATCH_0}")
+endif()
+
+execute_process(COMMAND ${READELF} -S -W ${LIBRARY} OUTPUT_VARIABLE sections COMMAND_ERROR_IS_FATAL ANY)
+if(sections MATCHES "\\.init_array +INIT_ARRAY +[0-9a-f]+ +[0-9a-f]+ +([0-9a-f]+)")
+  math(EXPR entries "0x${CMAKE_MATCH_1} / 8")
+  if(entries GREATER 1)
+    message(FATAL_ERROR ".init_array holds ${entries} entries; only the C runtime's frame_dummy is expected")
+  endif()
+endif()
+message(STATUS "exports: ${names}; no static constructors")

@@ -36,7 +36,7 @@ case "${1:-}" in
     ensure_packages "${base_packages[@]}"
     cmake --preset release >/dev/null
     cmake --build --preset release -j "$jobs"
-    exec build/release/hostsim/hostsim "$@" build/release/libdorvane.so
+    exec build/release/bin/hostsim "$@" build/release/libdorvane.so
     ;;
   test)
     ensure_packages "${base_packages[@]}" "${test_packages[@]}"

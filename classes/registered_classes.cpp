@@ -1,8 +1,33 @@
 // The classes that the plug-in registers, in the order the host gets them.
+#include <iterator>
+
+#include "classes/classes.h"
+#include "plugin/plugin_state.h"
 #include "plugin/registration.h"
 
 namespace dorvane {
 
-std::span<const SequenceEntry> RegistrationSequence() noexcept { return {}; }
+namespace {
+
+// Calendar first: the other two name no class that must come before them, and
+// projects have always seen this order. Hosts older than kHostDateTimeMembers
+// know no DateTime type and are offered the tables without their DateTime rows.
+constexpr SequenceEntry kRegistrationSequence[] = {
+    {.record = &gCalendarClass,
+     .trimmedCount = &ClassDefinition::methodCount,
+     .fullCount = kCalendarMethodCount,
+     .rowsNewSince = kCalendarDateTimeMethodCount,
+     .newSince = kHostDateTimeMembers},
+    {.record = &gDateComponentsClass,
+     .trimmedCount = &ClassDefinition::propertyCount,
+     .fullCount = kDateComponentsPropertyCount,
+     .rowsNewSince = kDateComponentsDateTimePropertyCount,
+     .newSince = kHostDateTimeMembers},
+    {.record = &gTimeZoneClass},  // the same members on every host
+};
+
+}  // namespace
+
+std::span<const SequenceEntry> RegistrationSequence() noexcept { return kRegistrationSequence; }
 
 }  // namespace dorvane

@@ -1,7 +1,12 @@
 #!/usr/bin/env bash
 # Builds and runs the project's jobs on a Debian machine.
 #   ./run.sh main   build the plug-in and hostsim, and run hostsim on the plug-in
-#   ./run.sh test   build everything and pass the whole test suite
+#   ./run.sh test   build everything and pass the whole test suite: the tests,
+#                   the same tests under AddressSanitizer+UBSan and under
+#                   ThreadSanitizer, bounded fuzzing, valgrind memcheck of a
+#                   hostsim run, and the Windows ARM64 compile gate
+#   ./run.sh quick  the debug build and its tests only
+#   ./run.sh fuzz [SECONDS]  run each fuzzer for SECONDS (default 60)
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -30,6 +35,67 @@ ensure_packages() {
 
 jobs=$(nproc 2>/dev/null || echo 2)
 
+# Builds a preset and passes its tests. Sanitizer reports go to files (the
+# tests point standard error at hostsim's log capture), so any report file
+# left behind fails the run even when the test's exit status did not.
+run_tests() {
+  local preset=$1
+  echo "== tests: $preset"
+  cmake --preset "$preset" >/dev/null
+  cmake --build --preset "$preset" -j "$jobs"
+  rm -f build/"$preset"/sanitizer-report*
+  local status=0
+  ctest --preset "$preset" -j "$jobs" || status=$?
+  if compgen -G "build/$preset/sanitizer-report*" >/dev/null; then
+    cat build/"$preset"/sanitizer-report*
+    echo "sanitizer reports in the $preset run" >&2
+    status=1
+  fi
+  return $status
+}
+
+# valgrind memcheck over a hostsim run that loads the plug-in and calls members.
+run_memcheck() {
+  echo "== valgrind memcheck of hostsim"
+  valgrind --error-exitcode=1 --leak-check=full --errors-for-leak-kinds=definite,indirect \
+    --show-leak-kinds=definite,indirect --quiet \
+    build/default/bin/hostsim build/default/libdorvane.so \
+    --call 'NSCalendarZVK.dateFromComponents(nil)' --call 'NSTimeZoneZVK.knownTimeZoneNames' \
+    --call 'NSDateComponentsZVK.isValidDateInCalendar(nil)' >/dev/null
+  echo "memcheck: clean"
+}
+
+# Each fuzzer for a bounded time, starting from its seed corpus in the repo.
+run_fuzzers() {
+  local seconds=$1
+  echo "== fuzzers, ${seconds}s each"
+  cmake --preset fuzz >/dev/null
+  cmake --build --preset fuzz -j "$jobs"
+  for fuzzer in build/fuzz/bin/fuzz_*; do
+    local name=${fuzzer##*/fuzz_}
+    local work=build/fuzz/corpus-$name
+    mkdir -p "$work"
+    cp -n fuzz/corpus/"$name"/* "$work"/ 2>/dev/null || true
+    local log=build/fuzz/$name.log
+    if ! "$fuzzer" -max_total_time="$seconds" -print_final_stats=1 -rss_limit_mb=2048 \
+         -artifact_prefix=build/fuzz/ "$work" >"$log" 2>&1; then
+      tail -n 60 "$log"
+      echo "fuzzer $name failed" >&2
+      return 1
+    fi
+    echo "fuzzer $name: $(grep -m1 '^stat::number_of_executed_units' "$log" | awk '{print $2}') runs," \
+         "corpus $(ls "$work" | wc -l) inputs"
+  done
+}
+
+# The plug-in's sources must also compile for Windows on 64-bit Arm.
+run_windows_gate() {
+  echo "== Windows ARM64 compile gate"
+  cmake --preset windows-arm64-gate >/dev/null
+  cmake --build --preset windows-arm64-gate -j "$jobs"
+  echo "Windows ARM64 compile gate: passed"
+}
+
 case "${1:-}" in
   main)
     shift
@@ -38,15 +104,23 @@ case "${1:-}" in
     cmake --build --preset release -j "$jobs"
     exec build/release/bin/hostsim "$@" build/release/libdorvane.so
     ;;
+  quick)
+    ensure_packages "${base_packages[@]}" "${test_packages[@]}"
+    run_tests default
+    ;;
   test)
     ensure_packages "${base_packages[@]}" "${test_packages[@]}"
-    cmake --preset default >/dev/null
-    cmake --build --preset default -j "$jobs"
-    ctest --preset default -j "$jobs"
-    # The plug-in's sources must also compile for Windows on 64-bit Arm.
-    cmake --preset windows-arm64-gate >/dev/null
-    cmake --build --preset windows-arm64-gate -j "$jobs"
-    echo "Windows ARM64 compile gate: passed"
+    run_tests default
+    run_tests asan
+    run_tests tsan
+    run_memcheck
+    run_fuzzers "${FUZZ_SECONDS:-45}"
+    run_windows_gate
+    echo "All checks passed."
+    ;;
+  fuzz)
+    ensure_packages "${base_packages[@]}" "${test_packages[@]}"
+    run_fuzzers "${2:-60}"
     ;;
   *)
     echo "usage: ./run.sh main [hostsim options] | ./run.sh test" >&2

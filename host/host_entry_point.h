@@ -27,8 +27,9 @@ class HostEntryPoint<R(Args...)> {
 
   // Calls the host function, or yields the empty result (nil, 0, false, or
   // nothing) when the host has no entry of this name. A missing entry is
-  // looked up again on the next call.
-  Result operator()(Args... args) const noexcept {
+  // looked up again on the next call. A native exception that the host
+  // function throws passes through to the caller's guard.
+  Result operator()(Args... args) const {
     Function function = Bind();
     if (!function) return EmptyResult();
     if constexpr (std::is_void_v<R>) {

@@ -110,6 +110,8 @@ struct CallOutcome {
   std::string resultType;                 // declared result type, "" for none
   Value result;                           // Nil for none, nil object, or a nil string handle
   std::vector<RaisedException> raised;    // exceptions raised during the call
+  std::string call;                       // the call as written: "NSCalendarZVK.dateFromComponents(nil)"
+  std::string resultText;                 // the result written out; objects and arrays before release
   std::string Describe() const;           // one line, as the command-line tool prints it
 };
 
@@ -167,7 +169,10 @@ class Host {
   // Calls a registered member as the host would: instance members on a new
   // instance (whose Handle is set first when given), with the arguments
   // converted to the declared parameter types. Properties are read by name;
-  // `assign` writes a property or a method's setter instead.
+  // `assign` writes a property or a method's setter instead. A member is
+  // named by name (with "#N" for the N-th member of that name) or by its full
+  // declaration; a member that does not exist or arguments that do not fit it
+  // throw std::invalid_argument saying so.
   CallOutcome Call(std::string_view className, std::string_view member,
                    const std::vector<Value>& arguments = {},
                    std::optional<std::int64_t> handle = std::nullopt);

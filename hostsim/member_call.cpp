@@ -1,0 +1,498 @@
+// Calls registered members the way the host does: through libffi with the
+// declared signature, the host object first for instance members, and every
+// string, object and array that changes hands released afterwards.
+#include <ffi.h>
+
+#include <cstring>
+#include <stdexcept>
+
+#include "hostsim/declaration.h"
+#include "hostsim/host.h"
+#include "hostsim/member_expression.h"
+
+namespace hostsim {
+namespace {
+
+[[noreturn]] void Refuse(const std::string& why) { throw std::invalid_argument(why); }
+
+std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+
+std::string_view Trim(std::string_view text) {
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  return text;
+}
+
+// One member of a registered class, of any kind, as the lookup sees it.
+struct Member {
+  const PropertyView* property = nullptr;
+  const MethodView* method = nullptr;
+  bool shared = false;
+  std::string name;
+  std::optional<Declaration> declaration;  // a property's name and type; nullopt when it does not parse
+};
+
+// Every member in the order the lookup prefers: properties, methods, shared
+// properties, shared methods, each in registration order.
+std::vector<Member> MembersOf(const RegisteredClass& registered) {
+  std::vector<Member> members;
+  auto addProperties = [&](const std::vector<PropertyView>& properties, bool shared) {
+    for (const PropertyView& property : properties) {
+      members.push_back({&property, nullptr, shared, property.name, Declaration{property.name, {}, property.type}});
+    }
+  };
+  auto addMethods = [&](const std::vector<MethodView>& methods, bool shared) {
+    for (const MethodView& method : methods) {
+      members.push_back({nullptr, &method, shared, MemberName(method.declaration), ParseDeclaration(method.declaration)});
+    }
+  };
+  addProperties(registered.properties, false);
+  addMethods(registered.methods, false);
+  addProperties(registered.sharedProperties, true);
+  addMethods(registered.sharedMethods, true);
+  return members;
+}
+
+const RegisteredClass& FindRegistered(const Host& host, std::string_view className) {
+  for (const RegisteredClass& registered : host.Classes()) {
+    if (EqualsIgnoringCase(registered.name, className)) return registered;
+  }
+  Refuse("no registered class is named " + Quoted(className));
+}
+
+bool ArgumentsFit(const Member& member, std::size_t count) {
+  return member.declaration && count >= member.declaration->RequiredCount() &&
+         count <= member.declaration->parameters.size();
+}
+
+bool Assignable(const Member& member) {
+  return member.property != nullptr || (member.method != nullptr && member.method->setterFunction != nullptr);
+}
+
+std::string Display(const Member& member) {
+  return member.method != nullptr ? member.method->declaration
+                                  : member.property->name + " as " + member.property->type;
+}
+
+// Finds a member by its full declaration, by "name#N" (the N-th member of
+// that name, counted from 1), or by name and argument count; when several
+// members share name and count (the Date and DateTime overloads), the first
+// wins.
+Member FindMember(const RegisteredClass& registered, std::string_view text, std::size_t argumentCount,
+                  bool assignment) {
+  std::vector<Member> members = MembersOf(registered);
+  text = Trim(text);
+  std::string owner = registered.name + ".";
+
+  bool fullDeclaration = text.find('(') != std::string_view::npos;
+  for (std::size_t i = 0; !fullDeclaration && i + 4 <= text.size(); ++i) {
+    fullDeclaration = EqualsIgnoringCase(text.substr(i, 4), " as ");
+  }
+  if (fullDeclaration) {
+    for (const Member& member : members) {
+      if (member.method != nullptr && EqualsIgnoringCase(Trim(member.method->declaration), text)) return member;
+    }
+    Refuse(registered.name + " has no member declared " + Quoted(text));
+  }
+
+  std::string_view name = text.substr(0, text.find('#'));
+  std::vector<Member> named;
+  for (const Member& member : members) {
+    if (EqualsIgnoringCase(member.name, name)) named.push_back(member);
+  }
+  if (named.empty()) Refuse(registered.name + " has no member named " + Quoted(name));
+
+  if (name.size() < text.size()) {
+    std::size_t index = std::strtoull(std::string(text.substr(name.size() + 1)).c_str(), nullptr, 10);
+    if (index < 1 || index > named.size()) {
+      Refuse(registered.name + " has " + std::to_string(named.size()) + " member(s) named " + Quoted(name) +
+             "; #" + std::to_string(index) + " is not one of them");
+    }
+    return named[index - 1];
+  }
+
+  for (const Member& member : named) {
+    if (assignment ? Assignable(member) : ArgumentsFit(member, argumentCount)) return member;
+  }
+  if (assignment) Refuse(owner + std::string(name) + " cannot be assigned: " + Display(named.front()));
+  std::string declared;
+  for (const Member& member : named) declared += (declared.empty() ? "" : "; ") + Display(member);
+  Refuse("no " + owner + std::string(name) + " takes " + std::to_string(argumentCount) +
+         " argument(s); declared: " + declared);
+}
+
+ffi_type* FfiTypeOf(ValueKind kind) {
+  switch (kind) {
+    case ValueKind::kNone: return &ffi_type_void;
+    case ValueKind::kInteger: return &ffi_type_sint64;
+    case ValueKind::kDouble: return &ffi_type_double;
+    case ValueKind::kBoolean: return &ffi_type_uint8;
+    case ValueKind::kString:
+    case ValueKind::kObject:
+    case ValueKind::kArray: return &ffi_type_pointer;
+  }
+  return &ffi_type_void;
+}
+
+// A value as it travels in a register or on the stack.
+union NativeValue {
+  std::int64_t integer;
+  double real;
+  std::uint8_t flag;
+  void* pointer;
+};
+
+struct NativeCall {
+  std::vector<ffi_type*> types;
+  std::vector<NativeValue> values;
+
+  void Add(ffi_type* type, NativeValue value) {
+    types.push_back(type);
+    values.push_back(value);
+  }
+  void AddPointer(void* pointer) { Add(&ffi_type_pointer, NativeValue{.pointer = pointer}); }
+  void AddInteger(std::int64_t integer) { Add(&ffi_type_sint64, NativeValue{.integer = integer}); }
+};
+
+NativeValue Invoke(void* function, ValueKind resultKind, NativeCall& call) {
+  ffi_cif cif;
+  ffi_type* resultType = FfiTypeOf(resultKind);
+  if (ffi_prep_cif(&cif, FFI_DEFAULT_ABI, static_cast<unsigned>(call.types.size()), resultType,
+                   call.types.data()) != FFI_OK) {
+    Refuse("libffi cannot prepare the call");
+  }
+  std::vector<void*> addresses;
+  for (NativeValue& value : call.values) addresses.push_back(&value);
+  alignas(16) unsigned char storage[16] = {};  // libffi widens small results to a full ffi_arg
+  ffi_call(&cif, reinterpret_cast<void (*)()>(function), storage, addresses.data());
+  NativeValue result{.integer = 0};
+  if (resultKind == ValueKind::kBoolean) {
+    ffi_arg widened = 0;
+    std::memcpy(&widened, storage, sizeof widened);
+    result.flag = static_cast<std::uint8_t>(widened & 0xFF);
+  } else if (resultKind != ValueKind::kNone) {
+    std::memcpy(&result, storage, sizeof result);
+  }
+  return result;
+}
+
+std::size_t StoredSize(ValueKind kind) {
+  return kind == ValueKind::kBoolean ? 1 : 8;  // Integer, Double and every handle take 8 bytes
+}
+
+// Values the call made for itself, released on every way out.
+struct CallScope {
+  Host& host;
+  REALobjectHandle instance = nullptr;
+  std::vector<REALstringHandle> strings;
+  unsigned char* clearedSlot = nullptr;  // a stored string handle written for the call
+
+  explicit CallScope(Host& owner) : host(owner) {}
+  CallScope(const CallScope&) = delete;
+  CallScope& operator=(const CallScope&) = delete;
+  ~CallScope() {
+    if (clearedSlot != nullptr) std::memset(clearedSlot, 0, sizeof(void*));
+    for (REALstringHandle string : strings) host.ReleaseString(string);
+    if (instance != nullptr) host.ReleaseObject(instance);
+  }
+};
+
+NativeValue ToNative(Host& host, CallScope& scope, const Value& value, const std::string& type,
+                     const std::string& what) {
+  ValueKind kind = KindOfType(type);
+  auto mismatch = [&]() -> NativeValue {
+    Refuse(what + " is declared " + type + " and cannot take " + LiteralText(value));
+  };
+  switch (kind) {
+    case ValueKind::kInteger:
+      if (const auto* integer = std::get_if<std::int64_t>(&value)) return {.integer = *integer};
+      return mismatch();
+    case ValueKind::kDouble:
+      if (const auto* real = std::get_if<double>(&value)) return {.real = *real};
+      if (const auto* integer = std::get_if<std::int64_t>(&value)) return {.real = static_cast<double>(*integer)};
+      return mismatch();
+    case ValueKind::kBoolean:
+      if (const auto* flag = std::get_if<bool>(&value)) return {.flag = static_cast<std::uint8_t>(*flag ? 1 : 0)};
+      return mismatch();
+    case ValueKind::kString:
+      if (std::holds_alternative<Nil>(value)) return {.pointer = nullptr};
+      if (const auto* bytes = std::get_if<std::string>(&value)) {
+        REALstringHandle string = host.NewString(*bytes, kEncodingUTF8);
+        scope.strings.push_back(string);
+        return {.pointer = string};
+      }
+      return mismatch();
+    case ValueKind::kObject:
+      if (std::holds_alternative<Nil>(value)) return {.pointer = nullptr};
+      if (const auto* object = std::get_if<ObjectRef>(&value)) return {.pointer = object->handle};
+      return mismatch();
+    case ValueKind::kArray:
+      if (std::holds_alternative<Nil>(value)) return {.pointer = nullptr};
+      return mismatch();
+    case ValueKind::kNone: break;
+  }
+  return mismatch();
+}
+
+std::string ElementTypeName(std::int32_t elementType) {
+  if (elementType == 3) return "String";  // the one code the plug-in's arrays use
+  return "element type " + std::to_string(elementType);
+}
+
+std::string HandleText(const void* handle) {
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%p", handle);
+  return buffer;
+}
+
+// Turns what a member handed back into a value and its text. Results the
+// caller owns (strings, objects and arrays a member returns) are released
+// here; `owned` false is for values read from an object's own storage.
+void TakeResult(Host& host, CallOutcome& outcome, ValueKind kind, NativeValue native, bool owned) {
+  switch (kind) {
+    case ValueKind::kNone:
+      outcome.result = Nil{};
+      return;
+    case ValueKind::kInteger:
+      outcome.result = native.integer;
+      break;
+    case ValueKind::kDouble:
+      outcome.result = native.real;
+      break;
+    case ValueKind::kBoolean:
+      outcome.result = native.flag != 0;
+      break;
+    case ValueKind::kString: {
+      auto* string = static_cast<REALstringHandle>(native.pointer);
+      if (string == nullptr) {
+        outcome.result = Nil{};
+        outcome.resultText = "\"\"";  // a nil string is the empty string
+        return;
+      }
+      std::optional<std::string> text = host.StringAsUTF8(string);
+      if (!text) {
+        outcome.result = Nil{};
+        outcome.resultText = "unknown string handle " + HandleText(string);
+        return;
+      }
+      outcome.result = *text;
+      if (owned) host.ReleaseString(string);
+      break;
+    }
+    case ValueKind::kObject: {
+      auto* object = static_cast<REALobjectHandle>(native.pointer);
+      outcome.result = object == nullptr ? Value{Nil{}} : Value{ObjectRef{object}};
+      if (object == nullptr) break;
+      std::optional<ObjectInfo> info = host.Object(object);
+      if (!info) {
+        outcome.resultText = "unknown object handle " + HandleText(object);
+        return;
+      }
+      outcome.resultText = "a " + info->className + " object";
+      if (owned) host.ReleaseObject(object);
+      return;
+    }
+    case ValueKind::kArray: {
+      auto* array = static_cast<REALarrayHandle>(native.pointer);
+      outcome.result = Nil{};
+      if (array == nullptr) break;
+      std::optional<ArrayInfo> info = host.Array(array);
+      if (!info) {
+        outcome.resultText = "unknown array handle " + HandleText(array);
+        return;
+      }
+      outcome.resultText = "an array of " + ElementTypeName(info->elementType) + ", upper bound " +
+                           std::to_string(info->upperBound) +
+                           (info->upperBound < 0 ? " (no elements)" : "");
+      if (owned) host.ReleaseArray(array);
+      return;
+    }
+  }
+  outcome.resultText = LiteralText(outcome.result);
+}
+
+// The instance data of an instance: it begins at the word Handle() names.
+unsigned char* StoredSlot(Host& host, REALobjectHandle instance, const RegisteredClass& registered,
+                          const PropertyView& property) {
+  std::size_t size = StoredSize(KindOfType(property.type));
+  if (property.param < 0 || static_cast<std::uint64_t>(property.param) + size > registered.dataSize) {
+    Refuse(registered.name + "." + property.name + " is stored at offset " + std::to_string(property.param) +
+           ", outside the " + std::to_string(registered.dataSize) + " bytes of instance data");
+  }
+  return reinterpret_cast<unsigned char*>(&host.Handle(instance)) + property.param;
+}
+
+// Makes the instance an instance member runs on, with Handle set first.
+void MakeInstance(Host& host, CallScope& scope, const RegisteredClass& registered,
+                  std::optional<std::int64_t> handle) {
+  scope.instance = host.NewInstance(registered.name);
+  if (scope.instance == nullptr) Refuse("the host could not make an instance of " + registered.name);
+  if (handle) {
+    if (registered.dataSize < sizeof(std::int64_t)) {
+      Refuse(registered.name + " has no room for Handle in its " + std::to_string(registered.dataSize) +
+             " bytes of instance data");
+    }
+    host.Handle(scope.instance) = *handle;
+  }
+}
+
+std::vector<RaisedException> RaisedSince(const Host& host, std::size_t before) {
+  std::vector<RaisedException> all = host.RaisedExceptions();
+  if (before > all.size()) before = 0;  // the record was cleared meanwhile
+  return {all.begin() + static_cast<std::ptrdiff_t>(before), all.end()};
+}
+
+}  // namespace
+
+CallOutcome Host::Call(std::string_view className, std::string_view member, const std::vector<Value>& arguments,
+                       std::optional<std::int64_t> handle) {
+  const RegisteredClass& registered = FindRegistered(*this, className);
+  Member found = FindMember(registered, member, arguments.size(), false);
+  std::string owner = registered.name + "." + found.name;
+  if (!found.declaration) Refuse("the declaration " + Quoted(found.method->declaration) + " does not parse");
+  const Declaration& declaration = *found.declaration;
+  if (!ArgumentsFit(found, arguments.size())) {
+    Refuse(Display(found) + " takes " + std::to_string(declaration.RequiredCount()) + " to " +
+           std::to_string(declaration.parameters.size()) + " argument(s), not " + std::to_string(arguments.size()));
+  }
+  void* function = found.property != nullptr ? found.property->getter : found.method->function;
+  if (function == nullptr) Refuse(owner + " has no " + (found.property != nullptr ? "getter" : "function"));
+
+  CallOutcome outcome;
+  outcome.resultType = declaration.resultType;
+  outcome.call = registered.name + "." + std::string(Trim(member));
+  if (!arguments.empty()) {
+    std::string list;
+    for (const Value& argument : arguments) list += (list.empty() ? "" : ", ") + LiteralText(argument);
+    outcome.call += "(" + list + ")";
+  }
+
+  std::size_t before = RaisedExceptions().size();
+  CallScope scope(*this);
+  if (!found.shared) MakeInstance(*this, scope, registered, handle);
+  ValueKind resultKind = KindOfType(declaration.resultType);
+
+  if (found.property != nullptr && function == kStoredValueAccessor) {
+    if (found.shared) Refuse(owner + " is a shared property stored in instance data");
+    unsigned char* slot = StoredSlot(*this, scope.instance, registered, *found.property);
+    NativeValue stored{.integer = 0};
+    std::memcpy(&stored, slot, StoredSize(resultKind));
+    TakeResult(*this, outcome, resultKind, stored, false);
+  } else {
+    NativeCall call;
+    if (!found.shared) call.AddPointer(scope.instance);
+    if (found.property != nullptr) {
+      call.AddInteger(found.property->param);
+    } else {
+      for (std::size_t i = 0; i < declaration.parameters.size(); ++i) {
+        const Parameter& parameter = declaration.parameters[i];
+        Value value;
+        if (i < arguments.size()) {
+          value = arguments[i];
+        } else {
+          std::optional<Literal> fallback = ParseLiteral(*parameter.defaultValue);
+          const Value* literal = fallback ? std::get_if<Value>(&*fallback) : nullptr;
+          if (literal == nullptr) Refuse("the default of " + parameter.name + " in " + Display(found) + " is not a literal");
+          value = *literal;
+        }
+        std::string what = "argument " + std::to_string(i + 1) + " (" + parameter.name + ") of " + owner;
+        call.Add(FfiTypeOf(KindOfType(parameter.type)), ToNative(*this, scope, value, parameter.type, what));
+      }
+    }
+    TakeResult(*this, outcome, resultKind, Invoke(function, resultKind, call), true);
+  }
+  outcome.raised = RaisedSince(*this, before);
+  return outcome;
+}
+
+CallOutcome Host::Assign(std::string_view className, std::string_view member, const Value& value,
+                         std::optional<std::int64_t> handle) {
+  const RegisteredClass& registered = FindRegistered(*this, className);
+  Member found = FindMember(registered, member, 0, true);
+  std::string owner = registered.name + "." + found.name;
+  if (!Assignable(found)) Refuse(owner + " cannot be assigned: " + Display(found));
+  if (!found.declaration) Refuse("the declaration " + Quoted(found.method->declaration) + " does not parse");
+  const std::string& type = found.declaration->resultType;
+  if (type.empty()) Refuse(owner + " has no type to assign");
+
+  CallOutcome outcome;
+  outcome.call = registered.name + "." + std::string(Trim(member)) + " = " + LiteralText(value);
+
+  std::size_t before = RaisedExceptions().size();
+  CallScope scope(*this);
+  if (!found.shared) MakeInstance(*this, scope, registered, handle);
+  NativeValue native = ToNative(*this, scope, value, type, "the value of " + owner);
+  void* setter = found.property != nullptr ? found.property->setter : found.method->setterFunction;
+  if (setter == nullptr) Refuse(owner + " is read-only");
+
+  if (found.property != nullptr && setter == kStoredValueAccessor) {
+    if (found.shared) Refuse(owner + " is a shared property stored in instance data");
+    unsigned char* slot = StoredSlot(*this, scope.instance, registered, *found.property);
+    std::memcpy(slot, &native, StoredSize(KindOfType(type)));
+    if (KindOfType(type) == ValueKind::kString) scope.clearedSlot = slot;  // the string goes with the call
+  } else {
+    NativeCall call;
+    if (!found.shared) call.AddPointer(scope.instance);
+    if (found.property != nullptr) call.AddInteger(found.property->param);
+    call.Add(FfiTypeOf(KindOfType(type)), native);
+    Invoke(setter, ValueKind::kNone, call);
+  }
+  outcome.raised = RaisedSince(*this, before);
+  return outcome;
+}
+
+std::optional<CallOutcome> Host::CallExpression(std::string_view expression, std::string& error,
+                                                std::optional<std::int64_t> handle) {
+  std::optional<CallExpressionParts> parts = ParseCallExpression(expression, error);
+  if (!parts) return std::nullopt;
+
+  struct MadeInstances {
+    Host& host;
+    std::vector<REALobjectHandle> objects;
+    ~MadeInstances() {
+      for (REALobjectHandle object : objects) host.ReleaseObject(object);
+    }
+  } made{*this, {}};
+
+  try {
+    FindRegistered(*this, parts->className);
+    auto toValue = [&](const Literal& literal) -> Value {
+      if (const auto* value = std::get_if<Value>(&literal)) return *value;
+      const std::string& className = std::get<NewInstanceOf>(literal).className;
+      REALobjectHandle object = NewInstance(FindRegistered(*this, className).name);
+      if (object == nullptr) Refuse("the host could not make an instance of " + className);
+      made.objects.push_back(object);
+      return ObjectRef{object};
+    };
+    CallOutcome outcome;
+    if (parts->assignedValue) {
+      outcome = Assign(parts->className, parts->member, toValue(*parts->assignedValue), handle);
+    } else {
+      std::vector<Value> arguments;
+      for (const Literal& literal : parts->arguments) arguments.push_back(toValue(literal));
+      outcome = Call(parts->className, parts->member, arguments, handle);
+    }
+    outcome.call = std::string(Trim(expression));
+    return outcome;
+  } catch (const std::exception& failure) {
+    error = failure.what();
+    return std::nullopt;
+  }
+}
+
+std::string CallOutcome::Describe() const {
+  std::string line = call + " -> ";
+  if (resultType.empty()) {
+    line += "done";
+  } else {
+    line += resultText + " (" + resultType + ")";
+  }
+  for (const RaisedException& exception : raised) {
+    line += ", raised " + exception.className;
+    line += exception.message ? " " + LiteralText(Value{*exception.message}) : " without message";
+    if (exception.errorNumber) line += " ErrorNumber " + std::to_string(*exception.errorNumber);
+  }
+  return line;
+}
+
+}  // namespace hostsim

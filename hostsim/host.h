@@ -11,6 +11,7 @@
 // process at a time.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -28,7 +29,24 @@ namespace hostsim {
 
 inline constexpr double kCurrentHostVersion = 2025.01;
 
-// Text-encoding codes of the host.
+// The fifteen host entries that the resolver answers, by the host's names.
+inline constexpr std::array<std::string_view, 15> kEntryNames = {
+    "REALGetRBVersion",        "RegisterPluginVersion",   "PluginRegisterClass",
+    "REALinRuntime",           "REALBuildString",         "REALBuildStringWithEncoding",
+    "REALSetStringEncoding",   "REALConvertString",       "REALUnlockString",
+    "PluginNewInstance",       "REALSetPropValueString",  "REALSetPropValueInteger",
+    "RuntimeRaiseException",   "REALUnlockObject",        "RuntimeArrayCreateSingleDimBoundedArray",
+};
+
+// Exception classes that PluginNewInstance makes besides the registered ones.
+inline constexpr std::array<std::string_view, 6> kHostExceptionClasses = {
+    "NilObjectException",   "UnsupportedOperationException", "OutOfBoundsException",
+    "OutOfMemoryException", "RuntimeException",              "IllegalCastException",
+};
+
+// Text-encoding codes of the host. A string made by REALBuildString has no
+// known encoding and carries kEncodingUnspecified until REALSetStringEncoding
+// tags it; converting from or to that code copies the bytes unchanged.
 inline constexpr std::uint32_t kEncodingMacRoman = 0x0;
 inline constexpr std::uint32_t kEncodingUTF16 = 0x100;
 inline constexpr std::uint32_t kEncodingISOLatin1 = 0x201;
@@ -67,12 +85,14 @@ struct HostOptions {
 struct HostCall {
   std::string entry;
   std::vector<std::string> arguments;
+  bool operator==(const HostCall&) const = default;
 };
 
 struct StringInfo {
   std::string bytes;
   std::uint32_t encoding = 0;
   int references = 0;
+  bool operator==(const StringInfo&) const = default;
 };
 
 struct ObjectInfo {
@@ -87,12 +107,14 @@ struct RaisedException {
   std::string className;
   std::optional<std::string> message;  // UTF-8; nullopt when Message was set to nil or never set
   std::optional<std::int64_t> errorNumber;
+  bool operator==(const RaisedException&) const = default;
 };
 
 struct ArrayInfo {
   std::int32_t elementType = 0;
   std::int64_t upperBound = 0;
   int references = 0;
+  bool operator==(const ArrayInfo&) const = default;
 };
 
 // What was handed to the plug-in and not given back, or given back wrongly.
@@ -146,6 +168,7 @@ class Host {
   std::vector<HostCall> CallsTo(std::string_view entry) const;
   void ClearRecord();                                  // forget calls, look-ups and log lines so far
   int LookUps(std::string_view entry) const;           // resolver look-ups of that name
+  int LookUpsTotal() const;                            // resolver look-ups of any name
   const std::vector<RegisteredClass>& Classes() const; // records handed to PluginRegisterClass, in order
   const RegisteredClass* FindClass(std::string_view name) const;
 
@@ -159,6 +182,7 @@ class Host {
   std::int64_t& Handle(REALobjectHandle object);              // the 64-bit word at byte 48
   void ReleaseObject(REALobjectHandle object);
   std::optional<ArrayInfo> Array(REALarrayHandle array) const;
+  void ReleaseArray(REALarrayHandle array);                   // gives back a member's array result
   std::vector<RaisedException> RaisedExceptions() const;
   void ClearRaisedExceptions();
 

@@ -1,0 +1,113 @@
+// The command line of hostsim, read with CLI11.
+#include "hostsim/cli/options.h"
+
+#include <CLI/CLI.hpp>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "hostsim/declaration.h"
+
+namespace hostsim::cli {
+
+std::optional<std::optional<double>> ParseHostVersion(const std::string& text) {
+  if (EqualsIgnoringCase(text, "current")) return std::optional<double>(kCurrentHostVersion);
+  if (EqualsIgnoringCase(text, "none")) return std::optional<double>();
+  if (EqualsIgnoringCase(text, "nan")) return std::optional<double>(std::nan(""));
+  if (text.empty() || text.find_first_not_of("+-.0123456789eE") != std::string::npos) return std::nullopt;
+  errno = 0;
+  char* end = nullptr;
+  double version = std::strtod(text.c_str(), &end);
+  if (errno != 0 || end != text.c_str() + text.size() || !std::isfinite(version)) return std::nullopt;
+  return std::optional<double>(version);
+}
+
+HostOptions HostOptionsFor(const ToolOptions& options) {
+  HostOptions host;
+  host.version = ParseHostVersion(options.hostVersion).value_or(kCurrentHostVersion);
+  host.inRuntime = options.runtime;
+  host.missingEntries.insert(options.missingEntries.begin(), options.missingEntries.end());
+  host.unsetEnvironment.clear();  // a ZVKDEBUG set by the caller reaches the plug-in
+  for (const std::string& setting : options.environment) {
+    std::size_t equals = setting.find('=');
+    host.environment[setting.substr(0, equals)] = setting.substr(equals + 1);
+  }
+  return host;
+}
+
+namespace {
+
+std::optional<std::string> CheckValues(const ToolOptions& options) {
+  if (!ParseHostVersion(options.hostVersion)) {
+    return "--host-version: \"" + options.hostVersion +
+           "\" is not a host version; give a number such as 2019.01, nan or none";
+  }
+  for (const std::string& setting : options.environment) {
+    std::size_t equals = setting.find('=');
+    if (equals == std::string::npos || equals == 0) {
+      return "--env: \"" + setting + "\" is not NAME=VALUE";
+    }
+  }
+  for (const std::string& entry : options.missingEntries) {
+    if (std::find(kEntryNames.begin(), kEntryNames.end(), entry) == kEntryNames.end()) {
+      std::string known;
+      for (std::string_view name : kEntryNames) known += (known.empty() ? "" : ", ") + std::string(name);
+      return "--missing: \"" + entry + "\" is not a host entry; the host has " + known;
+    }
+  }
+  if (options.handle && options.calls.empty()) return "--handle needs a --call to run on";
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::variant<ToolOptions, ParseFailure, ParseExit> ParseCommandLine(int argc, char** argv) {
+  ToolOptions options;
+  CLI::App app{"Loads a plug-in of the host's plug-in interface as the host would, and shows what the host "
+               "sees: the interface level, the registered classes, the plug-in's diagnostic lines and what it "
+               "leaked.",
+               "hostsim"};
+  app.footer("Exit status: 0 done, 1 lint errors or leaks found, 2 bad input, 3 the plug-in crashed.");
+  char current[32];
+  std::snprintf(current, sizeof current, "%.2f", kCurrentHostVersion);
+  app.set_version_flag("--version", std::string("hostsim ") + HOSTSIM_VERSION + ", emulating host " + current);
+  app.add_option("PLUGIN", options.plugin, "the plug-in library to load")->required();
+  app.add_option("--host-version", options.hostVersion,
+                 "the version the host reports: a number such as 2019.01, nan, or none for a host without "
+                 "REALGetRBVersion (default: the current host)");
+  app.add_flag("--runtime", options.runtime, "be a built application rather than the development environment");
+  app.add_option("--env", options.environment, "set NAME=VALUE in the environment before loading (ZVKDEBUG=1)")
+      ->expected(1)
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+  app.add_option("--missing", options.missingEntries, "the host lacks this entry (repeatable)")
+      ->expected(1)
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+  auto* call = app.add_option("--call", options.calls,
+                              "call a member as the host would: 'Class.member(args)' with nil, numbers, "
+                              "True/False, \"strings\" and new Class; 'Class.member = value' assigns; "
+                              "'member#2' picks the second member of that name (repeatable)")
+                   ->expected(1)
+                   ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+  app.add_option("--handle", options.handle, "set Handle of the instance an instance member runs on");
+  auto* matrix = app.add_flag("--matrix", options.matrix, "show what each host version sees, one row per version");
+  auto* lint = app.add_flag("--lint", options.lint,
+                            "report the plug-in's check lines at every host version; exit 1 on any \"Error: \"");
+  app.add_flag("--json", options.json, "write the same information as one JSON document");
+  matrix->excludes(lint)->excludes(call);
+  lint->excludes(call);
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::Success& done) {  // --help and --version
+    return ParseExit{app.exit(done)};
+  } catch (const CLI::ParseError& failure) {
+    return ParseFailure{std::string(failure.what()) + " (see hostsim --help)"};
+  }
+  if (std::optional<std::string> failure = CheckValues(options)) return ParseFailure{*failure};
+  return options;
+}
+
+}  // namespace hostsim::cli

@@ -1,0 +1,344 @@
+// hostsim's implementation of the fifteen host entries and the resolver that
+// hands them out. Each entry records its call first, then throws the fault
+// set for it (before it makes anything), then does the host's work.
+#include <cstdio>
+#include <new>
+#include <stdexcept>
+#include <typeinfo>
+
+#include "hostsim/encodings.h"
+#include "hostsim/host_state.h"
+
+namespace hostsim {
+
+std::atomic<HostState*> gActiveState{nullptr};
+
+namespace {
+
+using HostFlag = std::uint8_t;
+
+// Longest run of bytes written out in a call's record.
+constexpr std::size_t kLongestRecordedText = 4096;
+
+std::string Quoted(std::string_view bytes) {
+  std::string text = "\"";
+  for (std::size_t i = 0; i < bytes.size() && i < kLongestRecordedText; ++i) {
+    auto byte = static_cast<unsigned char>(bytes[i]);
+    if (byte == '"' || byte == '\\') {
+      text += '\\';
+      text += static_cast<char>(byte);
+    } else if (byte < 0x20 || byte >= 0x7F) {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+      text += escaped;
+    } else {
+      text += static_cast<char>(byte);
+    }
+  }
+  if (bytes.size() > kLongestRecordedText) text += "...";
+  return text + "\"";
+}
+
+std::string QuotedText(const char* text) { return text ? Quoted(text) : "nil"; }
+
+std::string QuotedBytes(const void* bytes, std::int32_t count) {
+  if (!bytes) return "nil";
+  if (count <= 0) return "\"\"";
+  return Quoted({static_cast<const char*>(bytes), static_cast<std::size_t>(count)});
+}
+
+// Records the call and throws the entry's fault, if one is set. Null when no
+// Host is alive: the entry then does nothing and answers nil.
+template <typename MakeArguments>
+HostState* Enter(const char* entry, MakeArguments makeArguments) {
+  HostState* state = gActiveState.load(std::memory_order_acquire);
+  if (!state) return nullptr;
+  NativeFault fault = NativeFault::kNone;
+  {
+    std::lock_guard lock(state->mutex);
+    state->calls.push_back({entry, makeArguments(*state)});
+    if (auto found = state->faults.find(std::string_view(entry)); found != state->faults.end()) {
+      fault = found->second;
+    }
+  }
+  if (fault != NativeFault::kNone) ThrowFault(fault);
+  return state;
+}
+
+std::vector<std::string> NoArguments(const HostState&) { return {}; }
+
+double GetRBVersion() {
+  HostState* state = Enter("REALGetRBVersion", NoArguments);
+  return state && state->options.version ? *state->options.version : 0.0;
+}
+
+void RegisterPluginVersion(std::int32_t level) {
+  HostState* state = Enter("RegisterPluginVersion", [&](const HostState&) {
+    return std::vector<std::string>{std::to_string(level)};
+  });
+  if (!state) return;
+  std::lock_guard lock(state->mutex);
+  state->reportedLevel = level;
+}
+
+void PluginRegisterClass(const RawClass* record) {
+  HostState* state = Enter("PluginRegisterClass", [&](const HostState&) {
+    return std::vector<std::string>{record ? QuotedText(record->name) : "nil"};
+  });
+  if (!state || !record) return;
+  RegisteredClass snapshot = SnapshotClass(record);  // reads the plug-in's record, no lock needed
+  std::lock_guard lock(state->mutex);
+  state->classes.push_back(std::move(snapshot));
+}
+
+HostFlag REALinRuntime() {
+  HostState* state = Enter("REALinRuntime", NoArguments);
+  return state && state->options.inRuntime ? 1 : 0;
+}
+
+REALstringHandle BuildString(HostState* state, const char* entry, const void* bytes, std::int32_t count,
+                             std::uint32_t encoding) {
+  if (!state || !bytes || count < 0) return nullptr;
+  std::string copy(static_cast<const char*>(bytes), static_cast<std::size_t>(count));
+  std::lock_guard lock(state->mutex);
+  return AddString(*state, std::move(copy), encoding, Owner::kPlugin, entry);
+}
+
+REALstringHandle REALBuildString(const void* bytes, std::int32_t count) {
+  HostState* state = Enter("REALBuildString", [&](const HostState&) {
+    return std::vector<std::string>{QuotedBytes(bytes, count), std::to_string(count)};
+  });
+  return BuildString(state, "REALBuildString", bytes, count, kEncodingUnspecified);
+}
+
+REALstringHandle REALBuildStringWithEncoding(const void* bytes, std::int32_t count, std::uint32_t encoding) {
+  HostState* state = Enter("REALBuildStringWithEncoding", [&](const HostState&) {
+    return std::vector<std::string>{QuotedBytes(bytes, count), std::to_string(count), std::to_string(encoding)};
+  });
+  return BuildString(state, "REALBuildStringWithEncoding", bytes, count, encoding);
+}
+
+// A string handle an entry got: the record, or null after noting a handle
+// that hostsim never made or already freed. Expects the lock.
+StringRecord* StringArgument(HostState& state, const char* entry, REALstringHandle handle) {
+  StringRecord* record = FindString(state, handle);
+  if (!record && handle) {
+    auto id = StringIdOf(handle);
+    NoteBadHandle(state, entry, StringText(state, handle), id && *id > 0 && *id < state.nextStringId);
+  }
+  return record;
+}
+
+ObjectRecord* ObjectArgument(HostState& state, const char* entry, REALobjectHandle handle) {
+  ObjectRecord* record = FindObject(state, handle);
+  if (!record && handle) {
+    std::string text = ObjectText(state, handle);
+    NoteBadHandle(state, entry, text, text.starts_with("o"));
+  }
+  return record;
+}
+
+void REALSetStringEncoding(REALstringHandle string, std::uint32_t encoding) {
+  HostState* state = Enter("REALSetStringEncoding", [&](const HostState& s) {
+    return std::vector<std::string>{StringText(s, string), std::to_string(encoding)};
+  });
+  if (!state) return;
+  std::lock_guard lock(state->mutex);
+  if (StringRecord* record = StringArgument(*state, "REALSetStringEncoding", string)) record->encoding = encoding;
+}
+
+REALstringHandle REALConvertString(REALstringHandle string, std::uint32_t encoding) {
+  HostState* state = Enter("REALConvertString", [&](const HostState& s) {
+    return std::vector<std::string>{StringText(s, string), std::to_string(encoding)};
+  });
+  if (!state || !string) return nullptr;
+  std::string bytes;
+  std::uint32_t from = 0;
+  {
+    std::lock_guard lock(state->mutex);
+    StringRecord* record = StringArgument(*state, "REALConvertString", string);
+    if (!record) return nullptr;
+    bytes = record->bytes;
+    from = record->encoding;
+  }
+  std::optional<std::string> converted = ConvertBytes(bytes, from, encoding);
+  if (!converted) return nullptr;
+  std::lock_guard lock(state->mutex);
+  return AddString(*state, std::move(*converted), encoding, Owner::kPlugin, "REALConvertString");
+}
+
+void REALUnlockString(REALstringHandle string) {
+  HostState* state = Enter("REALUnlockString", [&](const HostState& s) {
+    return std::vector<std::string>{StringText(s, string)};
+  });
+  if (!state) return;
+  std::lock_guard lock(state->mutex);
+  ReleaseStringReference(*state, string, "REALUnlockString");
+}
+
+REALobjectHandle PluginNewInstance(const char* className) {
+  HostState* state = Enter("PluginNewInstance", [&](const HostState&) {
+    return std::vector<std::string>{QuotedText(className)};
+  });
+  if (!state || !className) return nullptr;
+  return CreateObject(*state, className, Owner::kPlugin, "PluginNewInstance");
+}
+
+HostFlag REALSetPropValueString(REALobjectHandle object, const char* name, REALstringHandle value) {
+  HostState* state = Enter("REALSetPropValueString", [&](const HostState& s) {
+    return std::vector<std::string>{ObjectText(s, object), QuotedText(name), StringText(s, value)};
+  });
+  if (!state) return 0;
+  std::lock_guard lock(state->mutex);
+  ObjectRecord* record = ObjectArgument(*state, "REALSetPropValueString", object);
+  if (!record || !name) return 0;
+  StringRecord* string = StringArgument(*state, "REALSetPropValueString", value);
+  if (value && !string) return 0;
+  if (string) {
+    // The object keeps its own reference, so the plug-in may release its one.
+    ++string->references;
+    ++string->hostReferences;
+  }
+  auto [slot, added] = record->stringProperties.try_emplace(name, value);
+  if (!added) {
+    REALstringHandle previous = slot->second;
+    slot->second = value;
+    DropHostStringReference(*state, previous);
+  }
+  return 1;
+}
+
+HostFlag REALSetPropValueInteger(REALobjectHandle object, const char* name, std::int64_t value) {
+  HostState* state = Enter("REALSetPropValueInteger", [&](const HostState& s) {
+    return std::vector<std::string>{ObjectText(s, object), QuotedText(name), std::to_string(value)};
+  });
+  if (!state) return 0;
+  std::lock_guard lock(state->mutex);
+  ObjectRecord* record = ObjectArgument(*state, "REALSetPropValueInteger", object);
+  if (!record || !name) return 0;
+  record->integerProperties[name] = value;
+  return 1;
+}
+
+void RuntimeRaiseException(REALobjectHandle exception) {
+  HostState* state = Enter("RuntimeRaiseException", [&](const HostState& s) {
+    return std::vector<std::string>{ObjectText(s, exception)};
+  });
+  if (!state) return;
+  std::lock_guard lock(state->mutex);
+  ObjectRecord* record = ObjectArgument(*state, "RuntimeRaiseException", exception);
+  if (!record) return;
+  RaisedException raised;
+  raised.className = record->className;
+  if (auto message = record->stringProperties.find("Message"); message != record->stringProperties.end()) {
+    if (StringRecord* string = FindString(*state, message->second)) {
+      raised.message = ConvertBytes(string->bytes, string->encoding, kEncodingUTF8).value_or(string->bytes);
+    }
+  }
+  if (auto number = record->integerProperties.find("ErrorNumber"); number != record->integerProperties.end()) {
+    raised.errorNumber = number->second;
+  }
+  // The host keeps the exception until it has delivered it.
+  ++record->references;
+  ++record->hostReferences;
+  state->raisedObjects.push_back(exception);
+  state->raised.push_back(std::move(raised));
+}
+
+void REALUnlockObject(REALobjectHandle object) {
+  HostState* state = Enter("REALUnlockObject", [&](const HostState& s) {
+    return std::vector<std::string>{ObjectText(s, object)};
+  });
+  if (!state) return;
+  ReleaseObjectReference(*state, object, "REALUnlockObject");
+}
+
+REALarrayHandle RuntimeArrayCreateSingleDimBoundedArray(std::int32_t elementType, std::int64_t upperBound) {
+  HostState* state = Enter("RuntimeArrayCreateSingleDimBoundedArray", [&](const HostState&) {
+    return std::vector<std::string>{std::to_string(elementType), std::to_string(upperBound)};
+  });
+  if (!state || upperBound < -1) return nullptr;  // -1 is the empty array
+  std::lock_guard lock(state->mutex);
+  return AddArray(*state, elementType, upperBound, Owner::kPlugin, "RuntimeArrayCreateSingleDimBoundedArray");
+}
+
+struct EntryAddress {
+  std::string_view name;
+  void* function;
+};
+
+template <typename Function>
+void* AddressOf(Function* function) {
+  return reinterpret_cast<void*>(function);
+}
+
+const EntryAddress kEntries[] = {
+    {"REALGetRBVersion", AddressOf(&GetRBVersion)},
+    {"RegisterPluginVersion", AddressOf(&RegisterPluginVersion)},
+    {"PluginRegisterClass", AddressOf(&PluginRegisterClass)},
+    {"REALinRuntime", AddressOf(&REALinRuntime)},
+    {"REALBuildString", AddressOf(&REALBuildString)},
+    {"REALBuildStringWithEncoding", AddressOf(&REALBuildStringWithEncoding)},
+    {"REALSetStringEncoding", AddressOf(&REALSetStringEncoding)},
+    {"REALConvertString", AddressOf(&REALConvertString)},
+    {"REALUnlockString", AddressOf(&REALUnlockString)},
+    {"PluginNewInstance", AddressOf(&PluginNewInstance)},
+    {"REALSetPropValueString", AddressOf(&REALSetPropValueString)},
+    {"REALSetPropValueInteger", AddressOf(&REALSetPropValueInteger)},
+    {"RuntimeRaiseException", AddressOf(&RuntimeRaiseException)},
+    {"REALUnlockObject", AddressOf(&REALUnlockObject)},
+    {"RuntimeArrayCreateSingleDimBoundedArray", AddressOf(&RuntimeArrayCreateSingleDimBoundedArray)},
+};
+static_assert(std::size(kEntries) == kEntryNames.size(), "every entry name needs its function");
+
+}  // namespace
+
+void* EntryFunction(std::string_view name) noexcept {
+  for (const auto& entry : kEntries) {
+    if (entry.name == name) return entry.function;
+  }
+  return nullptr;
+}
+
+void ThrowFault(NativeFault fault) {
+  switch (fault) {
+    case NativeFault::kNone: break;
+    case NativeFault::kBadAlloc: throw std::bad_alloc();
+    case NativeFault::kBadArrayNewLength: throw std::bad_array_new_length();
+    case NativeFault::kOutOfRange: throw std::out_of_range("index");
+    case NativeFault::kRangeError: throw std::range_error("range");
+    case NativeFault::kOverflowErrorEmpty: throw std::overflow_error("");
+    case NativeFault::kUnderflowError: throw std::underflow_error("underflow");
+    case NativeFault::kBadCast: throw std::bad_cast();
+    case NativeFault::kPlainException: {
+      struct UnknownException : std::exception {
+        const char* what() const noexcept override { return "Unknown exception"; }
+      };
+      throw UnknownException();
+    }
+    case NativeFault::kNonStandard: throw 42;
+  }
+  throw std::logic_error("no fault to throw");
+}
+
+void* Host::Resolve(const char* entryName) {
+  HostState* state = gActiveState.load(std::memory_order_acquire);
+  if (!state || !entryName) return nullptr;
+  try {
+    std::string_view name = entryName;
+    std::lock_guard lock(state->mutex);
+    int lookUps = ++state->lookUps[std::string(name)];
+    const HostOptions& options = state->options;
+    if (options.missingEntries.contains(std::string(name))) return nullptr;
+    if (name == "REALGetRBVersion" && !options.version) return nullptr;
+    if (auto absent = options.absentForLookups.find(std::string(name));
+        absent != options.absentForLookups.end() && lookUps <= absent->second) {
+      return nullptr;
+    }
+    return EntryFunction(name);
+  } catch (...) {
+    return nullptr;  // the plug-in calls the resolver where nothing may throw
+  }
+}
+
+}  // namespace hostsim

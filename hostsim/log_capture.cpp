@@ -1,0 +1,113 @@
+// Standard-error capture over a socket pair with a draining reader thread.
+#include "hostsim/log_capture.h"
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+
+namespace hostsim {
+
+namespace {
+
+// Control messages start with a zero byte, which no line of text can.
+constexpr std::string_view kFlushMarker{"\0hostsim-flush ", 15};
+constexpr std::string_view kStopMarker{"\0hostsim-stop", 13};
+constexpr std::size_t kLargestMessage = 1 << 20;
+
+}  // namespace
+
+LogCapture::LogCapture() {
+  int ends[2];
+  if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) != 0) return;
+  savedStandardError_ = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0);
+  if (savedStandardError_ < 0 || dup2(ends[1], STDERR_FILENO) < 0) {
+    if (savedStandardError_ >= 0) close(savedStandardError_);
+    savedStandardError_ = -1;
+    close(ends[0]);
+    close(ends[1]);
+    return;
+  }
+  readEnd_ = ends[0];
+  writeEnd_ = ends[1];
+  echo_ = std::getenv("HOSTSIM_ECHO_LOG") != nullptr;
+  reader_ = std::thread([this] { ReadMessages(); });
+}
+
+LogCapture::~LogCapture() {
+  if (!Active()) return;
+  Send(std::string(kStopMarker));
+  reader_.join();
+  dup2(savedStandardError_, STDERR_FILENO);
+  close(savedStandardError_);
+  close(writeEnd_);
+  close(readEnd_);
+}
+
+void LogCapture::Send(const std::string& message) const {
+  while (send(writeEnd_, message.data(), message.size(), MSG_NOSIGNAL) < 0 && errno == EINTR) {
+  }
+}
+
+void LogCapture::ReadMessages() {
+  std::string buffer(kLargestMessage, '\0');
+  for (;;) {
+    ssize_t size = recv(readEnd_, buffer.data(), buffer.size(), 0);
+    if (size < 0) {
+      if (errno == EINTR) continue;
+      std::lock_guard lock(mutex_);
+      readerStopped_ = true;  // nothing more arrives; flushes must not wait for it
+      flushed_.notify_all();
+      return;
+    }
+    std::string_view message(buffer.data(), static_cast<std::size_t>(size));
+    if (message == kStopMarker) return;
+    if (message.starts_with(kFlushMarker)) {
+      std::uint64_t number = std::strtoull(std::string(message.substr(kFlushMarker.size())).c_str(), nullptr, 10);
+      std::lock_guard lock(mutex_);
+      if (number > flushesSeen_) flushesSeen_ = number;
+      flushed_.notify_all();
+      continue;
+    }
+    if (message.ends_with('\n')) message.remove_suffix(1);
+    if (echo_) {
+      std::string echoed = std::string(message) + "\n";
+      ssize_t ignored = write(savedStandardError_, echoed.data(), echoed.size());
+      (void)ignored;
+    }
+    std::lock_guard lock(mutex_);
+    lines_.emplace_back(message);
+  }
+}
+
+void LogCapture::Flush() {
+  std::uint64_t number;
+  {
+    std::lock_guard lock(mutex_);
+    number = ++flushesSent_;
+  }
+  // Sent without the lock: the reader needs it to store lines ahead of the marker.
+  Send(std::string(kFlushMarker) + std::to_string(number));
+  std::unique_lock lock(mutex_);
+  flushed_.wait(lock, [&] { return flushesSeen_ >= number || readerStopped_; });
+}
+
+std::vector<std::string> LogCapture::Lines() {
+  if (!Active()) return {};
+  Flush();
+  std::lock_guard lock(mutex_);
+  return lines_;
+}
+
+void LogCapture::Clear() {
+  if (!Active()) return;
+  Flush();
+  std::lock_guard lock(mutex_);
+  lines_.clear();
+}
+
+}  // namespace hostsim

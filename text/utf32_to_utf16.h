@@ -18,9 +18,9 @@
 namespace dorvane {
 
 // Writes the UTF-16 form of `count` UTF-32 values to `output` and returns the
-// number of units written, the terminating zero unit not counted. Runs of
-// values in the Basic Multilingual Plane outside the surrogates are copied
-// four at a time.
+// number of units written, the terminating zero unit not counted. Blocks of
+// eight values in the Basic Multilingual Plane outside the surrogates are
+// narrowed at once.
 std::size_t ConvertUTF32ToUTF16(const void* units, std::size_t count, char16_t* output) noexcept;
 
 // The units ConvertUTF32ToUTF16 may write for `count` values, terminator included.

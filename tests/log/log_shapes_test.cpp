@@ -1,0 +1,84 @@
+// The lines DebugLog and the four DebugMessage shapes write, caught at the
+// debugger output through the platform's test seam.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/test_seam.h"
+#include "plugin/log.h"
+
+namespace {
+
+using dorvane::DebugLog;
+using dorvane::DebugMessage;
+
+std::vector<std::string> gLines;
+
+void KeepLine(const char* line) { gLines.emplace_back(line); }
+
+class LogTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    gLines.clear();
+    dorvane::platform::testing::SetDebugLineSink(&KeepLine);
+  }
+  void TearDown() override { dorvane::platform::testing::SetDebugLineSink(nullptr); }
+};
+
+struct ShapeCase {
+  std::string description;
+  std::function<void()> write;
+  std::string line;
+  friend void PrintTo(const ShapeCase& c, std::ostream* out) { *out << c.description; }
+};
+
+class LogShape : public LogTest, public testing::WithParamInterface<ShapeCase> {};
+
+TEST_P(LogShape, WritesExactlyOneLine) {
+  GetParam().write();
+  EXPECT_EQ(gLines, std::vector<std::string>{GetParam().line});
+}
+
+const std::string kLong(5000, 'x');
+
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, LogShape,
+    testing::ValuesIn(std::vector<ShapeCase>{
+        {"FormatHasNoPrefix", [] { DebugLog("Loading %s in Xojo %.2f and plugin SDK version %d...", "Dorvane", 2019.02, 13); },
+         "Loading Dorvane in Xojo 2019.02 and plugin SDK version 13..."},
+        {"Message", [] { DebugMessage("Count too big for REALBuildUnicodeString."); },
+         "ZVK Debug: Count too big for REALBuildUnicodeString."},
+        {"EmptyMessageKeepsThePrefixBlank", [] { DebugMessage(""); }, "ZVK Debug: "},
+        {"MessageAndText", [] { DebugMessage("Error: text is not ascii", "caf\xE9"); },
+         "ZVK Debug: Error: text is not ascii caf\xE9"},
+        {"MessageAndNumber", [] { DebugMessage("Unknown encoding in REALBuildUnicodeString", std::uint32_t{514}); },
+         "ZVK Debug: Unknown encoding in REALBuildUnicodeString 514"},
+        {"NegativeCodeIsUnsigned", [] { DebugMessage("code", static_cast<std::uint32_t>(std::int32_t{-2})); },
+         "ZVK Debug: code 4294967294"},
+        {"MessageAndPair", [] { DebugMessage("Console-safe method in console-unsafe class: ", "NSTimeZoneZVK", "Print"); },
+         "ZVK Debug: Console-safe method in console-unsafe class:  NSTimeZoneZVK, Print"},
+        {"MessageEndingInBlankThenText", [] { DebugMessage("name: ", "Dor vane"); }, "ZVK Debug: name:  Dor vane"},
+        {"PerCentInMessage", [] { DebugMessage("100% %s %d %n"); }, "ZVK Debug: 100% %s %d %n"},
+        {"PerCentInText", [] { DebugMessage("text", "%s%%"); }, "ZVK Debug: text %s%%"},
+        {"PerCentInPair", [] { DebugMessage("m", "%d", "%u"); }, "ZVK Debug: m %d, %u"},
+        {"NullText", [] { DebugMessage("Warning: class", static_cast<const char*>(nullptr)); },
+         "ZVK Debug: Warning: class (null)"},
+        {"NullFirstOfPair", [] { DebugMessage("m", nullptr, "second"); }, "ZVK Debug: m (null), second"},
+        {"CutAt4095", [] { DebugLog("%s", kLong.c_str()); }, std::string(4095, 'x')},
+        {"Exactly4095Kept", [] { DebugLog("%s", std::string(4095, 'y').c_str()); }, std::string(4095, 'y')},
+        {"Exactly4096Cut", [] { DebugLog("%s", std::string(4096, 'z').c_str()); }, std::string(4095, 'z')},
+        {"PrefixedLineCutAt4095", [] { DebugMessage(kLong.c_str()); },
+         "ZVK Debug: " + std::string(4095 - 11, 'x')},
+    }),
+    [](const auto& param) { return param.param.description; });
+
+TEST_F(LogTest, EachCallIsItsOwnLine) {
+  DebugMessage("first");
+  DebugLog("second");
+  EXPECT_EQ(gLines, (std::vector<std::string>{"ZVK Debug: first", "second"}));
+}
+
+}  // namespace

@@ -1,0 +1,77 @@
+// The byte scan and the narrowing of single-byte encodings to US-ASCII.
+#include "text/ascii_scan.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "text/text_encoding.h"
+
+namespace {
+
+using dorvane::ContainsByteAbove7F;
+using dorvane::EncodingForBytes;
+
+// Every length up to a few folded steps, with the one high byte at every
+// position and every starting alignment: the word-wise path, its tail and
+// its misaligned loads each meet the hit.
+TEST(ByteScan, FindsOneHighByteAtAnyPositionAndAlignment) {
+  for (std::size_t offset = 0; offset < 8; ++offset) {
+    for (std::size_t length = 0; length <= 80; ++length) {
+      std::vector<unsigned char> bytes(offset + length + 8, 0xFF);  // high bytes around the run
+      std::fill(bytes.begin() + static_cast<std::ptrdiff_t>(offset),
+                bytes.begin() + static_cast<std::ptrdiff_t>(offset + length), 0x7F);
+      const unsigned char* run = bytes.data() + offset;
+      ASSERT_FALSE(ContainsByteAbove7F(run, length)) << "length " << length << " offset " << offset;
+      for (std::size_t at = 0; at < length; ++at) {
+        bytes[offset + at] = 0x80;
+        ASSERT_TRUE(ContainsByteAbove7F(run, length)) << "at " << at << " of " << length;
+        bytes[offset + at] = 0x7F;
+      }
+    }
+  }
+}
+
+TEST(ByteScan, ZeroBytesAreExaminedAndNullHoldsNothing) {
+  const unsigned char zerosThenHigh[] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0xE9};
+  EXPECT_TRUE(ContainsByteAbove7F(zerosThenHigh, sizeof zerosThenHigh));
+  EXPECT_FALSE(ContainsByteAbove7F(zerosThenHigh, sizeof zerosThenHigh - 1));
+  EXPECT_FALSE(ContainsByteAbove7F(nullptr, 0));
+  EXPECT_FALSE(ContainsByteAbove7F(nullptr, 16));
+}
+
+struct NarrowingCase {
+  const char* description;
+  std::uint32_t encoding;
+  std::string bytes;
+  std::uint32_t expected;
+};
+
+class Narrowing : public testing::TestWithParam<NarrowingCase> {};
+
+TEST_P(Narrowing, BuildsSingleByteCodesAsAsciiWhenEveryByteIsSevenBit) {
+  const NarrowingCase& c = GetParam();
+  EXPECT_EQ(EncodingForBytes(c.bytes.data(), c.bytes.size(), c.encoding), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Codes, Narrowing,
+    testing::ValuesIn(std::vector<NarrowingCase>{
+        {"MacRomanPlain", 0x0, "plain", 0x600},
+        {"ISOLatin1Plain", 0x201, "plain", 0x600},
+        {"WindowsLatin1Plain", 0x500, "plain", 0x600},
+        {"UnspecifiedPlain", 0xFFFF, "plain", 0x600},
+        {"MacRomanAccent", 0x0, "\xE9", 0x0},
+        {"ISOLatin1AccentAfterZero", 0x201, std::string("a\0\xE9", 3), 0x201},
+        {"WindowsLatin1LongPlainThenAccent", 0x500, std::string(100, 'a') + "\x80", 0x500},
+        {"AsciiStaysAscii", 0x600, "\xE9", 0x600},
+        {"UTF8NotNarrowed", 0x8000100, "plain", 0x8000100},
+        {"UTF16NotNarrowed", 0x100, "plain", 0x100},
+        {"UTF32NotNarrowed", 0xC000100, "plain", 0xC000100},
+        {"UnknownCodeNotNarrowed", 0x202, "plain", 0x202},
+    }),
+    [](const testing::TestParamInfo<NarrowingCase>& row) { return std::string(row.param.description); });
+
+}  // namespace

@@ -301,9 +301,8 @@ void TakeResult(Host& host, CallOutcome& outcome, ValueKind kind, NativeValue na
         outcome.resultText = "unknown array handle " + HandleText(array);
         return;
       }
-      outcome.resultText = "an array of " + ElementTypeName(info->elementType) + ", upper bound " +
-                           std::to_string(info->upperBound) +
-                           (info->upperBound < 0 ? " (no elements)" : "");
+      outcome.resultText = std::string(info->upperBound < 0 ? "an empty" : "an") + " array of " +
+                           ElementTypeName(info->elementType) + ", upper bound " + std::to_string(info->upperBound);
       if (owned) host.ReleaseArray(array);
       return;
     }
@@ -418,12 +417,13 @@ CallOutcome Host::Assign(std::string_view className, std::string_view member, co
   CallOutcome outcome;
   outcome.call = registered.name + "." + std::string(Trim(member)) + " = " + LiteralText(value);
 
+  void* setter = found.property != nullptr ? found.property->setter : found.method->setterFunction;
+  if (setter == nullptr) Refuse(owner + " is read-only");
+
   std::size_t before = RaisedExceptions().size();
   CallScope scope(*this);
   if (!found.shared) MakeInstance(*this, scope, registered, handle);
   NativeValue native = ToNative(*this, scope, value, type, "the value of " + owner);
-  void* setter = found.property != nullptr ? found.property->setter : found.method->setterFunction;
-  if (setter == nullptr) Refuse(owner + " is read-only");
 
   if (found.property != nullptr && setter == kStoredValueAccessor) {
     if (found.shared) Refuse(owner + " is a shared property stored in instance data");

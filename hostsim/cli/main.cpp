@@ -1,46 +1,130 @@
-// hostsim PLUGIN: loads the plug-in as the current host and prints what it did.
+// hostsim: loads a plug-in as the host would and shows what the host sees,
+// what each host version sees (--matrix), what the plug-in's checks say
+// (--lint), and what its members do when called (--call).
 #include <cstdio>
+#include <exception>
 #include <string>
 
+#include "hostsim/cli/crash_guard.h"
+#include "hostsim/cli/lint.h"
+#include "hostsim/cli/listing.h"
+#include "hostsim/cli/matrix.h"
+#include "hostsim/cli/options.h"
+#include "hostsim/cli/report.h"
+#include "hostsim/cli/version_runs.h"
 #include "hostsim/host.h"
 
-int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: hostsim PLUGIN\n");
-    return 2;
+namespace hostsim::cli {
+namespace {
+
+using nlohmann::json;
+
+std::string Dump(const json& document) {
+  return document.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
+}
+
+struct Result {
+  int status = kExitOk;
+  std::string output;   // for standard output
+  std::string failure;  // one line for standard error, or ""
+};
+
+std::string CallsText(const json& report, const json& calls, std::size_t logLinesBefore) {
+  std::string text;
+  for (const json& call : calls) text += call["line"].get<std::string>() + "\n";
+  const json& log = report["log"];
+  if (log.size() > logLinesBefore) {
+    text += "Diagnostic lines during the calls (" + std::to_string(log.size() - logLinesBefore) + ")\n";
+    for (std::size_t i = logLinesBefore; i < log.size(); ++i) text += "  " + log[i].get<std::string>() + "\n";
   }
-  std::optional<std::string> failure;
-  {
-    // ZVKDEBUG is left as the caller set it, so the debugging lines can be asked for.
-    hostsim::HostOptions options;
-    options.unsetEnvironment.clear();
-    hostsim::Host host(options);
-    failure = host.Load(argv[1]);
-    if (!failure) {
-      auto level = host.ReportedLevel();
-      std::printf("%s: %zu classes registered, interface level %s\n", argv[1], host.Classes().size(),
-                  level ? std::to_string(*level).c_str() : "not reported");
-      std::printf("host version: %.2f\n", hostsim::kCurrentHostVersion);
-      std::printf("interface level: %s\n", level ? std::to_string(*level).c_str() : "not reported");
-      for (const auto& registered : host.Classes()) {
-        std::printf("class %s: %zu properties, %zu methods, %zu shared properties, %zu shared methods, "
-                    "%zu constants\n",
-                    registered.name.c_str(), registered.properties.size(), registered.methods.size(),
-                    registered.sharedProperties.size(), registered.sharedMethods.size(),
-                    registered.constants.size());
-      }
-      auto lines = host.LogLines();
-      std::printf("diagnostic lines: %zu\n", lines.size());
-      for (const auto& line : lines) std::printf("  %s\n", line.c_str());
-      auto leaks = host.Leaks();
-      std::printf("leaks: %s\n", leaks.Clean() ? "none" : std::to_string(leaks.lines.size()).c_str());
-      for (const auto& line : leaks.lines) std::printf("  %s\n", line.c_str());
+  if (!report["leaks"].empty()) text += LeakSection(report);
+  return text;
+}
+
+// Loads once in this process, runs the calls, and writes the listing or the
+// call lines. Nothing goes to standard error while the Host lives: it is the
+// host's capture of the plug-in's diagnostic lines then.
+Result RunOnce(const ToolOptions& options) {
+  Result result;
+  Host host(HostOptionsFor(options));
+  SetPhase("loading the plug-in");
+  if (std::optional<std::string> failure = host.Load(options.plugin)) {
+    result.status = kExitBadInput;
+    result.failure = *failure;
+    return result;
+  }
+  std::size_t logLinesBefore = host.LogLines().size();
+  json calls = json::array();
+  for (const std::string& expression : options.calls) {
+    std::string phase = "calling " + expression;
+    SetPhase(phase.c_str());
+    std::string error;
+    std::optional<CallOutcome> outcome = host.CallExpression(expression, error, options.handle);
+    SetPhase("reporting");
+    if (!outcome) {
+      result.status = kExitBadInput;
+      result.failure = "--call '" + expression + "': " + error;
+      return result;
     }
+    calls.push_back(CallReport(*outcome));
   }
-  // Standard error is the host's log capture while the Host lives: report after it.
-  if (failure) {
-    std::fprintf(stderr, "hostsim: %s\n", failure->c_str());
-    return 2;
+  json report = LoadReport(host, options);
+  if (!options.calls.empty()) report["calls"] = calls;
+  if (!report["leaks"].empty()) result.status = kExitFindings;
+  if (options.json) {
+    result.output = Dump(report);
+  } else {
+    result.output = options.calls.empty() ? Listing(report) : CallsText(report, calls, logLinesBefore);
   }
-  return 0;
+  return result;
+}
+
+// The matrix or the lint: one child process per host version.
+Result RunAtEveryVersion(const ToolOptions& options) {
+  Result result;
+  SetPhase("loading the plug-in at every host version");
+  std::vector<VersionRun> runs = RunAtVersions(options, MatrixVersions());
+  bool anyReport = false;
+  for (const VersionRun& run : runs) anyReport = anyReport || run.report.has_value();
+  if (!anyReport && !runs.empty()) {  // the same bad input at every version: say it once
+    result.status = runs.front().exitStatus == kExitCrashed ? kExitCrashed : kExitBadInput;
+    result.failure = runs.front().failure;
+    return result;
+  }
+  if (options.matrix) {
+    result.output = options.json ? Dump(MatrixDocument(runs)) : MatrixTable(runs);
+    return result;
+  }
+  LintResult lint = Lint(runs);
+  result.output = options.json ? Dump(LintDocument(lint)) : LintText(lint, runs.size());
+  result.status = lint.Failed() ? kExitFindings : kExitOk;
+  return result;
+}
+
+int Main(int argc, char** argv) {
+  auto parsed = ParseCommandLine(argc, argv);
+  if (const auto* done = std::get_if<ParseExit>(&parsed)) return done->status;
+  if (const auto* failure = std::get_if<ParseFailure>(&parsed)) {
+    std::fprintf(stderr, "hostsim: %s\n", failure->line.c_str());
+    return kExitBadInput;
+  }
+  const ToolOptions& options = std::get<ToolOptions>(parsed);
+  Result result = options.matrix || options.lint ? RunAtEveryVersion(options) : RunOnce(options);
+  std::fputs(result.output.c_str(), stdout);
+  std::fflush(stdout);
+  if (!result.failure.empty()) std::fprintf(stderr, "hostsim: %s\n", result.failure.c_str());
+  return result.status;
+}
+
+}  // namespace
+}  // namespace hostsim::cli
+
+int main(int argc, char** argv) {
+  hostsim::cli::InstallCrashGuard();
+  try {
+    return hostsim::cli::Main(argc, argv);
+  } catch (const std::exception& failure) {
+    std::fprintf(stderr, "hostsim: internal error: %s\n", failure.what());
+    return hostsim::cli::kExitCrashed;
+  }
 }

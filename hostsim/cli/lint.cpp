@@ -1,0 +1,74 @@
+// Lint: the diagnostic lines of every host version, each distinct line once.
+#include "hostsim/cli/lint.h"
+
+#include <algorithm>
+
+#include "hostsim/cli/text_table.h"
+
+namespace hostsim::cli {
+
+bool LintResult::Failed() const {
+  if (!failures.empty()) return true;
+  for (const LintFinding& finding : findings) {
+    if (finding.line.starts_with("Error: ")) return true;
+  }
+  return false;
+}
+
+LintResult Lint(const std::vector<VersionRun>& runs) {
+  LintResult result;
+  for (const VersionRun& run : runs) {
+    if (!run.report) {
+      result.failures.push_back(run.version + ": " + run.failure);
+      continue;
+    }
+    for (const nlohmann::json& written : (*run.report)["log"]) {
+      std::string line = written;
+      auto known = std::find_if(result.findings.begin(), result.findings.end(),
+                                [&](const LintFinding& finding) { return finding.line == line; });
+      if (known == result.findings.end()) {
+        result.findings.push_back({line, {run.version}});
+      } else if (known->versions.back() != run.version) {
+        known->versions.push_back(run.version);
+      }
+    }
+  }
+  return result;
+}
+
+std::string LintText(const LintResult& result, std::size_t versionCount) {
+  std::size_t errors = 0;
+  std::size_t warnings = 0;
+  for (const LintFinding& finding : result.findings) {
+    errors += finding.line.starts_with("Error: ") ? 1 : 0;
+    warnings += finding.line.starts_with("Warning: ") ? 1 : 0;
+  }
+  std::string text = "Lint at " + std::to_string(versionCount) + " host versions: " +
+                     std::to_string(result.findings.size()) + " distinct lines, " + std::to_string(errors) +
+                     " errors, " + std::to_string(warnings) + " warnings";
+  if (!result.failures.empty()) text += ", " + std::to_string(result.failures.size()) + " versions failed";
+  text += "\n";
+  std::vector<TableRow> rows;
+  for (const LintFinding& finding : result.findings) {
+    std::string versions;
+    if (finding.versions.size() == versionCount - result.failures.size()) {
+      versions = "at every version";
+    } else {
+      for (const std::string& version : finding.versions) versions += (versions.empty() ? "at " : ", ") + version;
+    }
+    rows.push_back({finding.line, versions});
+  }
+  text += AlignedRows(rows);
+  for (const std::string& failure : result.failures) text += "Failed: " + failure + "\n";
+  return text;
+}
+
+nlohmann::json LintDocument(const LintResult& result) {
+  nlohmann::json findings = nlohmann::json::array();
+  for (const LintFinding& finding : result.findings) {
+    findings.push_back({{"line", finding.line}, {"versions", finding.versions}});
+  }
+  return {{"lint", {{"findings", findings}, {"failures", result.failures}, {"failed", result.Failed()}}}};
+}
+
+}  // namespace hostsim::cli

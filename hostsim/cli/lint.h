@@ -1,0 +1,29 @@
+// The plug-in's check lines at every matrix version.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "hostsim/cli/version_runs.h"
+
+namespace hostsim::cli {
+
+struct LintFinding {
+  std::string line;                   // a diagnostic line as the plug-in wrote it
+  std::vector<std::string> versions;  // the host versions it was written at
+};
+
+struct LintResult {
+  std::vector<LintFinding> findings;  // in the order first written
+  std::vector<std::string> failures;  // "2019.01: why the host gave no report"
+  bool Failed() const;                // any line beginning "Error: ", or a version that failed
+};
+
+LintResult Lint(const std::vector<VersionRun>& runs);
+
+std::string LintText(const LintResult& result, std::size_t versionCount);
+nlohmann::json LintDocument(const LintResult& result);
+
+}  // namespace hostsim::cli

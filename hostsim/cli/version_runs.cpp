@@ -1,0 +1,75 @@
+// One child process per host version.
+#include "hostsim/cli/version_runs.h"
+
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <future>
+
+#include "hostsim/cli/child_process.h"
+
+namespace hostsim::cli {
+namespace {
+
+std::vector<std::string> ChildArguments(const ToolOptions& options, const std::string& version) {
+  std::vector<std::string> arguments = {"--json", "--host-version", version};
+  if (options.runtime) arguments.push_back("--runtime");
+  for (const std::string& setting : options.environment) arguments.insert(arguments.end(), {"--env", setting});
+  for (const std::string& entry : options.missingEntries) arguments.insert(arguments.end(), {"--missing", entry});
+  arguments.push_back("--");
+  arguments.push_back(options.plugin);
+  return arguments;
+}
+
+std::string FirstLine(const std::string& text) {
+  std::string line = text.substr(0, text.find('\n'));
+  return line.starts_with("hostsim: ") ? line.substr(9) : line;
+}
+
+VersionRun RunAt(const std::string& self, const ToolOptions& options, const std::string& version) {
+  VersionRun run;
+  run.version = version;
+  ChildResult child = RunChild(self, ChildArguments(options, version));
+  run.exitStatus = child.exitStatus;
+  if (!child.failure.empty()) {
+    run.failure = child.failure;
+    run.exitStatus = kExitBadInput;
+  } else if (child.signal != 0) {
+    run.failure = std::string("the plug-in stopped the host with signal ") + std::to_string(child.signal) + " (" +
+                  strsignal(child.signal) + ")";
+    run.exitStatus = kExitCrashed;
+  } else if (child.exitStatus == kExitOk || child.exitStatus == kExitFindings) {
+    nlohmann::json report = nlohmann::json::parse(child.standardOutput, nullptr, false);
+    if (report.is_object()) {
+      run.report = std::move(report);
+    } else {
+      run.failure = "the host at this version wrote no report";
+    }
+  } else {
+    run.failure = FirstLine(child.standardError);
+    if (run.failure.empty()) run.failure = "the host at this version exited with " + std::to_string(child.exitStatus);
+  }
+  return run;
+}
+
+}  // namespace
+
+std::vector<std::string> MatrixVersions() {
+  char current[32];
+  std::snprintf(current, sizeof current, "%.2f", kCurrentHostVersion);
+  return {"none",    "nan",     "2010.028", "2010.029", "2011.04", "2012.0",  "2012.02", "2013.0",
+          "2013.02", "2013.03", "2013.04",  "2019.01",  "2019.02", "2020.01", "2020.02", current};
+}
+
+std::vector<VersionRun> RunAtVersions(const ToolOptions& options, const std::vector<std::string>& versions) {
+  std::string self = SelfExecutable();
+  std::vector<std::future<VersionRun>> pending;
+  for (const std::string& version : versions) {
+    pending.push_back(std::async(std::launch::async, RunAt, self, options, version));
+  }
+  std::vector<VersionRun> runs;
+  for (std::future<VersionRun>& run : pending) runs.push_back(run.get());
+  return runs;
+}
+
+}  // namespace hostsim::cli

@@ -53,14 +53,15 @@ constexpr auto kTimeZoneMethods = std::to_array<MethodDefinition>({
     Method("Constructor(name as string)",                             ConstructorGuard),
 });
 
+// Only "abbreviationDictionary" can be assigned to, and the value is dropped.
 constexpr auto kTimeZoneSharedMethods = std::to_array<MethodDefinition>({
-    AssignableMethod("abbreviationDictionary as Dictionary", ReturnZero, NoOperation),
-    Method("knownTimeZoneNames as string()",                         KnownTimeZoneNames),
-    Method("systemTimeZone as NSTimeZoneZVK",                        ReturnZero),
-    Method("defaultTimeZone as NSTimeZoneZVK",                       ReturnZero),
-    Method("localTimeZone as NSTimeZoneZVK",                         ReturnZero),
-    Method("timeZoneWithName(name as string) as NSTimeZoneZVK",      ReturnZero),
-    Method("timeZoneForSecondsFromGMT(seconds as Integer) as NSTimeZoneZVK", ReturnZero),
+    AssignableMethod("abbreviationDictionary as Dictionary",                          ReturnZero, NoOperation),
+    Method(          "knownTimeZoneNames as string()",                                KnownTimeZoneNames),
+    Method(          "systemTimeZone as NSTimeZoneZVK",                               ReturnZero),
+    Method(          "defaultTimeZone as NSTimeZoneZVK",                              ReturnZero),
+    Method(          "localTimeZone as NSTimeZoneZVK",                                ReturnZero),
+    Method(          "timeZoneWithName(name as string) as NSTimeZoneZVK",             ReturnZero),
+    Method(          "timeZoneForSecondsFromGMT(seconds as Integer) as NSTimeZoneZVK", ReturnZero),
 });
 
 static_assert(std::size(kTimeZoneProperties) == 7);

@@ -51,7 +51,10 @@ class LoadedPlugin : public testing::Test {
 struct MemberCase {
   std::string description;
   std::string expression;          // as a project writes the call
-  Value expected = Nil{};          // nil, the empty string and "no result" all read Nil
+  Value expected = Nil{}; 
+// Failures name the case, not its bytes.
+void PrintTo(const MemberCase& c, std::ostream* out) { *out << c.expression; }
+         // nil, the empty string and "no result" all read Nil
   std::string nilMessage = "";     // non-empty: one NilObjectException with this message
 };
 
@@ -190,6 +193,9 @@ struct ConstructorCase {
   std::string declaration;
 };
 
+// Failures name the case, not its bytes.
+void PrintTo(const ConstructorCase& c, std::ostream* out) { *out << c.declaration; }
+
 class ConstructorGuard : public LoadedPlugin, public testing::WithParamInterface<ConstructorCase> {
  protected:
   // Calls the constructor twice on one instance whose Handle is `handle`, as
@@ -231,6 +237,18 @@ TEST_P(ConstructorGuard, ReadsAllSixtyFourBitsOfHandle) {
   EXPECT_EQ(ConstructTwice(std::int64_t{1} << 40).size(), 2u);
   host_.ClearRaisedExceptions();
   EXPECT_EQ(ConstructTwice(-1).size(), 2u);
+}
+
+// The host always passes its object; a null one is left alone rather than read.
+TEST_P(ConstructorGuard, IgnoresANullInstance) {
+  const hostsim::RegisteredClass* record = host_.FindClass(GetParam().className);
+  for (const hostsim::MethodView& method : record->methods) {
+    if (method.declaration == GetParam().declaration) {
+      reinterpret_cast<void (*)(hostsim::REALobjectHandle, hostsim::REALstringHandle)>(method.function)(nullptr,
+                                                                                                      nullptr);
+    }
+  }
+  EXPECT_EQ(host_.RaisedExceptions(), std::vector<RaisedException>{});
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -33,6 +33,9 @@ struct HostVersionCase {
   bool oldConsoleSafeFlags = false;  // 776 and 778 rewritten to 4 and 6
 };
 
+// Failures name the case, not its bytes.
+void PrintTo(const HostVersionCase& c, std::ostream* out) { *out << c.description; }
+
 class ClassRecordsOnHost : public testing::TestWithParam<HostVersionCase> {};
 
 TEST_P(ClassRecordsOnHost, AreRegisteredInOrderWithTheMembersThatHostKnows) {
@@ -105,6 +108,24 @@ INSTANTIATE_TEST_SUITE_P(
         {"NotANumber", std::numeric_limits<double>::quiet_NaN(), 18, 22, false},
     }),
     [](const auto& instance) { return instance.param.description; });
+
+// A second start-up in one process offers the same tables again: the trim
+// counts from the full tables, never from what the last start-up left.
+TEST(ClassRecords, OfferTheSameCountsOnASecondStartUp) {
+  for (const HostVersionCase& c : {HostVersionCase{"Older", 2018.04, 15, 21}, HostVersionCase{"Newer", 2025.01}}) {
+    SCOPED_TRACE(c.description);
+    HostOptions options;
+    options.version = c.version;
+    Host host(options);
+    ASSERT_EQ(host.Load(DORVANE_PLUGIN_FILE), std::nullopt);
+    host.StartAgain();
+    ASSERT_EQ(host.Classes().size(), 6u);
+    for (std::size_t start = 0; start < 2; ++start) {
+      EXPECT_EQ(host.Classes()[3 * start].methods.size(), c.calendarMethods);
+      EXPECT_EQ(host.Classes()[3 * start + 1].properties.size(), c.dateComponentsProperties);
+    }
+  }
+}
 
 // Host-visible texts whose exact characters projects depend on.
 TEST(ClassRecords, KeepTheHostTextsCharacterForCharacter) {

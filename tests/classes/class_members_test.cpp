@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -275,13 +276,40 @@ TEST_F(EveryMember, ConstructorCalledThroughTheHostSeesHandle) {
 
 constexpr const char kArrayEntry[] = "RuntimeArrayCreateSingleDimBoundedArray";
 
-using KnownTimeZoneNames = LoadedPlugin;
+class KnownTimeZoneNames : public LoadedPlugin {
+ protected:
+  using LoadedPlugin::LoadedPlugin;
+
+  // Calls the shared method as the host does and keeps the array it returns;
+  // the fixture gives every array back before the leak check.
+  hostsim::REALarrayHandle Names() {
+    void* function = nullptr;
+    for (const hostsim::MethodView& method : host_.FindClass("NSTimeZoneZVK")->sharedMethods) {
+      if (method.declaration == "knownTimeZoneNames as string()") function = method.function;
+    }
+    EXPECT_NE(function, nullptr);
+    hostsim::REALarrayHandle array = reinterpret_cast<hostsim::REALarrayHandle (*)()>(function)();
+    if (array) arrays_.push_back(array);
+    return array;
+  }
+
+  void TearDown() override {
+    EXPECT_EQ(host_.RaisedExceptions(), std::vector<RaisedException>{});
+    for (hostsim::REALarrayHandle array : arrays_) host_.ReleaseArray(array);
+    LoadedPlugin::TearDown();
+  }
+
+  std::vector<hostsim::REALarrayHandle> arrays_;
+};
 
 TEST_F(KnownTimeZoneNames, AsksTheHostForANewEmptyStringArrayOnEveryCall) {
-  for (int call = 0; call < 3; ++call) {
-    const CallOutcome outcome = Run("NSTimeZoneZVK.knownTimeZoneNames");
-    EXPECT_EQ(outcome.resultText, "an array of String, upper bound -1 (no elements)");
-    EXPECT_TRUE(outcome.raised.empty());
+  const std::set<hostsim::REALarrayHandle> distinct = {Names(), Names(), Names()};
+  EXPECT_EQ(distinct.size(), 3u);
+  for (hostsim::REALarrayHandle array : distinct) {
+    const std::optional<hostsim::ArrayInfo> info = host_.Array(array);
+    ASSERT_TRUE(info.has_value());
+    EXPECT_EQ(info->elementType, 3);
+    EXPECT_EQ(info->upperBound, -1);
   }
   const std::vector<hostsim::HostCall> calls = host_.CallsTo(kArrayEntry);
   ASSERT_EQ(calls.size(), 3u);
@@ -289,31 +317,36 @@ TEST_F(KnownTimeZoneNames, AsksTheHostForANewEmptyStringArrayOnEveryCall) {
   EXPECT_EQ(host_.LookUps(kArrayEntry), 1) << "bound once, then cached";
 }
 
-class KnownTimeZoneNamesWithoutArrays : public LoadedPlugin {
+TEST_F(KnownTimeZoneNames, ReachesTheHostThroughItsCallPath) {
+  const CallOutcome outcome = Run("NSTimeZoneZVK.knownTimeZoneNames");
+  EXPECT_EQ(outcome.resultType, "string()");
+  EXPECT_TRUE(outcome.raised.empty());
+  EXPECT_EQ(host_.CallsTo(kArrayEntry).size(), 1u);
+}
+
+class KnownTimeZoneNamesWithoutArrays : public KnownTimeZoneNames {
  protected:
-  KnownTimeZoneNamesWithoutArrays() : LoadedPlugin(OptionsWith([](HostOptions& o) { o.missingEntries = {kArrayEntry}; })) {}
+  KnownTimeZoneNamesWithoutArrays()
+      : KnownTimeZoneNames(OptionsWith([](HostOptions& o) { o.missingEntries = {kArrayEntry}; })) {}
 };
 
 TEST_F(KnownTimeZoneNamesWithoutArrays, YieldsNilAndRaisesNothing) {
-  for (int call = 0; call < 2; ++call) {
-    const CallOutcome outcome = Run("NSTimeZoneZVK.knownTimeZoneNames");
-    EXPECT_TRUE(SameValue(outcome.result, Nil{}));
-    EXPECT_EQ(outcome.resultText, "nil");
-    EXPECT_TRUE(outcome.raised.empty());
-  }
+  EXPECT_EQ(Names(), nullptr);
+  EXPECT_EQ(Names(), nullptr);
   EXPECT_EQ(host_.LookUps(kArrayEntry), 2) << "a missing entry is looked up again";
 }
 
-class KnownTimeZoneNamesLateArrays : public LoadedPlugin {
+class KnownTimeZoneNamesLateArrays : public KnownTimeZoneNames {
  protected:
-  KnownTimeZoneNamesLateArrays() : LoadedPlugin(OptionsWith([](HostOptions& o) { o.absentForLookups = {{kArrayEntry, 2}}; })) {}
+  KnownTimeZoneNamesLateArrays()
+      : KnownTimeZoneNames(OptionsWith([](HostOptions& o) { o.absentForLookups = {{kArrayEntry, 2}}; })) {}
 };
 
 TEST_F(KnownTimeZoneNamesLateArrays, GetsTheArrayOnceTheHostHasTheEntry) {
-  std::vector<std::string> results;
-  for (int call = 0; call < 4; ++call) results.push_back(Run("NSTimeZoneZVK.knownTimeZoneNames").resultText);
-  const std::string array = "an array of String, upper bound -1 (no elements)";
-  EXPECT_EQ(results, (std::vector<std::string>{"nil", "nil", array, array}));
+  EXPECT_EQ(Names(), nullptr);
+  EXPECT_EQ(Names(), nullptr);
+  EXPECT_NE(Names(), nullptr);
+  EXPECT_NE(Names(), nullptr);
   EXPECT_EQ(host_.LookUps(kArrayEntry), 3);
   EXPECT_EQ(host_.CallsTo(kArrayEntry).size(), 2u);
 }

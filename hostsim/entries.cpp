@@ -304,13 +304,20 @@ void ThrowFault(NativeFault fault) {
   switch (fault) {
     case NativeFault::kNone: break;
     case NativeFault::kBadAlloc: throw std::bad_alloc();
-    case NativeFault::kBadArrayNewLength: throw std::bad_array_new_length();
+    case NativeFault::kBadArrayNewLength: {
+      // With the text the host's own runtime gives it, not libstdc++'s.
+      struct BadArrayNewLength : std::bad_array_new_length {
+        const char* what() const noexcept override { return "bad array new length"; }
+      };
+      throw BadArrayNewLength();
+    }
     case NativeFault::kOutOfRange: throw std::out_of_range("index");
     case NativeFault::kRangeError: throw std::range_error("range");
     case NativeFault::kOverflowErrorEmpty: throw std::overflow_error("");
     case NativeFault::kUnderflowError: throw std::underflow_error("underflow");
     case NativeFault::kBadCast: throw std::bad_cast();
     case NativeFault::kPlainException: {
+      // libstdc++'s plain std::exception says "std::exception"; the host's runtime says this.
       struct UnknownException : std::exception {
         const char* what() const noexcept override { return "Unknown exception"; }
       };

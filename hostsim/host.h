@@ -60,7 +60,7 @@ inline constexpr std::uint32_t kEncodingUTF32 = 0xC000100;
 enum class NativeFault {
   kNone,
   kBadAlloc,             // std::bad_alloc
-  kBadArrayNewLength,    // std::bad_array_new_length
+  kBadArrayNewLength,    // std::bad_array_new_length whose what() is "bad array new length"
   kOutOfRange,           // std::out_of_range("index")
   kRangeError,           // std::range_error("range")
   kOverflowErrorEmpty,   // std::overflow_error("")

@@ -1,0 +1,79 @@
+// hostsim's capture of standard error: each write is one line, none is lost
+// or torn, and every line written before LogLines() is in it.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/uio.h>
+#include <unistd.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "hostsim/host.h"
+
+namespace {
+
+// As the plug-in writes a line on this platform: text and "\n" in one writev.
+void WriteLine(const std::string& line) {
+  char newline = '\n';
+  iovec parts[2] = {{const_cast<char*>(line.data()), line.size()}, {&newline, 1}};
+  ASSERT_EQ(writev(STDERR_FILENO, parts, 2), static_cast<ssize_t>(line.size() + 1));
+}
+
+TEST(LogCapture, EachWriteIsOneLineKeptExactly) {
+  hostsim::Host host;
+  const std::vector<std::string> lines = {"first", "", "ZVK Debug: two  blanks", std::string(4095, 'x'),
+                                          "embedded\nnewline", "last"};
+  for (const auto& line : lines) WriteLine(line);
+  EXPECT_EQ(host.LogLines(), lines);
+}
+
+TEST(LogCapture, ClearRecordForgetsTheLinesSoFar) {
+  hostsim::Host host;
+  WriteLine("before");
+  host.ClearRecord();
+  WriteLine("after");
+  EXPECT_EQ(host.LogLines(), std::vector<std::string>{"after"});
+}
+
+TEST(LogCapture, LinesFromManyThreadsArriveWholeAndInEachThreadsOrder) {
+  constexpr int kThreads = 8;
+  constexpr int kLines = 400;
+  hostsim::Host host;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([t] {
+      for (int i = 0; i < kLines; ++i) {
+        WriteLine("thread " + std::to_string(t) + " line " + std::to_string(i) + " " + std::string(200, 'a' + t));
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+
+  auto lines = host.LogLines();
+  ASSERT_EQ(lines.size(), static_cast<std::size_t>(kThreads * kLines));
+  std::vector<int> next(kThreads, 0);
+  for (const auto& line : lines) {
+    int t = -1, i = -1;
+    ASSERT_EQ(std::sscanf(line.c_str(), "thread %d line %d", &t, &i), 2) << line;
+    ASSERT_EQ(i, next[t]++) << "out of order: " << line;
+    EXPECT_EQ(line.substr(line.size() - 200), std::string(200, 'a' + t));
+  }
+}
+
+TEST(LogCapture, StandardErrorIsRestoredWhenTheHostEnds) {
+  struct stat before{}, after{};
+  ASSERT_EQ(fstat(STDERR_FILENO, &before), 0);
+  {
+    hostsim::Host host;
+    struct stat during{};
+    ASSERT_EQ(fstat(STDERR_FILENO, &during), 0);
+    EXPECT_TRUE(S_ISSOCK(during.st_mode));
+  }
+  ASSERT_EQ(fstat(STDERR_FILENO, &after), 0);
+  EXPECT_EQ(before.st_dev, after.st_dev);
+  EXPECT_EQ(before.st_ino, after.st_ino);
+}
+
+}  // namespace

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -70,6 +71,9 @@ struct MalformedCase {
   std::vector<std::string> lines;
   double hostVersion = 2025.01;
 };
+
+// Failures name the case, not its bytes.
+void PrintTo(const MalformedCase& testCase, std::ostream* out) { *out << testCase.description; }
 
 using Lines = std::vector<std::string>;
 

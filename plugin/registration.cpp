@@ -60,6 +60,8 @@ void RunRegistrationSequence() noexcept {
   // Set every trimmed count from its full count, never by lowering the stored
   // one, so a second start-up in the same process offers the same tables.
   for (const SequenceEntry& entry : sequence) {
+    // The last start-up stamped its sdkLevel here; the checks expect the stored version.
+    entry.record->version = kCurrentREALControlVersion;
     if (!entry.trimmedCount) continue;
     const bool older = HostIsBelow(entry.newSince);
     entry.record->*entry.trimmedCount = entry.fullCount - (older ? entry.rowsNewSince : 0);

@@ -213,6 +213,16 @@ class Host {
   // Strings, objects and arrays handed to the plug-in and not released,
   // released twice, or unknown handles released. The test's own values count
   // once they are released.
+  //
+  // Each reference an entry hands out (REALBuildString, REALBuildStringWith-
+  // Encoding, REALConvertString, PluginNewInstance, the array entry) must come
+  // back exactly once: through REALUnlockString / REALUnlockObject, or as a
+  // member's result that the caller gives back (ReleaseString, ReleaseObject,
+  // ReleaseArray). hostsim's own references (a string held as a property, a
+  // raised exception) are not the plug-in's to give back: a release that would
+  // take one is refused and reported. So is a release, or any use, of a handle
+  // already freed or never made. Values made with NewString / NewInstance are
+  // the test's: left unreleased they are not findings.
   LeakReport Leaks() const;
 
  private:

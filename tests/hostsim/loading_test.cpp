@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <unistd.h>
 #include <optional>
 #include <string>
 
@@ -23,7 +24,8 @@ struct LoadErrorCase {
 };
 
 std::string NotALibrary() {
-  std::string path = ::testing::TempDir() + "hostsim_not_a_library.so";
+  // One per process: ctest runs the cases of this suite side by side.
+  std::string path = ::testing::TempDir() + "hostsim_not_a_library_" + std::to_string(getpid()) + ".so";
   std::ofstream(path) << "plain text, not a library\n";
   return path;
 }

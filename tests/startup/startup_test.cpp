@@ -16,7 +16,7 @@ namespace {
 
 using hostsim::Host;
 using hostsim::HostOptions;
-using hostsim::testing::PluginFile;
+using hostsim::support::PluginFile;
 
 constexpr char kLoadLine2019[] = "Loading Dorvane in Xojo 2019.02 and plugin SDK version 13...";
 

@@ -7,7 +7,7 @@
 
 #include "hostsim/host.h"
 
-namespace hostsim::testing {
+namespace hostsim::support {
 
 using HostFlag = std::uint8_t;
 
@@ -54,4 +54,4 @@ inline HostEntries ResolveEntries() {
   return entries;
 }
 
-}  // namespace hostsim::testing
+}  // namespace hostsim::support

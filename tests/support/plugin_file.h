@@ -3,10 +3,10 @@
 
 #include <filesystem>
 
-namespace hostsim::testing {
+namespace hostsim::support {
 
 #ifdef DORVANE_PLUGIN_FILE
 inline std::filesystem::path PluginFile() { return DORVANE_PLUGIN_FILE; }
 #endif
 
-}  // namespace hostsim::testing
+}  // namespace hostsim::support

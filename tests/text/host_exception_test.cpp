@@ -1,0 +1,230 @@
+// Host exceptions against hostsim: the order of the host calls of a raise,
+// its fallbacks, host entries that are missing or throw, and the translation
+// of each kind of native exception.
+#include "text/host_exception.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <new>
+#include <stdexcept>
+#include <typeinfo>
+
+#include "tests/text/in_process_host.h"
+
+namespace dorvane::testing {
+namespace {
+
+const std::string kUTF8 = "134217984";
+
+struct RaiseCase {
+  std::string description;
+  const char* className;
+  const char* message;
+  std::vector<std::string> calls;
+  std::optional<hostsim::RaisedException> raised;  // nullopt: nothing raised
+  double version = hostsim::kCurrentHostVersion;
+  std::set<std::string> missingEntries = {};
+  std::string faultyEntry = {};
+  friend void PrintTo(const RaiseCase& c, std::ostream* out) { *out << c.description; }
+};
+
+class RaiseHostExceptionCalls : public InProcessHost, public ::testing::WithParamInterface<RaiseCase> {};
+
+TEST_P(RaiseHostExceptionCalls, MakesTheMessageFirstAndReleasesEverything) {
+  const RaiseCase& c = GetParam();
+  hostsim::HostOptions options;
+  options.missingEntries = c.missingEntries;
+  StartHost(c.version, true, options);
+  if (!c.faultyEntry.empty()) Host().SetFault(c.faultyEntry, hostsim::NativeFault::kBadAlloc);
+
+  RaiseHostException(c.className, c.message);
+
+  EXPECT_EQ(CallTexts(Host()), c.calls);
+  const auto raised = Host().RaisedExceptions();
+  if (c.raised) {
+    ASSERT_EQ(raised.size(), 1u);
+    EXPECT_EQ(raised[0].className, c.raised->className);
+    EXPECT_EQ(raised[0].message, c.raised->message);
+    EXPECT_EQ(raised[0].errorNumber, c.raised->errorNumber);
+  } else {
+    EXPECT_TRUE(raised.empty()) << ::testing::PrintToString(raised);
+  }
+  EXPECT_TRUE(CapturedLines().empty()) << "a raise writes no log lines";
+  ExpectNoLeaksAfterReleasing(nullptr);
+}
+
+std::vector<std::string> FullRaise(const std::string& className, const std::string& message) {
+  return {Call("REALBuildStringWithEncoding", {Quoted(message), std::to_string(message.size()), kUTF8}),
+          Call("PluginNewInstance", {Quoted(className)}),
+          Call("REALSetPropValueString", {"o1", "\"Message\"", "s1"}),
+          Call("REALSetPropValueInteger", {"o1", "\"ErrorNumber\"", "0"}),
+          Call("RuntimeRaiseException", {"o1"}),
+          Call("REALUnlockObject", {"o1"}),
+          Call("REALUnlockString", {"s1"})};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Raises, RaiseHostExceptionCalls,
+    ::testing::ValuesIn(std::vector<RaiseCase>{
+        {"KnownClass", "NilObjectException", "components is nil",
+         FullRaise("NilObjectException", "components is nil"),
+         hostsim::RaisedException{"NilObjectException", "components is nil", 0}},
+        {"OldHostBuildsThenTagsTheMessage", "NilObjectException", "nil",
+         {Call("REALBuildString", {Quoted("nil"), "3"}), Call("REALSetStringEncoding", {"s1", kUTF8}),
+          Call("PluginNewInstance", {Quoted("NilObjectException")}),
+          Call("REALSetPropValueString", {"o1", "\"Message\"", "s1"}),
+          Call("REALSetPropValueInteger", {"o1", "\"ErrorNumber\"", "0"}), Call("RuntimeRaiseException", {"o1"}),
+          Call("REALUnlockObject", {"o1"}), Call("REALUnlockString", {"s1"})},
+         hostsim::RaisedException{"NilObjectException", "nil", 0}, 2011.0},
+        {"UnknownClassFallsBackToRuntimeException", "NoSuchException", "why",
+         {Call("REALBuildStringWithEncoding", {Quoted("why"), "3", kUTF8}),
+          Call("PluginNewInstance", {Quoted("NoSuchException")}),
+          Call("PluginNewInstance", {Quoted("RuntimeException")}),
+          Call("REALSetPropValueString", {"o1", "\"Message\"", "s1"}),
+          Call("REALSetPropValueInteger", {"o1", "\"ErrorNumber\"", "0"}), Call("RuntimeRaiseException", {"o1"}),
+          Call("REALUnlockObject", {"o1"}), Call("REALUnlockString", {"s1"})},
+         hostsim::RaisedException{"RuntimeException", "why", 0}},
+        {"EmptyMessageIsNil", "UnsupportedOperationException", "",
+         {Call("PluginNewInstance", {Quoted("UnsupportedOperationException")}),
+          Call("REALSetPropValueString", {"o1", "\"Message\"", "nil"}),
+          Call("REALSetPropValueInteger", {"o1", "\"ErrorNumber\"", "0"}), Call("RuntimeRaiseException", {"o1"}),
+          Call("REALUnlockObject", {"o1"})},
+         hostsim::RaisedException{"UnsupportedOperationException", std::nullopt, 0}},
+        {"NullMessageIsNil", "OutOfBoundsException", nullptr,
+         {Call("PluginNewInstance", {Quoted("OutOfBoundsException")}),
+          Call("REALSetPropValueString", {"o1", "\"Message\"", "nil"}),
+          Call("REALSetPropValueInteger", {"o1", "\"ErrorNumber\"", "0"}), Call("RuntimeRaiseException", {"o1"}),
+          Call("REALUnlockObject", {"o1"})},
+         hostsim::RaisedException{"OutOfBoundsException", std::nullopt, 0}},
+        {"NoInstanceRaisesNothingButReleasesTheMessage", "NilObjectException", "x",
+         {Call("REALBuildStringWithEncoding", {Quoted("x"), "1", kUTF8}), Call("REALUnlockString", {"s1"})},
+         std::nullopt, hostsim::kCurrentHostVersion, {"PluginNewInstance"}},
+        {"MissingSettersAreSkipped", "NilObjectException", "x",
+         {Call("REALBuildStringWithEncoding", {Quoted("x"), "1", kUTF8}),
+          Call("PluginNewInstance", {Quoted("NilObjectException")}), Call("RuntimeRaiseException", {"o1"}),
+          Call("REALUnlockObject", {"o1"}), Call("REALUnlockString", {"s1"})},
+         hostsim::RaisedException{"NilObjectException", std::nullopt, std::nullopt}, hostsim::kCurrentHostVersion,
+         {"REALSetPropValueString", "REALSetPropValueInteger"}},
+        {"ThrowingInstanceEntryRaisesNothing", "NilObjectException", "x",
+         {Call("REALBuildStringWithEncoding", {Quoted("x"), "1", kUTF8}),
+          Call("PluginNewInstance", {Quoted("NilObjectException")}), Call("REALUnlockString", {"s1"})},
+         std::nullopt, hostsim::kCurrentHostVersion, {}, "PluginNewInstance"},
+        {"ThrowingSetterStopsBeforeTheRaise", "NilObjectException", "x",
+         {Call("REALBuildStringWithEncoding", {Quoted("x"), "1", kUTF8}),
+          Call("PluginNewInstance", {Quoted("NilObjectException")}),
+          Call("REALSetPropValueString", {"o1", "\"Message\"", "s1"}), Call("REALUnlockObject", {"o1"}),
+          Call("REALUnlockString", {"s1"})},
+         std::nullopt, hostsim::kCurrentHostVersion, {}, "REALSetPropValueString"},
+        {"ThrowingMessageBuildRaisesNothing", "NilObjectException", "x",
+         {Call("REALBuildStringWithEncoding", {Quoted("x"), "1", kUTF8})},
+         std::nullopt, hostsim::kCurrentHostVersion, {}, "REALBuildStringWithEncoding"},
+    }),
+    [](const ::testing::TestParamInfo<RaiseCase>& row) { return row.param.description; });
+
+TEST_F(InProcessHost, RaiseOutOfBoundsRaisesOutOfBoundsException) {
+  StartHost(hostsim::kCurrentHostVersion, false);
+  RaiseOutOfBounds("index 3");
+  const auto raised = Host().RaisedExceptions();
+  ASSERT_EQ(raised.size(), 1u);
+  EXPECT_EQ(raised[0].className, "OutOfBoundsException");
+  EXPECT_EQ(raised[0].message, "index 3");
+  ExpectNoLeaksAfterReleasing(nullptr);
+}
+
+// A throwing RuntimeRaiseException may already hold the exception: it is not
+// raised a second time, and both handles are still released.
+TEST_F(InProcessHost, ThrowingRaiseEntryIsNotRepeatedDuringTranslation) {
+  StartHost(hostsim::kCurrentHostVersion, false);
+  Host().SetFault("RuntimeRaiseException", hostsim::NativeFault::kBadAlloc);
+  TranslateStdException(std::out_of_range("index"));
+  EXPECT_EQ(Host().CallsTo("RuntimeRaiseException").size(), 1u);
+  EXPECT_EQ(Host().CallsTo("REALUnlockObject").size(), 1u);
+  ExpectNoLeaksAfterReleasing(nullptr);
+}
+
+// A failed attempt is retried once with the row's fixed text.
+TEST_F(InProcessHost, FailedTranslatedRaiseFallsBackToTheFixedTextOnce) {
+  StartHost(hostsim::kCurrentHostVersion, false);
+  Host().SetFault("REALSetPropValueInteger", hostsim::NativeFault::kBadAlloc);
+  TranslateStdException(std::overflow_error("too big"));
+  const auto builds = Host().CallsTo("REALBuildStringWithEncoding");
+  ASSERT_EQ(builds.size(), 2u);
+  EXPECT_EQ(builds[0].arguments[0], Quoted("C++ reports overflow error: too big"));
+  EXPECT_EQ(builds[1].arguments[0], Quoted("C++ reports overflow error"));
+  EXPECT_TRUE(Host().RaisedExceptions().empty());
+  ExpectNoLeaksAfterReleasing(nullptr);
+}
+
+// --- Translation of each kind ---
+
+struct NullTextException : std::exception {
+  const char* what() const noexcept override { return nullptr; }
+};
+struct NamedException : std::exception {
+  const char* what() const noexcept override { return "Unknown exception"; }
+};
+// The text varies between libraries; the host sees whatever the kind says.
+struct BadArrayNewLength : std::bad_array_new_length {
+  const char* what() const noexcept override { return "bad array new length"; }
+};
+struct DerivedRangeError : std::range_error {
+  DerivedRangeError() : std::range_error("derived") {}
+};
+
+struct TranslationCase {
+  std::string description;
+  std::function<void()> thrower;
+  std::string className;
+  std::string message;
+  friend void PrintTo(const TranslationCase& c, std::ostream* out) { *out << c.description; }
+};
+
+class Translation : public InProcessHost, public ::testing::WithParamInterface<TranslationCase> {};
+
+TEST_P(Translation, RaisesTheRowsClassWithItsTextAndTheExceptionsOwn) {
+  const TranslationCase& c = GetParam();
+  StartHost(hostsim::kCurrentHostVersion, false);
+  try {
+    c.thrower();
+    FAIL() << "nothing thrown";
+  } catch (const std::exception& exception) {
+    TranslateStdException(exception);
+  }
+  const auto raised = Host().RaisedExceptions();
+  ASSERT_EQ(raised.size(), 1u);
+  EXPECT_EQ(raised[0].className, c.className);
+  EXPECT_EQ(raised[0].message, c.message);
+  EXPECT_EQ(raised[0].errorNumber, 0);
+  ExpectNoLeaksAfterReleasing(nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, Translation,
+    ::testing::ValuesIn(std::vector<TranslationCase>{
+        {"BadAlloc", [] { throw std::bad_alloc(); }, "OutOfMemoryException",
+         "Failed to allocate memory: std::bad_alloc"},
+        {"BadArrayNewLengthIsABadAlloc", [] { throw BadArrayNewLength(); }, "OutOfMemoryException",
+         "Failed to allocate memory: bad array new length"},
+        {"RangeError", [] { throw std::range_error("r"); }, "OutOfBoundsException", "C++ reports range error: r"},
+        {"DerivedRangeError", [] { throw DerivedRangeError(); }, "OutOfBoundsException",
+         "C++ reports range error: derived"},
+        {"OutOfRangeLikeRangeError", [] { throw std::out_of_range("i"); }, "OutOfBoundsException",
+         "C++ reports range error: i"},
+        {"OverflowWithoutText", [] { throw std::overflow_error(""); }, "OutOfBoundsException",
+         "C++ reports overflow error."},
+        {"Underflow", [] { throw std::underflow_error("u"); }, "OutOfBoundsException",
+         "C++ reports underflow error: u"},
+        {"BadCast", [] { throw std::bad_cast(); }, "IllegalCastException",
+         "C++ Illegal Cast Exception: std::bad_cast"},
+        {"BadTypeidIsNoCast", [] { throw std::bad_typeid(); }, "RuntimeException", "C++ Exception: std::bad_typeid"},
+        {"LogicError", [] { throw std::length_error("len"); }, "RuntimeException", "C++ Exception: len"},
+        {"PlainException", [] { throw NamedException(); }, "RuntimeException", "C++ Exception: Unknown exception"},
+        {"NullTextCountsAsEmpty", [] { throw NullTextException(); }, "RuntimeException", "C++ Exception."},
+        {"LongTextHasNoLimit", [] { throw std::runtime_error(std::string(10000, 'x')); }, "RuntimeException",
+         "C++ Exception: " + std::string(10000, 'x')},
+    }),
+    [](const ::testing::TestParamInfo<TranslationCase>& row) { return row.param.description; });
+
+}  // namespace
+}  // namespace dorvane::testing

@@ -22,8 +22,9 @@ LintResult Lint(const std::vector<VersionRun>& runs) {
       result.failures.push_back(run.version + ": " + run.failure);
       continue;
     }
-    for (const nlohmann::json& written : (*run.report)["log"]) {
-      std::string line = written;
+    std::vector<std::string> lines = (*run.report)["log"];
+    for (const nlohmann::json& found : (*run.report)["hostChecks"]) lines.push_back(found);
+    for (const std::string& line : lines) {
       auto known = std::find_if(result.findings.begin(), result.findings.end(),
                                 [&](const LintFinding& finding) { return finding.line == line; });
       if (known == result.findings.end()) {
@@ -43,9 +44,10 @@ std::string LintText(const LintResult& result, std::size_t versionCount) {
     errors += finding.line.starts_with("Error: ") ? 1 : 0;
     warnings += finding.line.starts_with("Warning: ") ? 1 : 0;
   }
+  auto count = [](std::size_t n, const char* one, const char* many) { return std::to_string(n) + (n == 1 ? one : many); };
   std::string text = "Lint at " + std::to_string(versionCount) + " host versions: " +
-                     std::to_string(result.findings.size()) + " distinct lines, " + std::to_string(errors) +
-                     " errors, " + std::to_string(warnings) + " warnings";
+                     count(result.findings.size(), " distinct line, ", " distinct lines, ") +
+                     count(errors, " error, ", " errors, ") + count(warnings, " warning", " warnings");
   if (!result.failures.empty()) text += ", " + std::to_string(result.failures.size()) + " versions failed";
   text += "\n";
   std::vector<TableRow> rows;

@@ -1,4 +1,5 @@
-// The plug-in's check lines at every matrix version.
+// The plug-in's check lines and the host's own record checks at every matrix
+// version, each distinct line once.
 #pragma once
 
 #include <string>

@@ -125,6 +125,11 @@ std::string Listing(const json& report) {
   text += "Diagnostic lines (" + std::to_string(log.size()) + ")\n";
   for (const json& line : log) text += "  " + line.get<std::string>() + "\n";
   if (log.empty()) text += "  none\n";
+  const json& checks = report["hostChecks"];
+  if (!checks.empty()) {
+    text += "\nHost checks (" + std::to_string(checks.size()) + ")\n";
+    for (const json& line : checks) text += "  " + line.get<std::string>() + "\n";
+  }
   text += "\n" + LeakSection(report);
   return text;
 }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <map>
 
+#include "hostsim/cli/record_checks.h"
 #include "hostsim/declaration.h"
 
 namespace hostsim::cli {
@@ -137,6 +138,10 @@ json LoadReport(Host& host, const ToolOptions& options) {
   report["interfaceLevel"] = level ? json(*level) : json(nullptr);
   report["classes"] = json::array();
   for (const RegisteredClass& registered : host.Classes()) report["classes"].push_back(ClassReport(registered));
+  report["hostChecks"] = json::array();
+  for (const RegisteredClass& registered : host.Classes()) {
+    for (std::string& line : CheckRegisteredClass(registered)) report["hostChecks"].push_back(std::move(line));
+  }
   report["log"] = host.LogLines();
   report["leaks"] = host.Leaks().lines;
   return report;

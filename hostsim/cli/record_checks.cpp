@@ -1,0 +1,69 @@
+// Host-side checks of registered records.
+#include "hostsim/cli/record_checks.h"
+
+#include "hostsim/declaration.h"
+
+namespace hostsim::cli {
+namespace {
+
+void CheckTable(std::vector<std::string>& lines, const RegisteredClass& registered, const char* table,
+                const void* entries, std::uint64_t count) {
+  if (entries == nullptr && count != 0) {
+    lines.push_back("Error: " + registered.name + " hands over no " + table + " table but a count of " +
+                    std::to_string(count) + " (host)");
+  }
+}
+
+void CheckMethods(std::vector<std::string>& lines, const RegisteredClass& registered,
+                  const std::vector<MethodView>& methods) {
+  for (const MethodView& method : methods) {
+    std::string member = registered.name + "." + method.declaration;
+    if (!ParseDeclaration(method.declaration)) {
+      lines.push_back("Error: " + registered.name + " declares \"" + method.declaration +
+                      "\", which the host cannot read (host)");
+    }
+    if (method.function == nullptr) lines.push_back("Error: " + member + " has no function to call (host)");
+  }
+}
+
+void CheckProperties(std::vector<std::string>& lines, const RegisteredClass& registered,
+                     const std::vector<PropertyView>& properties, bool shared) {
+  for (const PropertyView& property : properties) {
+    std::string member = registered.name + "." + property.name;
+    bool stored = property.getter == kStoredValueAccessor || property.setter == kStoredValueAccessor;
+    if (property.getter == nullptr) lines.push_back("Error: " + member + " has no getter (host)");
+    if (!stored) continue;
+    if (KindOfType(property.type) == ValueKind::kDouble) {
+      lines.push_back("Error: " + member + " is a stored Double, which the host only serves through functions (host)");
+    }
+    std::size_t size = KindOfType(property.type) == ValueKind::kBoolean ? 1 : 8;
+    if (shared) {
+      lines.push_back("Error: " + member + " is a shared property stored in instance data (host)");
+    } else if (property.param < 0 || static_cast<std::uint64_t>(property.param) + size > registered.dataSize) {
+      lines.push_back("Error: " + member + " is stored at offset " + std::to_string(property.param) +
+                      ", outside the " + std::to_string(registered.dataSize) + " bytes of instance data (host)");
+    }
+  }
+}
+
+}  // namespace
+
+std::vector<std::string> CheckRegisteredClass(const RegisteredClass& registered) {
+  std::vector<std::string> lines;
+  if (const RawClass* record = registered.record) {
+    CheckTable(lines, registered, "properties", record->properties, record->propertyCount);
+    CheckTable(lines, registered, "methods", record->methods, record->methodCount);
+    CheckTable(lines, registered, "constants", record->constants, record->constantCount);
+    CheckTable(lines, registered, "shared properties", record->sharedProperties, record->sharedPropertyCount);
+    CheckTable(lines, registered, "shared methods", record->sharedMethods, record->sharedMethodCount);
+    CheckTable(lines, registered, "events", record->events, record->eventCount);
+    CheckTable(lines, registered, "delegates", record->delegates, record->delegateCount);
+  }
+  CheckProperties(lines, registered, registered.properties, false);
+  CheckMethods(lines, registered, registered.methods);
+  CheckProperties(lines, registered, registered.sharedProperties, true);
+  CheckMethods(lines, registered, registered.sharedMethods);
+  return lines;
+}
+
+}  // namespace hostsim::cli

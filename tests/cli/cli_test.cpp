@@ -1,0 +1,382 @@
+// The hostsim tool end to end: the built executable on the built plug-in, on
+// a plug-in with broken records, and on files that are no plug-in at all.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "hostsim/cli/child_process.h"
+
+namespace hostsim::cli {
+namespace {
+
+ChildResult Hostsim(const std::vector<std::string>& arguments) { return RunChild(HOSTSIM_TOOL, arguments); }
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream stream(text);
+  for (std::string line; std::getline(stream, line);) lines.push_back(line);
+  return lines;
+}
+
+bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// The line of `text` that begins with `start`, or "".
+std::string LineStartingWith(const std::string& text, const std::string& start) {
+  for (const std::string& line : Lines(text)) {
+    if (line.starts_with(start)) return line;
+  }
+  return "";
+}
+
+TEST(Listing, ShowsTheHostTheLevelAndEachClassAsDeclared) {
+  ChildResult run = Hostsim({DORVANE_PLUGIN});
+  ASSERT_EQ(run.exitStatus, 0) << run.standardError;
+  EXPECT_EQ(run.standardError, "");
+  std::vector<std::string> lines = Lines(run.standardOutput);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines[0], "libdorvane.so: 3 classes registered at host 2025.01 (development environment), interface "
+                      "level 13, 0 diagnostic lines, no leaks");
+  const std::string& out = run.standardOutput;
+  EXPECT_LT(out.find("Class NSCalendarZVK"), out.find("Class NSDateComponentsZVK"));
+  EXPECT_LT(out.find("Class NSDateComponentsZVK"), out.find("Class NSTimeZoneZVK"));
+  EXPECT_TRUE(Contains(out, "  Methods (18), flags first\n"));
+  EXPECT_TRUE(Contains(LineStartingWith(out, "Class NSTimeZoneZVK"), "instance data 16 bytes"));
+  EXPECT_TRUE(Contains(LineStartingWith(out, "    0x6    Handle as Integer"), "read-write, stored at offset 0"));
+  EXPECT_TRUE(Contains(LineStartingWith(out, "    0x308  dateFromComponents("), "as Date"));
+  EXPECT_TRUE(Contains(LineStartingWith(out, "    0x4    firstWeekday as Integer"), "assignable"));
+  EXPECT_TRUE(Contains(LineStartingWith(out, "    0x4    componentsInTimeZone(timezone as NSTimeZoneZVK, date as "
+                                             "DateTime)"),
+                       "call as componentsInTimeZone#2"));
+  EXPECT_TRUE(Contains(out, "    kCFCalendarUnitWeekOfYear  = 8192\n"));
+  EXPECT_TRUE(Contains(out, "Diagnostic lines (0)\n  none\n"));
+  EXPECT_TRUE(Contains(out, "Leaks: none\n"));
+}
+
+TEST(Listing, FollowsTheHostOptions) {
+  ChildResult old = Hostsim({"--host-version", "2019.01", "--runtime", DORVANE_PLUGIN});
+  ASSERT_EQ(old.exitStatus, 0) << old.standardError;
+  EXPECT_TRUE(Contains(Lines(old.standardOutput)[0], "at host 2019.01 (built application), interface level 13"));
+  EXPECT_TRUE(Contains(old.standardOutput, "  Methods (15), flags first\n"));
+  EXPECT_FALSE(Contains(old.standardOutput, "dateTimeFromComponents"));
+
+  ChildResult none = Hostsim({"--host-version", "none", "--missing", "RegisterPluginVersion", DORVANE_PLUGIN});
+  ASSERT_EQ(none.exitStatus, 0) << none.standardError;
+  EXPECT_TRUE(Contains(Lines(none.standardOutput)[0],
+                       "at host without REALGetRBVersion (development environment), interface level not reported"));
+  EXPECT_TRUE(Contains(none.standardOutput, "Missing entries  RegisterPluginVersion\n"));
+
+  ChildResult debug = Hostsim({"--env", "ZVKDEBUG=yes", DORVANE_PLUGIN});
+  ASSERT_EQ(debug.exitStatus, 0) << debug.standardError;
+  EXPECT_TRUE(Contains(debug.standardOutput, "  Loading Dorvane in Xojo 2025.01 and plugin SDK version 13...\n"));
+  ChildResult built = Hostsim({"--env", "ZVKDEBUG=yes", "--runtime", DORVANE_PLUGIN});
+  EXPECT_FALSE(Contains(built.standardOutput, "Loading Dorvane"));
+}
+
+struct CallCase {
+  std::string description;
+  std::string call;
+  std::string line;                    // what the tool prints for it
+  std::vector<std::string> extra = {};  // more options, e.g. --handle
+};
+
+void PrintTo(const CallCase& c, std::ostream* out) { *out << c.description; }
+
+class CallTest : public testing::TestWithParam<CallCase> {};
+
+TEST_P(CallTest, PrintsTheResultInTheDeclaredTypeOrTheException) {
+  const CallCase& c = GetParam();
+  std::vector<std::string> arguments = {"--call", c.call};
+  arguments.insert(arguments.end(), c.extra.begin(), c.extra.end());
+  arguments.push_back(DORVANE_PLUGIN);
+  ChildResult run = Hostsim(arguments);
+  EXPECT_EQ(run.exitStatus, 0) << run.standardError;
+  EXPECT_EQ(run.standardOutput, c.line + "\n");  // nothing more: no leak section either
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Members, CallTest,
+    testing::ValuesIn(std::vector<CallCase>{
+        {"StringProperty", "NSTimeZoneZVK.Name", "NSTimeZoneZVK.Name -> \"\" (String)"},
+        {"DoubleProperty", "NSTimeZoneZVK.SecondsFromGMT", "NSTimeZoneZVK.SecondsFromGMT -> 0.0 (Double)"},
+        {"BooleanProperty", "NSTimeZoneZVK.isDaylightSavingTime",
+         "NSTimeZoneZVK.isDaylightSavingTime -> False (Boolean)"},
+        {"StoredHandle", "NSTimeZoneZVK.Handle", "NSTimeZoneZVK.Handle -> 5 (Integer)", {"--handle", "5"}},
+        {"NilComponents", "NSCalendarZVK.dateFromComponents(nil)",
+         "NSCalendarZVK.dateFromComponents(nil) -> nil (Date), raised NilObjectException \"components is nil\" "
+         "ErrorNumber 0"},
+        {"FirstNilWins", "NSCalendarZVK.dateByAddingComponents(nil, nil, 7)",
+         "NSCalendarZVK.dateByAddingComponents(nil, nil, 7) -> nil (Date), raised NilObjectException \"components "
+         "is nil\" ErrorNumber 0"},
+        {"DefaultedOptions", "NSCalendarZVK.dateByAddingComponents(new NSDateComponentsZVK, nil)",
+         "NSCalendarZVK.dateByAddingComponents(new NSDateComponentsZVK, nil) -> nil (Date), raised "
+         "NilObjectException \"date is nil\" ErrorNumber 0"},
+        {"BothPresent", "NSCalendarZVK.componentsInTimeZone(new NSTimeZoneZVK, new NSCalendarZVK)",
+         "NSCalendarZVK.componentsInTimeZone(new NSTimeZoneZVK, new NSCalendarZVK) -> nil (NSDateComponentsZVK)"},
+        {"SecondOverload", "NSCalendarZVK.componentsInTimeZone#2(nil, nil)",
+         "NSCalendarZVK.componentsInTimeZone#2(nil, nil) -> nil (NSDateComponentsZVK), raised NilObjectException "
+         "\"timezone is nil\" ErrorNumber 0"},
+        {"CapitalCalendar", "NSDateComponentsZVK.isValidDateInCalendar(nil)",
+         "NSDateComponentsZVK.isValidDateInCalendar(nil) -> False (Boolean), raised NilObjectException \"Calendar "
+         "is nil\" ErrorNumber 0"},
+        {"NilTimeZoneIsFine", "NSTimeZoneZVK.isEqualToTimeZone(nil)",
+         "NSTimeZoneZVK.isEqualToTimeZone(nil) -> False (boolean)"},
+        {"ConstructorOnFreshInstance", "NSTimeZoneZVK.Constructor(\"Europe/Paris\")",
+         "NSTimeZoneZVK.Constructor(\"Europe/Paris\") -> done"},
+        {"ConstructorOnSetHandle", "NSCalendarZVK.Constructor", 
+         "NSCalendarZVK.Constructor -> done, raised UnsupportedOperationException \"Constructor called too often. "
+         "Object is already initialized.\" ErrorNumber 0",
+         {"--handle", "5"}},
+        {"EmptyStringArray", "NSTimeZoneZVK.knownTimeZoneNames",
+         "NSTimeZoneZVK.knownTimeZoneNames -> an empty array of String, upper bound -1 (string())"},
+        {"SharedStringMethod", "NSCalendarZVK.NSCalendarIdentifierGregorian",
+         "NSCalendarZVK.NSCalendarIdentifierGregorian -> \"\" (String)"},
+        {"SharedWithStringArgument", "nscalendarzvk.CALENDARWITHIDENTIFIER(\"gregorian\")",
+         "nscalendarzvk.CALENDARWITHIDENTIFIER(\"gregorian\") -> nil (NSCalendarZVK)"},
+        {"AssignThroughSetterFunction", "NSCalendarZVK.firstWeekday = 3", "NSCalendarZVK.firstWeekday = 3 -> done"},
+        {"AssignSharedSetter", "NSTimeZoneZVK.abbreviationDictionary = nil",
+         "NSTimeZoneZVK.abbreviationDictionary = nil -> done"},
+        {"AssignStoredProperty", "NSDateComponentsZVK.Handle = 9", "NSDateComponentsZVK.Handle = 9 -> done"},
+        {"AssignThroughPropertySetter", "NSDateComponentsZVK.isLeapMonth = True",
+         "NSDateComponentsZVK.isLeapMonth = True -> done"},
+    }),
+    [](const auto& test) { return test.param.description; });
+
+TEST(Call, RunsEveryCallInOrderOnItsOwnInstance) {
+  ChildResult run = Hostsim({"--handle", "3", "--call", "NSTimeZoneZVK.Handle", "--call", "NSTimeZoneZVK.copy",
+                             DORVANE_PLUGIN});
+  ASSERT_EQ(run.exitStatus, 0) << run.standardError;
+  EXPECT_EQ(run.standardOutput, "NSTimeZoneZVK.Handle -> 3 (Integer)\nNSTimeZoneZVK.copy -> nil (NSTimeZoneZVK)\n");
+}
+
+TEST(Json, CarriesTheListingAndTheCalls) {
+  ChildResult run = Hostsim({"--json", "--call", "NSCalendarZVK.dateFromComponents(nil)", DORVANE_PLUGIN});
+  ASSERT_EQ(run.exitStatus, 0) << run.standardError;
+  nlohmann::json report = nlohmann::json::parse(run.standardOutput);
+  EXPECT_EQ(report["interfaceLevel"], 13);
+  EXPECT_EQ(report["host"]["version"], 2025.01);
+  ASSERT_EQ(report["classes"].size(), 3u);
+  EXPECT_EQ(report["classes"][2]["name"], "NSTimeZoneZVK");
+  const nlohmann::json& calendar = report["classes"][0];
+  EXPECT_EQ(calendar["methods"].size(), 18u);
+  EXPECT_EQ(calendar["methods"][0]["flags"], 776);
+  EXPECT_EQ(calendar["methods"][11]["assignable"], true);
+  EXPECT_EQ(calendar["properties"][0]["getter"], "stored");
+  EXPECT_EQ(calendar["dataSize"], 16);
+  EXPECT_TRUE(report["log"].empty());
+  EXPECT_TRUE(report["leaks"].empty());
+  const nlohmann::json& call = report["calls"][0];
+  EXPECT_EQ(call["resultType"], "Date");
+  EXPECT_TRUE(call["result"].is_null());
+  EXPECT_EQ(call["raised"][0]["class"], "NilObjectException");
+  EXPECT_EQ(call["raised"][0]["message"], "components is nil");
+  EXPECT_EQ(call["raised"][0]["errorNumber"], 0);
+
+  ChildResult nan = Hostsim({"--json", "--host-version", "nan", DORVANE_PLUGIN});
+  ASSERT_EQ(nan.exitStatus, 0) << nan.standardError;
+  nlohmann::json nanReport = nlohmann::json::parse(nan.standardOutput);
+  EXPECT_TRUE(nanReport["host"]["version"].is_null());
+  EXPECT_EQ(nanReport["host"]["versionText"], "nan");
+  EXPECT_EQ(nanReport["interfaceLevel"], 9);
+}
+
+// The matrix is run once; each case checks one row.
+const std::string& MatrixOutput() {
+  static const std::string output = [] {
+    ChildResult run = Hostsim({"--matrix", DORVANE_PLUGIN});
+    EXPECT_EQ(run.exitStatus, 0) << run.standardError;
+    return run.standardOutput;
+  }();
+  return output;
+}
+
+struct MatrixCase {
+  std::string description;
+  std::string version;
+  std::string level;
+  std::string calendar;        // properties/methods/shared methods/constants
+  std::string dateComponents;
+  bool flagsDiffer;            // from the current host's
+};
+
+void PrintTo(const MatrixCase& c, std::ostream* out) { *out << c.description; }
+
+class MatrixTest : public testing::TestWithParam<MatrixCase> {};
+
+TEST_P(MatrixTest, RowShowsWhatThatVersionSees) {
+  const MatrixCase& c = GetParam();
+  std::string row = LineStartingWith(MatrixOutput(), c.version + " ");
+  ASSERT_FALSE(row.empty()) << MatrixOutput();
+  std::istringstream cells(row);
+  std::string version, level, calendar, dateComponents, timeZone, flags;
+  cells >> version >> level >> calendar >> dateComponents >> timeZone;
+  std::getline(cells >> std::ws, flags);
+  EXPECT_EQ(level, c.level);
+  EXPECT_EQ(calendar, c.calendar);
+  EXPECT_EQ(dateComponents, c.dateComponents);
+  EXPECT_EQ(timeZone, "7/5/7/0");
+  if (c.flagsDiffer) {
+    EXPECT_EQ(flags, "NSCalendarZVK: methods 0x308->0x4 x3; NSDateComponentsZVK: properties 0x30A->0x6 x1");
+  } else {
+    EXPECT_EQ(flags, "-");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Thresholds, MatrixTest,
+    testing::ValuesIn(std::vector<MatrixCase>{
+        {"NoVersionEntry", "none", "9", "1/15/19/13", "21/4/1/0", true},
+        {"NotANumber", "nan", "9", "1/18/19/13", "22/4/1/0", false},
+        {"Below2010_029", "2010.028", "9", "1/15/19/13", "21/4/1/0", true},
+        {"At2010_029", "2010.029", "9", "1/15/19/13", "21/4/1/0", true},
+        {"Below2012", "2011.04", "9", "1/15/19/13", "21/4/1/0", true},
+        {"At2012", "2012.0", "10", "1/15/19/13", "21/4/1/0", true},
+        {"At2013", "2013.0", "11", "1/15/19/13", "21/4/1/0", true},
+        {"At2013_03", "2013.03", "12", "1/15/19/13", "21/4/1/0", true},
+        {"At2013_04", "2013.04", "13", "1/15/19/13", "21/4/1/0", true},
+        {"Below2019_02", "2019.01", "13", "1/15/19/13", "21/4/1/0", true},
+        {"At2019_02", "2019.02", "13", "1/18/19/13", "22/4/1/0", true},
+        {"Below2020_02", "2020.01", "13", "1/18/19/13", "22/4/1/0", true},
+        {"At2020_02", "2020.02", "13", "1/18/19/13", "22/4/1/0", false},
+        {"Current", "2025.01", "13", "1/18/19/13", "22/4/1/0", false},
+    }),
+    [](const auto& test) { return test.param.description; });
+
+TEST(Lint, IsCleanForThePlugin) {
+  ChildResult run = Hostsim({"--lint", DORVANE_PLUGIN});
+  EXPECT_EQ(run.exitStatus, 0) << run.standardOutput << run.standardError;
+  EXPECT_EQ(run.standardOutput, "Lint at 16 host versions: 0 distinct lines, 0 errors, 0 warnings\n");
+}
+
+TEST(Lint, FailsOnTheMalformedRecordsWithTheirLines) {
+  ChildResult run = Hostsim({"--lint", MALFORMED_PLUGIN});
+  EXPECT_EQ(run.exitStatus, 1) << run.standardError;
+  const std::string& out = run.standardOutput;
+  EXPECT_TRUE(out.starts_with("Lint at 16 host versions: 5 distinct lines, 4 errors, 1 warning\n")) << out;
+  for (const char* line : {
+           "Error: MalformedRecord hands over no shared methods table but a count of 2 (host)",
+           "Error: MalformedRecord.Broken as Integer has no function to call (host)",
+           "Error: MalformedRecord.Ratio is a stored Double, which the host only serves through functions (host)",
+           "Error: MalformedRecord.Count is stored at offset 12, outside the 8 bytes of instance data (host)",
+       }) {
+    EXPECT_TRUE(Contains(LineStartingWith(out, line), "at every version")) << line << "\n" << out;
+  }
+  // The plug-in's own line, written only for hosts older than 2020.02 (a
+  // not-a-number version is not older).
+  std::string warning = LineStartingWith(out, "Warning: iOS only class registered for old Xojo: PhoneOnly");
+  EXPECT_TRUE(warning.ends_with("at none, 2010.028, 2010.029, 2011.04, 2012.0, 2012.02, 2013.0, 2013.02, "
+                                "2013.03, 2013.04, 2019.01, 2019.02, 2020.01"))
+      << warning;
+}
+
+TEST(MalformedPlugin, ListsWhatItRegisteredAndRefusesWhatCannotBeCalled) {
+  ChildResult listing = Hostsim({MALFORMED_PLUGIN});
+  ASSERT_EQ(listing.exitStatus, 0) << listing.standardError;
+  EXPECT_TRUE(Contains(Lines(listing.standardOutput)[0], ": 2 classes registered at host 2025.01"));
+  EXPECT_TRUE(Contains(listing.standardOutput, "Broken as Integer  no function\n"));
+  EXPECT_TRUE(Contains(listing.standardOutput, "Host checks (4)\n"));
+
+  ChildResult answer = Hostsim({"--call", "MalformedRecord.Answer", "--call", "MalformedRecord.Ratio",
+                                MALFORMED_PLUGIN});
+  EXPECT_EQ(answer.exitStatus, 0) << answer.standardError;
+  EXPECT_EQ(answer.standardOutput, "MalformedRecord.Answer -> 42 (Integer)\nMalformedRecord.Ratio -> 0.0 (Double)\n");
+}
+
+struct BadInputCase {
+  std::string description;
+  std::vector<std::string> arguments;  // "{nonelf}", "{32bit}": files the fixture makes
+  std::string message;                 // part of the one line on standard error
+};
+
+void PrintTo(const BadInputCase& c, std::ostream* out) { *out << c.description; }
+
+class BadInputTest : public testing::TestWithParam<BadInputCase> {
+ protected:
+  static void SetUpTestSuite() {
+    std::filesystem::path folder = std::filesystem::temp_directory_path() / "hostsim-cli-test";
+    std::filesystem::create_directories(folder);
+    nonElf_ = (folder / "notes.so").string();
+    std::ofstream(nonElf_) << "just some text\n";
+    // The malformed plug-in with its ELF class byte saying 32-bit: another architecture's library.
+    wrongClass_ = (folder / "wrong-class.so").string();
+    std::filesystem::copy_file(MALFORMED_PLUGIN, wrongClass_, std::filesystem::copy_options::overwrite_existing);
+    std::fstream file(wrongClass_, std::ios::in | std::ios::out | std::ios::binary);
+    file.seekp(4);
+    file.put(1);
+  }
+  static inline std::string nonElf_;
+  static inline std::string wrongClass_;
+
+  std::vector<std::string> Arguments(const std::vector<std::string>& arguments) const {
+    std::vector<std::string> resolved;
+    for (const std::string& argument : arguments) {
+      resolved.push_back(argument == "{nonelf}" ? nonElf_ : argument == "{32bit}" ? wrongClass_ : argument);
+    }
+    return resolved;
+  }
+};
+
+TEST_P(BadInputTest, SaysWhatWasWrongInOneLineAndExitsWithTwo) {
+  const BadInputCase& c = GetParam();
+  ChildResult run = Hostsim(Arguments(c.arguments));
+  EXPECT_EQ(run.exitStatus, 2);
+  EXPECT_EQ(run.standardOutput, "");
+  std::vector<std::string> lines = Lines(run.standardError);
+  ASSERT_EQ(lines.size(), 1u) << run.standardError;
+  EXPECT_TRUE(lines[0].starts_with("hostsim: ")) << lines[0];
+  EXPECT_TRUE(Contains(lines[0], c.message)) << lines[0];
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BadInputTest,
+    testing::ValuesIn(std::vector<BadInputCase>{
+        {"NoSuchFile", {"/no/such/plugin.so"}, "no such file: /no/such/plugin.so"},
+        {"NotALibrary", {"{nonelf}"}, "not a loadable library: "},
+        {"WrongArchitecture", {"{32bit}"}, "wrong ELF class: ELFCLASS32"},
+        {"NoEntry", {PLUGIN_WITHOUT_ENTRY}, "no REALPluginMain"},
+        {"MatrixNoSuchFile", {"--matrix", "/no/such/plugin.so"}, "no such file: /no/such/plugin.so"},
+        {"LintNotALibrary", {"--lint", "{nonelf}"}, "not a loadable library: "},
+        {"UnknownOption", {"--frobnicate", DORVANE_PLUGIN}, "--frobnicate"},
+        {"NoPlugin", {}, "PLUGIN is required"},
+        {"VersionNotANumber", {"--host-version", "2019.01b", DORVANE_PLUGIN}, "\"2019.01b\" is not a host version"},
+        {"UnknownEntry", {"--missing", "REALGetVersion", DORVANE_PLUGIN}, "\"REALGetVersion\" is not a host entry"},
+        {"EnvironmentWithoutValue", {"--env", "ZVKDEBUG", DORVANE_PLUGIN}, "is not NAME=VALUE"},
+        {"NoSuchClass", {"--call", "NSLocaleZVK.current", DORVANE_PLUGIN}, "no registered class is named"},
+        {"NoSuchMember", {"--call", "NSTimeZoneZVK.offset", DORVANE_PLUGIN},
+         "NSTimeZoneZVK has no member named \"offset\""},
+        {"MemberHiddenFromOldHost",
+         {"--host-version", "2019.01", "--call", "NSCalendarZVK.dateTimeFromComponents(nil)", DORVANE_PLUGIN},
+         "has no member named \"dateTimeFromComponents\""},
+        {"WrongArgumentCount", {"--call", "NSCalendarZVK.dateFromComponents", DORVANE_PLUGIN},
+         "takes 0 argument(s)"},
+        {"WrongArgumentType", {"--call", "NSCalendarZVK.dateFromComponents(\"x\")", DORVANE_PLUGIN},
+         "is declared NSDateComponentsZVK and cannot take \"x\""},
+        {"DoesNotParse", {"--call", "NSCalendarZVK.dateFromComponents(nil", DORVANE_PLUGIN}, "not closed"},
+        {"OverloadOutOfRange", {"--call", "NSCalendarZVK.componentsInTimeZone#3(nil, nil)", DORVANE_PLUGIN},
+         "#3 is not one of them"},
+        {"ReadOnly", {"--call", "NSTimeZoneZVK.Name = \"x\"", DORVANE_PLUGIN}, "NSTimeZoneZVK.Name is read-only"},
+        {"NoFunction", {"--call", "MalformedRecord.Broken", MALFORMED_PLUGIN}, "MalformedRecord.Broken has no function"},
+        {"StoredOutsideInstanceData", {"--call", "MalformedRecord.Count", MALFORMED_PLUGIN},
+         "outside the 8 bytes of instance data"},
+        {"HandleWithoutCall", {"--handle", "5", DORVANE_PLUGIN}, "--handle needs a --call"},
+        {"MatrixWithCall", {"--matrix", "--call", "NSTimeZoneZVK.Name", DORVANE_PLUGIN}, "excludes"},
+    }),
+    [](const auto& test) { return test.param.description; });
+
+TEST(Help, DescribesTheOptionsAndTheVersion) {
+  ChildResult help = Hostsim({"--help"});
+  EXPECT_EQ(help.exitStatus, 0);
+  for (const char* option : {"--host-version", "--runtime", "--env", "--missing", "--matrix", "--call", "--handle",
+                             "--lint", "--json", "Exit status"}) {
+    EXPECT_TRUE(Contains(help.standardOutput, option)) << option;
+  }
+  ChildResult version = Hostsim({"--version"});
+  EXPECT_EQ(version.exitStatus, 0);
+  EXPECT_TRUE(version.standardOutput.starts_with("hostsim ")) << version.standardOutput;
+}
+
+}  // namespace
+}  // namespace hostsim::cli

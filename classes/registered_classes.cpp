@@ -9,9 +9,9 @@ namespace dorvane {
 
 namespace {
 
-// Calendar first: the other two name no class that must come before them, and
-// projects have always seen this order. Hosts older than kHostDateTimeMembers
-// know no DateTime type and are offered the tables without their DateTime rows.
+// The order the host has always been given the classes in. Hosts older than
+// kHostDateTimeMembers know no DateTime type and are offered the two tables
+// that declare it without their DateTime rows, which stand last.
 constexpr SequenceEntry kRegistrationSequence[] = {
     {.record = &gCalendarClass,
      .trimmedCount = &ClassDefinition::methodCount,

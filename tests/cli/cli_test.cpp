@@ -285,6 +285,12 @@ TEST(MalformedPlugin, ListsWhatItRegisteredAndRefusesWhatCannotBeCalled) {
   EXPECT_EQ(answer.standardOutput, "MalformedRecord.Answer -> 42 (Integer)\nMalformedRecord.Ratio -> 0.0 (Double)\n");
 }
 
+TEST(MalformedPlugin, CrashingMemberGivesOneLineAndItsOwnStatus) {
+  ChildResult run = Hostsim({"--call", "MalformedRecord.Crash", MALFORMED_PLUGIN});
+  EXPECT_EQ(run.exitStatus, 3);
+  EXPECT_EQ(run.standardError, "hostsim: the process stopped with SIGSEGV while calling MalformedRecord.Crash\n");
+}
+
 struct BadInputCase {
   std::string description;
   std::vector<std::string> arguments;  // "{nonelf}", "{32bit}": files the fixture makes

@@ -4,9 +4,10 @@
 // a second class flagged iOS-only. It declares the host's record layout
 // itself and reaches PluginRegisterClass through the resolver, as any
 // plug-in does, and writes one warning of its own for older hosts. One
-// method works, so members can still be called.
+// method works, so members can still be called, and one crashes.
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdint>
 #include <cstring>
 
@@ -70,6 +71,12 @@ static_assert(sizeof(Property) == 96 && sizeof(Method) == 48 && sizeof(ClassReco
 
 std::int64_t Answer(void* /*self*/) { return 42; }
 
+// Stops the process, as a faulty member would.
+std::int64_t Crash(void* /*self*/) {
+  std::raise(SIGSEGV);
+  return 0;
+}
+
 Property gProperties[] = {
     {nullptr, "Ratio", "Double", 0, 0, -1, -1, 0, nullptr, 0, nullptr, 0, nullptr},
     {nullptr, "Count", "Integer", 0, 0, -1, -1, 12, nullptr, 0, nullptr, 0, nullptr},
@@ -78,12 +85,13 @@ Property gProperties[] = {
 Method gMethods[] = {
     {reinterpret_cast<const void*>(&Answer), nullptr, "Answer as Integer", 0, 0, 0, nullptr},
     {nullptr, nullptr, "Broken as Integer", 0, 0, 0, nullptr},
+    {reinterpret_cast<const void*>(&Crash), nullptr, "Crash as Integer", 0, 0, 0, nullptr},
 };
 
 ClassRecord gMalformed = {
     .version = 13, .name = "MalformedRecord", .dataSize = 8,
     .properties = gProperties, .propertyCount = 2,
-    .methods = gMethods, .methodCount = 2,
+    .methods = gMethods, .methodCount = 3,
     .sharedMethods = nullptr, .sharedMethodCount = 2,
 };
 

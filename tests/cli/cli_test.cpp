@@ -5,6 +5,10 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <system_error>
+
+#include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
@@ -302,7 +306,9 @@ void PrintTo(const BadInputCase& c, std::ostream* out) { *out << c.description; 
 class BadInputTest : public testing::TestWithParam<BadInputCase> {
  protected:
   static void SetUpTestSuite() {
-    std::filesystem::path folder = std::filesystem::temp_directory_path() / "hostsim-cli-test";
+    // One folder per test process: ctest runs the cases side by side.
+    folder_ = std::filesystem::temp_directory_path() / ("hostsim-cli-test-" + std::to_string(getpid()));
+    const std::filesystem::path& folder = folder_;
     std::filesystem::create_directories(folder);
     nonElf_ = (folder / "notes.so").string();
     std::ofstream(nonElf_) << "just some text\n";
@@ -313,6 +319,11 @@ class BadInputTest : public testing::TestWithParam<BadInputCase> {
     file.seekp(4);
     file.put(1);
   }
+  static void TearDownTestSuite() {
+    std::error_code ignored;
+    std::filesystem::remove_all(folder_, ignored);
+  }
+  static inline std::filesystem::path folder_;
   static inline std::string nonElf_;
   static inline std::string wrongClass_;
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <new>
 #include <stdexcept>
+#include <thread>
 #include <typeinfo>
 
 #include "hostsim/encodings.h"
@@ -243,6 +244,7 @@ void RuntimeRaiseException(REALobjectHandle exception) {
   ++record->hostReferences;
   state->raisedObjects.push_back(exception);
   state->raised.push_back(std::move(raised));
+  state->raisedOn.push_back(std::this_thread::get_id());
 }
 
 void REALUnlockObject(REALobjectHandle object) {

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <stdexcept>
+#include <thread>
 
 #include "hostsim/encodings.h"
 #include "hostsim/host_state.h"
@@ -221,10 +222,26 @@ std::vector<RaisedException> Host::RaisedExceptions() const {
   return state_->raised;
 }
 
+std::size_t Host::RaisedCount() const {
+  std::lock_guard lock(state_->mutex);
+  return state_->raised.size();
+}
+
+std::vector<RaisedException> Host::RaisedOnThisThreadSince(std::size_t first) const {
+  std::lock_guard lock(state_->mutex);
+  if (first > state_->raised.size()) first = 0;  // the record was cleared meanwhile
+  std::vector<RaisedException> found;
+  for (std::size_t i = first; i < state_->raised.size(); ++i) {
+    if (state_->raisedOn[i] == std::this_thread::get_id()) found.push_back(state_->raised[i]);
+  }
+  return found;
+}
+
 void Host::ClearRaisedExceptions() {
   ReleaseRaisedObjects(*state_);
   std::lock_guard lock(state_->mutex);
   state_->raised.clear();
+  state_->raisedOn.clear();
 }
 
 void Host::SetFault(std::string_view entry, NativeFault fault) {

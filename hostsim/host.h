@@ -184,6 +184,10 @@ class Host {
   std::optional<ArrayInfo> Array(REALarrayHandle array) const;
   void ReleaseArray(REALarrayHandle array);                   // gives back a member's array result
   std::vector<RaisedException> RaisedExceptions() const;
+  std::size_t RaisedCount() const;                     // exceptions raised so far, from any thread
+  // Those raised by the calling thread from index `first` on (all of them
+  // after a clear made the record shorter than `first`).
+  std::vector<RaisedException> RaisedOnThisThreadSince(std::size_t first) const;
   void ClearRaisedExceptions();
 
   // --- Faults ---

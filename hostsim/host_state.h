@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "hostsim/host.h"
@@ -99,6 +100,7 @@ struct HostState {
   std::map<std::uint64_t, ArrayRecord> arrays;
   std::deque<DeadObject> deadObjects;
   std::vector<RaisedException> raised;
+  std::vector<std::thread::id> raisedOn;      // the thread that raised each of `raised`
   std::vector<REALobjectHandle> raisedObjects;  // each holds a host reference
   std::vector<std::string> wrongReleases;        // findings of the leak report, as they happen
 

@@ -335,12 +335,6 @@ void MakeInstance(Host& host, CallScope& scope, const RegisteredClass& registere
   }
 }
 
-std::vector<RaisedException> RaisedSince(const Host& host, std::size_t before) {
-  std::vector<RaisedException> all = host.RaisedExceptions();
-  if (before > all.size()) before = 0;  // the record was cleared meanwhile
-  return {all.begin() + static_cast<std::ptrdiff_t>(before), all.end()};
-}
-
 }  // namespace
 
 CallOutcome Host::Call(std::string_view className, std::string_view member, const std::vector<Value>& arguments,
@@ -366,7 +360,7 @@ CallOutcome Host::Call(std::string_view className, std::string_view member, cons
     outcome.call += "(" + list + ")";
   }
 
-  std::size_t before = RaisedExceptions().size();
+  std::size_t before = RaisedCount();
   CallScope scope(*this);
   if (!found.shared) MakeInstance(*this, scope, registered, handle);
   ValueKind resultKind = KindOfType(declaration.resultType);
@@ -400,7 +394,7 @@ CallOutcome Host::Call(std::string_view className, std::string_view member, cons
     }
     TakeResult(*this, outcome, resultKind, Invoke(function, resultKind, call), true);
   }
-  outcome.raised = RaisedSince(*this, before);
+  outcome.raised = RaisedOnThisThreadSince(before);  // a member raises on the caller's thread
   return outcome;
 }
 
@@ -420,7 +414,7 @@ CallOutcome Host::Assign(std::string_view className, std::string_view member, co
   void* setter = found.property != nullptr ? found.property->setter : found.method->setterFunction;
   if (setter == nullptr) Refuse(owner + " is read-only");
 
-  std::size_t before = RaisedExceptions().size();
+  std::size_t before = RaisedCount();
   CallScope scope(*this);
   if (!found.shared) MakeInstance(*this, scope, registered, handle);
   NativeValue native = ToNative(*this, scope, value, type, "the value of " + owner);
@@ -437,7 +431,7 @@ CallOutcome Host::Assign(std::string_view className, std::string_view member, co
     call.Add(FfiTypeOf(KindOfType(type)), native);
     Invoke(setter, ValueKind::kNone, call);
   }
-  outcome.raised = RaisedSince(*this, before);
+  outcome.raised = RaisedOnThisThreadSince(before);  // a member raises on the caller's thread
   return outcome;
 }
 

@@ -78,6 +78,7 @@ struct HostOptions {
   std::map<std::string, int> absentForLookups;           // missing for the first N look-ups, then present
   std::map<std::string, std::string> environment;        // set in the process before REALPluginMain
   std::set<std::string> unsetEnvironment = {"ZVKDEBUG"}; // removed before REALPluginMain
+  bool captureLog = true;                                // false: fd 2 is left alone, LogLines() stays empty
 };
 
 // One call into the host, with its arguments written out: handles as

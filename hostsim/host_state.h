@@ -83,7 +83,7 @@ struct HostState {
   bool environmentApplied = false;
   std::map<std::string, std::optional<std::string>> savedEnvironment;
 
-  LogCapture log;
+  LogCapture log{options.captureLog};
 
   mutable std::mutex mutex;  // guards everything below
   std::vector<HostCall> calls;

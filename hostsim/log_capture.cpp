@@ -21,7 +21,8 @@ constexpr std::size_t kLargestMessage = 1 << 20;
 
 }  // namespace
 
-LogCapture::LogCapture() {
+LogCapture::LogCapture(bool capture) {
+  if (!capture) return;
   int ends[2];
   if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) != 0) return;
   savedStandardError_ = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0);

@@ -18,7 +18,7 @@ namespace hostsim {
 // the reader has seen it, so it holds every line written before the call.
 class LogCapture {
  public:
-  LogCapture();
+  explicit LogCapture(bool capture = true);  // false: inactive, fd 2 untouched
   ~LogCapture();
   LogCapture(const LogCapture&) = delete;
   LogCapture& operator=(const LogCapture&) = delete;

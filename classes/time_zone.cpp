@@ -22,14 +22,21 @@ constexpr std::int32_t kStringElementType = 3;
 
 // A new host array of strings with elements 0 to upperBound; nil when the
 // host offers no way to make one. The entry point is looked up again on the
-// next call in that case.
-REALarray NewStringArray(std::int64_t upperBound) noexcept {
+// next call in that case. A native exception from the host passes through.
+REALarray NewStringArray(std::int64_t upperBound) {
   return host::RuntimeArrayCreateSingleDimBoundedArray(kStringElementType, upperBound);
 }
 
 // A fresh empty array on every call: the host owns it and the project may add
-// to it, so one array is never handed out twice.
-REALarray KnownTimeZoneNames() noexcept { return NewStringArray(-1); }
+// to it, so one array is never handed out twice. A host that throws instead
+// of making one gets nil, as a host without the entry does.
+REALarray KnownTimeZoneNames() noexcept {
+  try {
+    return NewStringArray(-1);
+  } catch (...) {
+    return nullptr;
+  }
+}
 
 // Every row has flags 6 (console-safe plus the host's bit 0x2); no row has
 // attributes. A null setter makes the property read-only.

@@ -8,6 +8,7 @@ extern "C" DORVANE_EXPORT void REALPluginMain(dorvane::HostResolver resolver) {
   try {
     dorvane::RunPluginMain(resolver);
   } catch (...) {
-    // RunPluginMain throws nothing; this only keeps the promise at the border.
+    // A host entry threw: the start-up ends at that step, and the exception,
+    // which is the host's own, does not go back into it.
   }
 }

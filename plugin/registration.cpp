@@ -32,7 +32,7 @@ std::uint32_t FlagsForHost(std::uint32_t flags) noexcept {
   return flags;
 }
 
-void RegisterClassDefinition(ClassDefinition* record) noexcept {
+void RegisterClassDefinition(ClassDefinition* record) {
   if (!record) {
     DebugLog("Error: A class registered is nil.");
     return;
@@ -55,7 +55,7 @@ void RegisterClassDefinition(ClassDefinition* record) noexcept {
   host::PluginRegisterClass(record);
 }
 
-void RunRegistrationSequence() noexcept {
+void RunRegistrationSequence() {
   const auto sequence = RegistrationSequence();
   // Set every trimmed count from its full count, never by lowering the stored
   // one, so a second start-up in the same process offers the same tables.

@@ -23,12 +23,14 @@ struct SequenceEntry {
 std::span<const SequenceEntry> RegistrationSequence() noexcept;
 
 // Registers every record of the sequence, in order. The counts offered depend
-// only on the host version, however often this runs.
-void RunRegistrationSequence() noexcept;
+// only on the host version, however often this runs. A native exception from
+// PluginRegisterClass passes through, to REALPluginMain's border.
+void RunRegistrationSequence();
 
 // Refuses a null record or a plug-in that is not set up, runs the checks,
 // adapts the record in place to the host version and hands it to the host.
-void RegisterClassDefinition(ClassDefinition* record) noexcept;
+// A native exception from PluginRegisterClass passes through.
+void RegisterClassDefinition(ClassDefinition* record);
 
 // The flag word as the host of hostVersion must see it.
 std::uint32_t FlagsForHost(std::uint32_t flags) noexcept;

@@ -27,7 +27,7 @@ bool DebugSwitchIsOn(const char* value) noexcept {
          EqualsIgnoringCase(value, "yes");
 }
 
-void PluginStartup(const char* pluginName) noexcept {
+void PluginStartup(const char* pluginName) {
   gpartname = pluginName;
   if (DebugSwitchIsOn(std::getenv("ZVKDEBUG"))) debugEnabled = true;
 
@@ -45,7 +45,7 @@ void PluginStartup(const char* pluginName) noexcept {
   RunRegistrationSequence();
 }
 
-void RunPluginMain(HostResolver resolver) noexcept {
+void RunPluginMain(HostResolver resolver) {
   SetHostResolver(resolver);
   if (resolver) {
     if (auto getVersion =

@@ -17,10 +17,12 @@ std::int32_t SdkLevelForHostVersion(double version) noexcept;
 bool DebugSwitchIsOn(const char* value) noexcept;
 
 // Records the name, reads ZVKDEBUG, writes the load line and the blank
-// warnings, then runs the registration sequence.
-void PluginStartup(const char* pluginName) noexcept;
+// warnings, then runs the registration sequence. A native exception that a
+// host entry throws passes through and ends the start-up there.
+void PluginStartup(const char* pluginName);
 
-// The whole of REALPluginMain (the export only wraps it).
-void RunPluginMain(HostResolver resolver) noexcept;
+// The whole of REALPluginMain. A native exception that a host entry throws
+// passes through to REALPluginMain, which keeps it from the host.
+void RunPluginMain(HostResolver resolver);
 
 }  // namespace dorvane

@@ -1,0 +1,82 @@
+// What the plug-in must do on a host that lacks or breaks some entries,
+// worked out from the host's rules: which start-up steps run, what a raise
+// reaches the project as, and which references the host could not take back.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <string>
+
+#include "hostsim/host.h"
+
+namespace reliability {
+
+struct HostFaults {
+  double version = hostsim::kCurrentHostVersion;
+  std::set<std::string> missing;                         // entries the resolver does not answer
+  bool nullResolver = false;
+  std::string throwing;                                  // the entry that throws on every call, or ""
+  hostsim::NativeFault fault = hostsim::NativeFault::kNone;
+  bool debug = false;                                    // ZVKDEBUG=1, so REALinRuntime is asked
+
+  bool Offers(const std::string& entry) const { return !nullResolver && !missing.contains(entry); }
+  bool Throws(const std::string& entry) const { return Offers(entry) && throwing == entry; }
+  bool Works(const std::string& entry) const { return Offers(entry) && throwing != entry; }
+
+  // The version the plug-in learns: 0.0 without REALGetRBVersion.
+  double SeenVersion() const { return Offers("REALGetRBVersion") ? version : 0.0; }
+  bool BuildsThenTags() const { return SeenVersion() < 2012.0; }
+
+  // A throwing host entry stops the start-up where it is called.
+  bool StartupReachesRegistration() const {
+    if (nullResolver || Throws("REALGetRBVersion") || Throws("RegisterPluginVersion")) return false;
+    return !(debug && Throws("REALinRuntime"));
+  }
+  bool ClassesRegistered() const { return StartupReachesRegistration() && Works("PluginRegisterClass"); }
+  std::size_t RegisterClassCalls() const {
+    if (!StartupReachesRegistration() || !Offers("PluginRegisterClass")) return 0;
+    return Throws("PluginRegisterClass") ? 1 : 3;
+  }
+  std::optional<std::int32_t> ReportedLevel() const {
+    if (nullResolver || Throws("REALGetRBVersion") || !Works("RegisterPluginVersion")) return std::nullopt;
+    const double seen = SeenVersion();
+    return seen >= 2013.04 ? 13 : seen >= 2013.03 ? 12 : seen >= 2013.0 ? 11 : seen >= 2012.0 ? 10 : 9;
+  }
+  bool ArraysMade() const { return Works("RuntimeArrayCreateSingleDimBoundedArray"); }
+};
+
+// One raise of a member as the host ends up with it.
+struct RaiseOutcome {
+  std::optional<hostsim::RaisedException> raised;  // nullopt: the project sees nothing
+  int stringsKept = 0;   // message strings the host could not take back
+  int objectsKept = 0;   // exception objects the host could not take back
+};
+
+// RaiseHostException on this host: the message is built first; a build that
+// throws ends the raise before anything is made. The instance then gets its
+// Message and ErrorNumber and is raised, and a setter that throws stops it
+// short of the raise. Both references go back through the unlock entries.
+inline RaiseOutcome ModelRaise(const HostFaults& host, const std::string& className, const std::string& message) {
+  const bool buildThrows = host.BuildsThenTags()
+                               ? host.Throws("REALBuildString") ||
+                                     (host.Works("REALBuildString") && host.Throws("REALSetStringEncoding"))
+                               : host.Throws("REALBuildStringWithEncoding");
+  if (buildThrows) return {};
+  const bool messageBuilt = host.Works(host.BuildsThenTags() ? "REALBuildString" : "REALBuildStringWithEncoding");
+  const bool instanceMade = host.Works("PluginNewInstance");
+
+  RaiseOutcome outcome;
+  outcome.stringsKept = messageBuilt && !host.Works("REALUnlockString") ? 1 : 0;
+  outcome.objectsKept = instanceMade && !host.Works("REALUnlockObject") ? 1 : 0;
+  const bool setterThrows = host.Throws("REALSetPropValueString") || host.Throws("REALSetPropValueInteger");
+  if (!instanceMade || setterThrows || !host.Works("RuntimeRaiseException")) return outcome;
+
+  hostsim::RaisedException raised{className, std::nullopt, std::nullopt};
+  if (messageBuilt && host.Works("REALSetPropValueString")) raised.message = message;
+  if (host.Works("REALSetPropValueInteger")) raised.errorNumber = 0;
+  outcome.raised = raised;
+  return outcome;
+}
+
+}  // namespace reliability

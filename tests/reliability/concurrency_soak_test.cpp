@@ -61,7 +61,7 @@ const SoakCall& CallAt(std::size_t thread, std::size_t index) {
   return kSoakCalls[(thread + index) % std::size(kSoakCalls)];
 }
 
-TEST(ConcurrencySoak, FirstBindingsRaceAndEveryReferenceComesBack) {
+TEST(ReliabilityConcurrencySoak, FirstBindingsRaceAndEveryReferenceComesBack) {
   Host host;
   ASSERT_EQ(host.Load(hostsim::support::PluginFile()), std::nullopt);
   for (const std::string& entry : kMemberEntries) ASSERT_EQ(host.LookUps(entry), 0) << entry << " bound by the start-up";

@@ -150,7 +150,7 @@ TEST_P(FaultMatrix, StartUpAndEveryMemberEndCleanly) {
       << ::testing::PrintToString(leaks.lines);
 }
 
-INSTANTIATE_TEST_SUITE_P(Hosts, FaultMatrix, ::testing::ValuesIn(Scenarios()),
+INSTANTIATE_TEST_SUITE_P(Reliability, FaultMatrix, ::testing::ValuesIn(Scenarios()),
                          [](const ::testing::TestParamInfo<FaultScenario>& row) { return row.param.description; });
 
 }  // namespace

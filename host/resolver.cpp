@@ -11,7 +11,12 @@ constinit HostResolver gResolver = nullptr;
 void SetHostResolver(HostResolver resolver) noexcept { gResolver = resolver; }
 
 void* ResolveHostEntry(const char* entryName) noexcept {
-  return gResolver ? gResolver(entryName) : nullptr;
+  if (!gResolver) return nullptr;
+  try {
+    return gResolver(entryName);
+  } catch (...) {
+    return nullptr;  // a resolver that fails has no such entry to give
+  }
 }
 
 }  // namespace dorvane

@@ -30,31 +30,25 @@ bool RunContained(Calls&& calls) noexcept {
   }
 }
 
-// One attempt at a raise. False when a native exception stopped it before the
-// exception object reached the host, so that the caller may try a plainer
-// message; what the attempt held is released either way.
-bool TryRaiseHostException(const char* className, const char* message) noexcept {
+// Raises as far as the host lets it. Each host call is contained on its own:
+// a message that cannot be built still raises the exception, with a nil
+// Message, and a setter that fails still raises it without that property,
+// so the project always learns that the call failed. Whatever was made is
+// given back on every way out.
+void RaiseWithEachStepContained(const char* className, const char* message) noexcept {
   REALstring messageString = nullptr;
-  if (!RunContained([&] { messageString = CString2RBUnguarded(message, kREALTextEncodingUTF8); })) {
-    return false;
-  }
+  RunContained([&] { messageString = CString2RBUnguarded(message, kREALTextEncodingUTF8); });
 
   REALobject exception = nullptr;
-  bool handedOver = false;
-  const bool completed = RunContained([&] {
-    exception = host::PluginNewInstance(className);
-    if (!exception) exception = host::PluginNewInstance(kRuntimeExceptionClass);
-    if (!exception) return;  // the host can make neither: nothing to raise
-    host::REALSetPropValueString(exception, "Message", messageString);
-    host::REALSetPropValueInteger(exception, "ErrorNumber", 0);
-    // Past this call the host may hold the exception, so it is never raised twice.
-    handedOver = true;
-    host::RuntimeRaiseException(exception);
-  });
-
-  if (exception) RunContained([&] { host::REALUnlockObject(exception); });
+  RunContained([&] { exception = host::PluginNewInstance(className); });
+  if (!exception) RunContained([&] { exception = host::PluginNewInstance(kRuntimeExceptionClass); });
+  if (exception) {  // else the host can make neither: nothing to raise
+    RunContained([&] { host::REALSetPropValueString(exception, "Message", messageString); });
+    RunContained([&] { host::REALSetPropValueInteger(exception, "ErrorNumber", 0); });
+    RunContained([&] { host::RuntimeRaiseException(exception); });
+    RunContained([&] { host::REALUnlockObject(exception); });
+  }
   if (messageString) RunContained([&] { host::REALUnlockString(messageString); });
-  return completed || handedOver;
 }
 
 template <typename Kind>
@@ -104,7 +98,7 @@ std::string ComposeMessage(const char* rowText, const char* ownText) {
 }  // namespace
 
 void RaiseHostException(const char* className, const char* message) noexcept {
-  TryRaiseHostException(className, message);
+  RaiseWithEachStepContained(className, message);
 }
 
 void RaiseOutOfBounds(const char* message) noexcept {
@@ -115,12 +109,12 @@ void TranslateStdException(const std::exception& exception) noexcept {
   const TranslationRow& row = RowFor(exception);
   try {
     const std::string message = ComposeMessage(row.text, exception.what());
-    if (TryRaiseHostException(row.className, message.c_str())) return;
+    RaiseWithEachStepContained(row.className, message.c_str());
+    return;
   } catch (...) {
     // No memory to compose the message: the row's own text needs none.
   }
-  // If even the fixed text cannot be raised, nothing is.
-  TryRaiseHostException(row.className, row.text);
+  RaiseWithEachStepContained(row.className, row.text);
 }
 
 }  // namespace dorvane

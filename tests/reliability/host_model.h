@@ -53,24 +53,22 @@ struct RaiseOutcome {
   int objectsKept = 0;   // exception objects the host could not take back
 };
 
-// RaiseHostException on this host: the message is built first; a build that
-// throws ends the raise before anything is made. The instance then gets its
-// Message and ErrorNumber and is raised, and a setter that throws stops it
-// short of the raise. Both references go back through the unlock entries.
+// RaiseHostException on this host. Each host step is contained on its own:
+// the message is built first, and a build that fails leaves Message nil; the
+// instance then gets its Message and ErrorNumber, a setter that fails leaves
+// just its property unset, and it is raised. Both references go back through
+// the unlock entries.
 inline RaiseOutcome ModelRaise(const HostFaults& host, const std::string& className, const std::string& message) {
-  const bool buildThrows = host.BuildsThenTags()
-                               ? host.Throws("REALBuildString") ||
-                                     (host.Works("REALBuildString") && host.Throws("REALSetStringEncoding"))
-                               : host.Throws("REALBuildStringWithEncoding");
-  if (buildThrows) return {};
-  const bool messageBuilt = host.Works(host.BuildsThenTags() ? "REALBuildString" : "REALBuildStringWithEncoding");
+  const bool tagThrows =
+      host.BuildsThenTags() && host.Works("REALBuildString") && host.Throws("REALSetStringEncoding");
+  const bool messageBuilt =
+      host.Works(host.BuildsThenTags() ? "REALBuildString" : "REALBuildStringWithEncoding") && !tagThrows;
   const bool instanceMade = host.Works("PluginNewInstance");
 
   RaiseOutcome outcome;
   outcome.stringsKept = messageBuilt && !host.Works("REALUnlockString") ? 1 : 0;
   outcome.objectsKept = instanceMade && !host.Works("REALUnlockObject") ? 1 : 0;
-  const bool setterThrows = host.Throws("REALSetPropValueString") || host.Throws("REALSetPropValueInteger");
-  if (!instanceMade || setterThrows || !host.Works("RuntimeRaiseException")) return outcome;
+  if (!instanceMade || !host.Works("RuntimeRaiseException")) return outcome;
 
   hostsim::RaisedException raised{className, std::nullopt, std::nullopt};
   if (messageBuilt && host.Works("REALSetPropValueString")) raised.message = message;

@@ -108,17 +108,25 @@ INSTANTIATE_TEST_SUITE_P(
          {"REALSetPropValueString", "REALSetPropValueInteger"}},
         {"ThrowingInstanceEntryRaisesNothing", "NilObjectException", "x",
          {Call("REALBuildStringWithEncoding", {Quoted("x"), "1", kUTF8}),
-          Call("PluginNewInstance", {Quoted("NilObjectException")}), Call("REALUnlockString", {"s1"})},
+          Call("PluginNewInstance", {Quoted("NilObjectException")}),
+          Call("PluginNewInstance", {Quoted("RuntimeException")}), Call("REALUnlockString", {"s1"})},
          std::nullopt, hostsim::kCurrentHostVersion, {}, "PluginNewInstance"},
-        {"ThrowingSetterStopsBeforeTheRaise", "NilObjectException", "x",
+        {"ThrowingSetterLeavesOnlyItsPropertyUnset", "NilObjectException", "x",
          {Call("REALBuildStringWithEncoding", {Quoted("x"), "1", kUTF8}),
           Call("PluginNewInstance", {Quoted("NilObjectException")}),
-          Call("REALSetPropValueString", {"o1", "\"Message\"", "s1"}), Call("REALUnlockObject", {"o1"}),
-          Call("REALUnlockString", {"s1"})},
-         std::nullopt, hostsim::kCurrentHostVersion, {}, "REALSetPropValueString"},
-        {"ThrowingMessageBuildRaisesNothing", "NilObjectException", "x",
-         {Call("REALBuildStringWithEncoding", {Quoted("x"), "1", kUTF8})},
-         std::nullopt, hostsim::kCurrentHostVersion, {}, "REALBuildStringWithEncoding"},
+          Call("REALSetPropValueString", {"o1", "\"Message\"", "s1"}),
+          Call("REALSetPropValueInteger", {"o1", "\"ErrorNumber\"", "0"}), Call("RuntimeRaiseException", {"o1"}),
+          Call("REALUnlockObject", {"o1"}), Call("REALUnlockString", {"s1"})},
+         hostsim::RaisedException{"NilObjectException", std::nullopt, 0}, hostsim::kCurrentHostVersion, {},
+         "REALSetPropValueString"},
+        {"ThrowingMessageBuildStillRaisesWithANilMessage", "NilObjectException", "x",
+         {Call("REALBuildStringWithEncoding", {Quoted("x"), "1", kUTF8}),
+          Call("PluginNewInstance", {Quoted("NilObjectException")}),
+          Call("REALSetPropValueString", {"o1", "\"Message\"", "nil"}),
+          Call("REALSetPropValueInteger", {"o1", "\"ErrorNumber\"", "0"}), Call("RuntimeRaiseException", {"o1"}),
+          Call("REALUnlockObject", {"o1"})},
+         hostsim::RaisedException{"NilObjectException", std::nullopt, 0}, hostsim::kCurrentHostVersion, {},
+         "REALBuildStringWithEncoding"},
     }),
     [](const ::testing::TestParamInfo<RaiseCase>& row) { return row.param.description; });
 
@@ -143,16 +151,19 @@ TEST_F(InProcessHost, ThrowingRaiseEntryIsNotRepeatedDuringTranslation) {
   ExpectNoLeaksAfterReleasing(nullptr);
 }
 
-// A failed attempt is retried once with the row's fixed text.
-TEST_F(InProcessHost, FailedTranslatedRaiseFallsBackToTheFixedTextOnce) {
+// A host step that fails during a translated raise costs only that step: the
+// composed message is built once and the exception still reaches the host.
+TEST_F(InProcessHost, FailingSetterDuringTranslationStillRaisesTheComposedMessage) {
   StartHost(hostsim::kCurrentHostVersion, false);
   Host().SetFault("REALSetPropValueInteger", hostsim::NativeFault::kBadAlloc);
   TranslateStdException(std::overflow_error("too big"));
   const auto builds = Host().CallsTo("REALBuildStringWithEncoding");
-  ASSERT_EQ(builds.size(), 2u);
+  ASSERT_EQ(builds.size(), 1u);
   EXPECT_EQ(builds[0].arguments[0], Quoted("C++ reports overflow error: too big"));
-  EXPECT_EQ(builds[1].arguments[0], Quoted("C++ reports overflow error"));
-  EXPECT_TRUE(Host().RaisedExceptions().empty());
+  const auto raised = Host().RaisedExceptions();
+  ASSERT_EQ(raised.size(), 1u);
+  EXPECT_EQ(raised[0], (hostsim::RaisedException{"OutOfBoundsException", "C++ reports overflow error: too big",
+                                                 std::nullopt}));
   ExpectNoLeaksAfterReleasing(nullptr);
 }
 

@@ -292,7 +292,7 @@ struct FaultCase {
   std::uint32_t encoding;
   std::string bytes;
   std::optional<std::string> raisedClass;  // nullopt: nothing can be raised
-  std::string message = {};
+  std::optional<std::string> message = {};  // nullopt: raised with a nil Message
   std::vector<std::string> debugLines = {};
 };
 
@@ -328,6 +328,8 @@ const std::string kTwoUnits16 = UTF16Bytes(u"ab");
 const std::string kLongUTF32 = UTF32Bytes(std::vector<std::uint32_t>(250, 0x1F600));
 
 // The conversion entry fails: the message of the raise is built without it.
+// Where the message itself needs the failing entry, the exception is still
+// raised, with a nil Message.
 INSTANTIATE_TEST_SUITE_P(
     Faults, HostThrows,
     ::testing::ValuesIn(std::vector<FaultCase>{
@@ -350,13 +352,13 @@ INSTANTIATE_TEST_SUITE_P(
         {"NonStandard", "REALConvertString", NativeFault::kNonStandard, kCurrent, 0x100, kTwoUnits16,
          "RuntimeException", "Sorry, but there was an unnamed C++ Exception.", {"ZVK Debug: Unnamed C++ Exception."}},
         {"TaggingOnAnOldHost", "REALSetStringEncoding", NativeFault::kOutOfRange, kBefore2012, 0x100, kTwoUnits16,
-         std::nullopt},
+         "OutOfBoundsException", std::nullopt},
         {"ConversionWhileHoldingTheBlock", "REALConvertString", NativeFault::kBadAlloc, kBetween2012And2013,
          0xC000100, kLongUTF32, "OutOfMemoryException", "Failed to allocate memory: std::bad_alloc"},
         {"BuildWhileHoldingTheBlock", "REALBuildStringWithEncoding", NativeFault::kNonStandard, kBetween2012And2013,
-         0xC000100, kLongUTF32, std::nullopt, {}, {"ZVK Debug: Unnamed C++ Exception."}},
+         0xC000100, kLongUTF32, "RuntimeException", std::nullopt, {"ZVK Debug: Unnamed C++ Exception."}},
         {"BuildOfTheMessageFailsToo", "REALBuildStringWithEncoding", NativeFault::kBadAlloc, kCurrent, 0x8000100,
-         "abc", std::nullopt},
+         "abc", "OutOfMemoryException", std::nullopt},
     }),
     [](const ::testing::TestParamInfo<FaultCase>& row) { return row.param.description; });
 

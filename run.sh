@@ -4,7 +4,8 @@
 #   ./run.sh test   build everything and pass the whole test suite: the tests,
 #                   the same tests under AddressSanitizer+UBSan and under
 #                   ThreadSanitizer, bounded fuzzing, valgrind memcheck of a
-#                   hostsim run, and the Windows ARM64 compile gate
+#                   hostsim run, the Windows ARM64 compile gate and the
+#                   Windows x86-64 DLL's exports and imports
 #   ./run.sh quick  the debug build and its tests only
 #   ./run.sh fuzz [SECONDS]  run each fuzzer for SECONDS (default 60)
 set -euo pipefail
@@ -88,12 +89,19 @@ run_fuzzers() {
   done
 }
 
-# The plug-in's sources must also compile for Windows on 64-bit Arm.
+# The plug-in's sources must also compile for Windows on 64-bit Arm, and the
+# DLL, linked for x86-64 with MinGW-w64, must export only the entry point and
+# import only from Windows itself.
 run_windows_gate() {
   echo "== Windows ARM64 compile gate"
   cmake --preset windows-arm64-gate >/dev/null
   cmake --build --preset windows-arm64-gate -j "$jobs"
   echo "Windows ARM64 compile gate: passed"
+  echo "== Windows x86-64 DLL"
+  cmake --preset windows-x64-mingw >/dev/null
+  cmake --build --preset windows-x64-mingw -j "$jobs"
+  cmake -DDLL=build/windows-x64-mingw/bin/dorvane.dll -DOBJDUMP=x86_64-w64-mingw32-objdump \
+        -P cmake/check_windows_dll.cmake
 }
 
 case "${1:-}" in

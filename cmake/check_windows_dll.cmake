@@ -1,0 +1,23 @@
+# Checks a Windows build of the plug-in: REALPluginMain is its only export and
+# it imports from nothing but KERNEL32 and the C runtime.
+#   cmake -DDLL=path/to/dorvane.dll -DOBJDUMP=x86_64-w64-mingw32-objdump -P check_windows_dll.cmake
+execute_process(COMMAND ${OBJDUMP} -p ${DLL} OUTPUT_VARIABLE headers COMMAND_ERROR_IS_FATAL ANY)
+
+string(REGEX MATCHALL "DLL Name: [^\n]+" imports "${headers}")
+list(TRANSFORM imports REPLACE "^DLL Name: " "")
+foreach(import IN LISTS imports)
+  string(TOLOWER "${import}" name)
+  if(NOT name MATCHES "^(kernel32|msvcrt|ucrtbase|api-ms-win-crt-[a-z0-9-]+)\\.dll$")
+    message(FATAL_ERROR "${DLL} imports from ${name}")
+  endif()
+endforeach()
+
+# The names stand under the "[Ordinal/Name Pointer] Table" heading, up to a blank line.
+string(REGEX MATCH "\\[Ordinal/Name Pointer\\] Table[^\n]*\n(([^\n]+\n)*)" _ "${headers}")
+string(REGEX MATCHALL "\\[ *[0-9]+\\] [A-Za-z_][A-Za-z0-9_@]*" exports "${CMAKE_MATCH_1}")
+list(TRANSFORM exports REPLACE "^\\[ *[0-9]+\\] " "")
+if(NOT exports STREQUAL "REALPluginMain")
+  message(FATAL_ERROR "${DLL} exports '${exports}', expected only REALPluginMain")
+endif()
+list(JOIN imports ", " import_list)
+message(STATUS "${DLL}: exports REALPluginMain only; imports ${import_list}")

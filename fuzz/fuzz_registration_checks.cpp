@@ -10,7 +10,6 @@
 #include <deque>
 #include <limits>
 #include <string>
-#include <string_view>
 #include <unordered_set>
 #include <vector>
 
@@ -40,17 +39,18 @@ using dorvane::fuzzing::Require;
 // Every text a record may hold. The per-cent signs catch a text used as a
 // format; "(null)" is what the log writes for a missing text.
 constexpr const char* kTexts[] = {
-    nullptr,   "",         "Debugging", "debugging",       "double",          "Double",
-    "DOUBLE",  "Integer",  "String",    "NSCalendarZVK",   "superZVKclass",   "zvkLower",
-    "Handle",  "Foo",      "Value As Integer",             "copy as NSTimeZoneZVK",
-    "100% %s %d %n",       "kCFCalendarUnitEra = 2",
+    nullptr,  "",       "Debugging", "debugging",     "double",        "Double",
+    "DOUBLE", "Integer", "String",   "NSCalendarZVK", "superZVKclass", "zvkLower",
+    "Handle", "Foo",    "Value As Integer", "copy as NSTimeZoneZVK", "100% %s %d %n",
+    "kCFCalendarUnitEra = 2",
 };
 constexpr const char kNullText[] = "(null)";
 
-constexpr std::uint32_t kFlags[] = {0,     0x2,   0x4,   0x6,   0x8,     0xC,     0x104,  0x204,
-                                    0x308, 0x30A, 0x400, 0x404, 0x708,   0x40000, 0x40004, 0x108};
-constexpr std::uint64_t kDefectiveCounts[] = {1,    5,     999,   1000,  1001,   3999, 4000,
-                                              4001, 10000, 10001, 0x100000001, std::numeric_limits<std::uint64_t>::max()};
+constexpr std::uint32_t kFlags[] = {0,     0x2,   0x4,   0x6,   0x8,   0xC,     0x104,   0x204,
+                                    0x308, 0x30A, 0x400, 0x404, 0x708, 0x40000, 0x40004, 0x108};
+// Counts that only ever come with a null address.
+constexpr std::uint64_t kDefectiveCounts[] = {1,     5,     999,         1000, 1001, 3999, 4000, 4001,
+                                              10000, 10001, 0x100000001, std::numeric_limits<std::uint64_t>::max()};
 constexpr std::size_t kBigTableCounts[] = {1001, 4001, 10001};
 constexpr double kVersions[] = {0.0, 2010.0, 2019.02, 2020.01, 2020.02, 2025.01,
                                 std::numeric_limits<double>::quiet_NaN()};
@@ -114,33 +114,43 @@ constexpr const char* kLineForms[] = {
     "Error: Offset for variable too big: %s.%s %d %d",
 };
 
+// The rest of `line` after `text`, or null when the line does not go on so.
+// Plain loops: libFuzzer intercepts memcmp for its feedback.
+DORVANE_NOT_COVERED const char* AfterText(const char* line, const char* text) {
+  for (; *text; ++text, ++line) {
+    if (*line != *text) return nullptr;
+  }
+  return line;
+}
+
 // Whether `line` is `format` with each %s one of the record's texts (or the
 // placeholder) and each %d a signed decimal number. Matched by hand: a regex
 // engine built with the fuzzer's coverage would steer the fuzzing into itself.
-DORVANE_NOT_COVERED bool MatchesForm(std::string_view format, std::string_view line) {
-  while (!format.empty()) {
-    if (format.starts_with("%d")) {
-      std::size_t digits = line.starts_with('-') ? 1 : 0;
-      const std::size_t first = digits;
-      while (digits < line.size() && line[digits] >= '0' && line[digits] <= '9') ++digits;
-      if (digits == first) return false;
-      format.remove_prefix(2);
-      line.remove_prefix(digits);
+DORVANE_NOT_COVERED bool MatchesForm(const char* format, const char* line) {
+  while (*format) {
+    if (format[0] == '%' && format[1] == 'd') {
+      if (*line == '-') ++line;
+      const char* digits = line;
+      while (*line >= '0' && *line <= '9') ++line;
+      if (line == digits) return false;
+      format += 2;
       continue;
     }
-    if (format.starts_with("%s")) {
-      format.remove_prefix(2);
-      if (line.starts_with(kNullText) && MatchesForm(format, line.substr(std::strlen(kNullText)))) return true;
+    if (format[0] == '%' && format[1] == 's') {
+      format += 2;
+      const char* rest = AfterText(line, kNullText);
+      if (rest && MatchesForm(format, rest)) return true;
       for (const char* text : kTexts) {
-        if (text && line.starts_with(text) && MatchesForm(format, line.substr(std::strlen(text)))) return true;
+        rest = text ? AfterText(line, text) : nullptr;
+        if (rest && MatchesForm(format, rest)) return true;
       }
       return false;
     }
-    if (line.empty() || line.front() != format.front()) return false;
-    format.remove_prefix(1);
-    line.remove_prefix(1);
+    if (*line != *format) return false;
+    ++format;
+    ++line;
   }
-  return line.empty();
+  return *line == '\0';
 }
 
 // A hash of the line with every run of digits as one 0, so that lines that
@@ -157,8 +167,8 @@ DORVANE_NOT_COVERED std::uint64_t ShapeOf(const char* line) {
   return hash;
 }
 
-bool HasALineForm(std::string_view line) {
-  for (std::string_view format : kLineForms) {
+DORVANE_NOT_COVERED bool HasALineForm(const char* line) {
+  for (const char* format : kLineForms) {
     if (MatchesForm(format, line)) return true;
   }
   return false;
@@ -302,7 +312,7 @@ class RecordMaker {
     if (mode == 13) entries = 1;  // present, but with count 0
     if (mode == 15) {
       // At most one big table per record, and rarely: its lines are many.
-      const bool big = !madeBigTable_ && input_.ConsumeIntegralInRange<int>(0, 3) == 0;
+      const bool big = !madeBigTable_ && input_.ConsumeIntegralInRange<int>(0, 15) == 0;
       entries = big ? input_.PickValueInArray(kBigTableCounts) : 1;
       madeBigTable_ = madeBigTable_ || big;
     }

@@ -21,7 +21,9 @@ using HostFlag = std::uint8_t;
 // Longest run of bytes written out in a call's record.
 constexpr std::size_t kLongestRecordedText = 4096;
 
-std::string Quoted(std::string_view bytes) {
+}  // namespace
+
+std::string QuotedBytes(std::string_view bytes) {
   std::string text = "\"";
   for (std::size_t i = 0; i < bytes.size() && i < kLongestRecordedText; ++i) {
     auto byte = static_cast<unsigned char>(bytes[i]);
@@ -40,12 +42,14 @@ std::string Quoted(std::string_view bytes) {
   return text + "\"";
 }
 
-std::string QuotedText(const char* text) { return text ? Quoted(text) : "nil"; }
+namespace {
 
-std::string QuotedBytes(const void* bytes, std::int32_t count) {
+std::string QuotedText(const char* text) { return text ? hostsim::QuotedBytes(text) : "nil"; }
+
+std::string QuotedCountedBytes(const void* bytes, std::int32_t count) {
   if (!bytes) return "nil";
   if (count <= 0) return "\"\"";
-  return Quoted({static_cast<const char*>(bytes), static_cast<std::size_t>(count)});
+  return hostsim::QuotedBytes({static_cast<const char*>(bytes), static_cast<std::size_t>(count)});
 }
 
 // Records the call and throws the entry's fault, if one is set. Null when no
@@ -107,14 +111,14 @@ REALstringHandle BuildString(HostState* state, const char* entry, const void* by
 
 REALstringHandle REALBuildString(const void* bytes, std::int32_t count) {
   HostState* state = Enter("REALBuildString", [&](const HostState&) {
-    return std::vector<std::string>{QuotedBytes(bytes, count), std::to_string(count)};
+    return std::vector<std::string>{QuotedCountedBytes(bytes, count), std::to_string(count)};
   });
   return BuildString(state, "REALBuildString", bytes, count, kEncodingUnspecified);
 }
 
 REALstringHandle REALBuildStringWithEncoding(const void* bytes, std::int32_t count, std::uint32_t encoding) {
   HostState* state = Enter("REALBuildStringWithEncoding", [&](const HostState&) {
-    return std::vector<std::string>{QuotedBytes(bytes, count), std::to_string(count), std::to_string(encoding)};
+    return std::vector<std::string>{QuotedCountedBytes(bytes, count), std::to_string(count), std::to_string(encoding)};
   });
   return BuildString(state, "REALBuildStringWithEncoding", bytes, count, encoding);
 }

@@ -89,6 +89,11 @@ struct HostCall {
   bool operator==(const HostCall&) const = default;
 };
 
+// Bytes as a HostCall argument writes them: in double quotes, with '"' and
+// '\\' escaped and other bytes outside printable ASCII as \xHH; runs longer
+// than 4096 bytes end in "...".
+std::string QuotedBytes(std::string_view bytes);
+
 struct StringInfo {
   std::string bytes;
   std::uint32_t encoding = 0;

@@ -20,22 +20,7 @@ inline std::string Call(std::string_view entry, const std::vector<std::string>& 
 }
 
 // Bytes as hostsim quotes them in its record of a call.
-inline std::string Quoted(std::string_view bytes) {
-  std::string text = "\"";
-  for (unsigned char byte : bytes) {
-    if (byte == '"' || byte == '\\') {
-      text += '\\';
-      text += static_cast<char>(byte);
-    } else if (byte < 0x20 || byte >= 0x7F) {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
-      text += escaped;
-    } else {
-      text += static_cast<char>(byte);
-    }
-  }
-  return text + "\"";
-}
+inline std::string Quoted(std::string_view bytes) { return hostsim::QuotedBytes(bytes); }
 
 inline std::vector<std::string> CallTexts(const hostsim::Host& host) {
   std::vector<std::string> texts;

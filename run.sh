@@ -4,8 +4,9 @@
 #   ./run.sh test   build everything and pass the whole test suite: the tests,
 #                   the same tests under AddressSanitizer+UBSan and under
 #                   ThreadSanitizer, bounded fuzzing, valgrind memcheck of a
-#                   hostsim run, the Windows ARM64 compile gate and the
-#                   Windows x86-64 DLL's exports and imports
+#                   hostsim run, the Windows ARM64 compile gate, the
+#                   Windows x86-64 DLL's exports and imports, and that DLL
+#                   loaded by a small Windows host under Wine
 #   ./run.sh quick  the debug build and its tests only
 #   ./run.sh fuzz [SECONDS]  run each fuzzer for SECONDS (default 60)
 set -euo pipefail
@@ -124,6 +125,7 @@ case "${1:-}" in
     run_memcheck
     run_fuzzers "${FUZZ_SECONDS:-45}"
     run_windows_gate
+    cmake/cross/windows-x64-wine.sh
     echo "All checks passed."
     ;;
   fuzz)

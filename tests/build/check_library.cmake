@@ -1,6 +1,6 @@
 # Checks an ELF build of the plug-in: REALPluginMain is the only defined
 # dynamic symbol, no static initialiser of the plug-in's own is compiled in,
-# and .init_array holds no more than the C runtime's own entry.
+# and .init_array holds no more than the C runtime's own entries.
 find_program(NM nm REQUIRED)
 find_program(READELF readelf REQUIRED)
 
@@ -23,8 +23,14 @@ endif()
 execute_process(COMMAND ${READELF} -S -W ${LIBRARY} OUTPUT_VARIABLE sections COMMAND_ERROR_IS_FATAL ANY)
 if(sections MATCHES "\\.init_array +INIT_ARRAY +[0-9a-f]+ +[0-9a-f]+ +([0-9a-f]+)")
   math(EXPR entries "0x${CMAKE_MATCH_1} / 8")
-  if(entries GREATER 1)
-    message(FATAL_ERROR ".init_array holds ${entries} entries; only the C runtime's frame_dummy is expected")
+  set(runtime_entries 1)
+  # On aarch64, libgcc's atomics helpers bring their own entry, which picks the
+  # CPU's atomic instructions.
+  if(symbols MATCHES "[0-9a-f]+ t init_have_lse_atomics\n")
+    set(runtime_entries 2)
+  endif()
+  if(entries GREATER runtime_entries)
+    message(FATAL_ERROR ".init_array holds ${entries} entries; only the C runtime's own (${runtime_entries}) are expected")
   endif()
 endif()
 message(STATUS "exports: ${names}; no static constructors")

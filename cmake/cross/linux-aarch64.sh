@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# Builds the plug-in, hostsim and the tests for Linux aarch64 and runs the tests under qemu-user.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+
+build=build/linux-aarch64
+jobs=$(nproc 2>/dev/null || echo 2)
+
+# Build machine tools, and the arm64 libraries hostsim and the text tests link.
+packages=(cmake ninja-build pkg-config binutils g++-aarch64-linux-gnu qemu-user googletest
+          nlohmann-json3-dev libcli11-dev libffi-dev:arm64 libicu-dev:arm64)
+
+phase_start=$SECONDS
+phase() {
+  echo "== $1: $((SECONDS - phase_start)) s"
+  phase_start=$SECONDS
+}
+
+missing=()
+for package in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||
+    missing+=("$package")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "Missing packages; as root run: dpkg --add-architecture arm64 && apt-get update &&" \
+         "apt-get install -y ${missing[*]}" >&2
+    exit 1
+  fi
+  # Debian's multiarch arm64 packages install beside the build machine's own.
+  dpkg --print-foreign-architectures | grep -qx arm64 || dpkg --add-architecture arm64
+  echo "Installing: ${missing[*]}"
+  apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >/dev/null
+fi
+phase install
+
+cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/linux-aarch64.cmake" \
+      -DCMAKE_BUILD_TYPE=Debug -DDORVANE_WERROR=ON >/dev/null
+cmake --build "$build" -j "$jobs"
+phase build
+
+# Without binfmt_misc an aarch64 program cannot exec another one, so the tests
+# that run the hostsim tool as a child process (its suites in
+# tests/cli/cli_test.cpp; --matrix also spawns itself) cannot work under
+# qemu-user. The command-line parsers' tests in the same executable still run.
+spawning='^(Help|Json|Lint|Listing|MalformedPlugin|Call|Members/CallTest|Cases/BadInputTest|Thresholds/MatrixTest)\.'
+ctest --test-dir "$build" -j "$jobs" --output-on-failure -E "$spawning"
+phase tests
+echo "Linux aarch64 under qemu-user: passed"

@@ -6,7 +6,8 @@
 #                   ThreadSanitizer, bounded fuzzing, valgrind memcheck of a
 #                   hostsim run, the Windows ARM64 compile gate, the
 #                   Windows x86-64 DLL's exports and imports, and that DLL
-#                   loaded by a small Windows host under Wine
+#                   loaded by a small Windows host under Wine, and the suite
+#                   built for Linux aarch64 and run under qemu-user
 #   ./run.sh quick  the debug build and its tests only
 #   ./run.sh fuzz [SECONDS]  run each fuzzer for SECONDS (default 60)
 set -euo pipefail
@@ -126,6 +127,7 @@ case "${1:-}" in
     run_fuzzers "${FUZZ_SECONDS:-45}"
     run_windows_gate
     cmake/cross/windows-x64-wine.sh
+    cmake/cross/linux-aarch64.sh
     echo "All checks passed."
     ;;
   fuzz)

@@ -1,10 +1,29 @@
 # Checks a Windows build of the plug-in: REALPluginMain is its only export and
 # it imports from nothing but KERNEL32 and the C runtime.
 #   cmake -DDLL=path/to/dorvane.dll -DOBJDUMP=x86_64-w64-mingw32-objdump -P check_windows_dll.cmake
-execute_process(COMMAND ${OBJDUMP} -p ${DLL} OUTPUT_VARIABLE headers COMMAND_ERROR_IS_FATAL ANY)
+#   cmake -DDLL=path/to/dorvane.dll -DREADOBJ=llvm-readobj-16 -P check_windows_dll.cmake
+# llvm-objdump does not list a PE file's exports, so LLVM tools go through llvm-readobj.
+if(READOBJ)
+  execute_process(COMMAND ${READOBJ} --coff-imports --coff-exports ${DLL}
+                  OUTPUT_VARIABLE headers COMMAND_ERROR_IS_FATAL ANY)
+  # Each block opens with its kind and, for imports, names the DLL on its first line.
+  string(REGEX MATCHALL "(Delay)?Import {\n *Name: [^\n]+" imports "${headers}")
+  list(TRANSFORM imports REPLACE "^(Delay)?Import {\n *Name: " "")
+  string(REGEX MATCHALL "Export {\n *Ordinal: [0-9]+\n *Name: [^\n]*" exports "${headers}")
+  list(TRANSFORM exports REPLACE "^Export {\n *Ordinal: [0-9]+\n *Name: " "")
+else()
+  execute_process(COMMAND ${OBJDUMP} -p ${DLL} OUTPUT_VARIABLE headers COMMAND_ERROR_IS_FATAL ANY)
+  string(REGEX MATCHALL "DLL Name: [^\n]+" imports "${headers}")
+  list(TRANSFORM imports REPLACE "^DLL Name: " "")
+  # The names stand under the "[Ordinal/Name Pointer] Table" heading, up to a blank line.
+  string(REGEX MATCH "\\[Ordinal/Name Pointer\\] Table[^\n]*\n(([^\n]+\n)*)" _ "${headers}")
+  string(REGEX MATCHALL "\\[ *[0-9]+\\] [A-Za-z_][A-Za-z0-9_@]*" exports "${CMAKE_MATCH_1}")
+  list(TRANSFORM exports REPLACE "^\\[ *[0-9]+\\] " "")
+endif()
 
-string(REGEX MATCHALL "DLL Name: [^\n]+" imports "${headers}")
-list(TRANSFORM imports REPLACE "^DLL Name: " "")
+if(NOT imports)
+  message(FATAL_ERROR "${DLL}: no imports found; is this a Windows DLL?")
+endif()
 foreach(import IN LISTS imports)
   string(TOLOWER "${import}" name)
   if(NOT name MATCHES "^(kernel32|msvcrt|ucrtbase|api-ms-win-crt-[a-z0-9-]+)\\.dll$")
@@ -12,10 +31,6 @@ foreach(import IN LISTS imports)
   endif()
 endforeach()
 
-# The names stand under the "[Ordinal/Name Pointer] Table" heading, up to a blank line.
-string(REGEX MATCH "\\[Ordinal/Name Pointer\\] Table[^\n]*\n(([^\n]+\n)*)" _ "${headers}")
-string(REGEX MATCHALL "\\[ *[0-9]+\\] [A-Za-z_][A-Za-z0-9_@]*" exports "${CMAKE_MATCH_1}")
-list(TRANSFORM exports REPLACE "^\\[ *[0-9]+\\] " "")
 if(NOT exports STREQUAL "REALPluginMain")
   message(FATAL_ERROR "${DLL} exports '${exports}', expected only REALPluginMain")
 endif()

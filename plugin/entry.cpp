@@ -1,10 +1,12 @@
 // The library's only export.
 #include "platform/export.h"
+#include "platform/module_pin.h"
 #include "plugin/startup.h"
 
 // The host calls this once per load, on its loading thread, with the resolver
 // for its entry points. Nothing the plug-in does here can stop the host.
 extern "C" DORVANE_EXPORT void REALPluginMain(dorvane::HostResolver resolver) {
+  dorvane::platform::PinThisModule();
   try {
     dorvane::RunPluginMain(resolver);
   } catch (...) {

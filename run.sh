@@ -4,8 +4,10 @@
 #   ./run.sh test   build everything and pass the whole test suite: the tests,
 #                   the same tests under AddressSanitizer+UBSan and under
 #                   ThreadSanitizer, bounded fuzzing, valgrind memcheck of a
-#                   hostsim run, the Windows ARM64 compile gate, the
-#                   Windows x86-64 DLL's exports and imports, and that DLL
+#                   hostsim run, the Windows ARM64 compile gate, the real
+#                   ARM64 dorvane.dll linked against an ARM64 Windows runtime
+#                   built from Debian's sources, the Windows x86-64 DLL's
+#                   exports and imports, and that DLL
 #                   loaded by a small Windows host under Wine, and the suite
 #                   built for Linux aarch64 and run under qemu-user
 #   ./run.sh quick  the debug build and its tests only
@@ -126,6 +128,7 @@ case "${1:-}" in
     run_memcheck
     run_fuzzers "${FUZZ_SECONDS:-45}"
     run_windows_gate
+    cmake/cross/windows-arm64-dll.sh
     cmake/cross/windows-x64-wine.sh
     cmake/cross/linux-aarch64.sh
     echo "All checks passed."

@@ -20,23 +20,7 @@ base_packages=(cmake ninja-build g++ pkg-config libffi-dev libcli11-dev nlohmann
 test_packages=(libgtest-dev libgmock-dev libbenchmark-dev libicu-dev valgrind
                clang-14 libclang-rt-14-dev clang-16 mingw-w64 g++-mingw-w64-x86-64-posix)
 
-ensure_packages() {
-  local missing=()
-  for package in "$@"; do
-    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||
-      missing+=("$package")
-  done
-  [ ${#missing[@]} -eq 0 ] && return 0
-  if [ "$(id -u)" -eq 0 ]; then
-    echo "Installing: ${missing[*]}"
-    apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >/dev/null
-  else
-    echo "Missing packages. Install them with:"
-    echo "  sudo apt-get install -y ${missing[*]}"
-    exit 1
-  fi
-}
+source cmake/ensure_packages.sh
 
 jobs=$(nproc 2>/dev/null || echo 2)
 

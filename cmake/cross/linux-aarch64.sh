@@ -16,23 +16,8 @@ phase() {
   phase_start=$SECONDS
 }
 
-missing=()
-for package in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||
-    missing+=("$package")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  if [ "$(id -u)" -ne 0 ]; then
-    echo "Missing packages; as root run: dpkg --add-architecture arm64 && apt-get update &&" \
-         "apt-get install -y ${missing[*]}" >&2
-    exit 1
-  fi
-  # Debian's multiarch arm64 packages install beside the build machine's own.
-  dpkg --print-foreign-architectures | grep -qx arm64 || dpkg --add-architecture arm64
-  echo "Installing: ${missing[*]}"
-  apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >/dev/null
-fi
+source cmake/ensure_packages.sh
+ensure_packages "${packages[@]}"
 phase install
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/linux-aarch64.cmake" \

@@ -24,19 +24,8 @@ phase() {
 }
 
 packages=(clang-16 lld-19 llvm-16 mingw-w64 cmake ninja-build make python3 dpkg-dev xz-utils bzip2)
-missing=()
-for package in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  if [ "$(id -u)" -ne 0 ]; then
-    echo "Missing packages; install them with: sudo apt-get install -y ${missing[*]}" >&2
-    exit 1
-  fi
-  echo "Installing: ${missing[*]}"
-  apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >/dev/null
-fi
+source cmake/ensure_packages.sh
+ensure_packages "${packages[@]}"
 phase install
 
 # The compiler as every step of the runtime build calls it. compiler-rt is looked

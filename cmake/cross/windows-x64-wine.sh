@@ -9,19 +9,8 @@ if [ ! -f CMakePresets.json ] || [ ! -f tests/windows/smoke_host.cpp ]; then
 fi
 
 packages=(g++-mingw-w64-x86-64-posix wine64 wine)
-missing=()
-for package in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  if [ "$(id -u)" -ne 0 ]; then
-    echo "Missing packages; install them with: sudo apt-get install -y ${missing[*]}" >&2
-    exit 1
-  fi
-  echo "Installing: ${missing[*]}"
-  timeout 600 apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive timeout 900 apt-get install -y -qq "${missing[@]}" >/dev/null
-fi
+source cmake/ensure_packages.sh
+ensure_packages "${packages[@]}"
 
 echo "== dorvane.dll for Windows x86-64"
 started=$SECONDS

@@ -13,13 +13,10 @@
 #include "plugin/class_definition.h"
 #include "plugin/plugin_state.h"
 #include "plugin/registration_checks.h"
+#include "tests/support/captured_lines.h"
 
 namespace dorvane {
 namespace {
-
-std::vector<std::string> gLines;
-
-void CaptureLine(const char* line) { gLines.emplace_back(line); }
 
 void Nothing(REALobject) {}
 
@@ -440,12 +437,11 @@ std::vector<MalformedCase> MalformedCases() {
 class RegistrationChecksTest : public ::testing::TestWithParam<MalformedCase> {
  protected:
   void SetUp() override {
-    gLines.clear();
     savedHostVersion_ = hostVersion;
-    platform::testing::SetDebugLineSink(&CaptureLine);
+    testing::StartCapturingLines();
   }
   void TearDown() override {
-    platform::testing::SetDebugLineSink(nullptr);
+    testing::StopCapturingLines();
     hostVersion = savedHostVersion_;
   }
 
@@ -469,7 +465,7 @@ TEST_P(RegistrationChecksTest, WritesExactlyTheExpectedLines) {
 
   CheckClassDefinition(sample.record);
 
-  EXPECT_EQ(gLines, testCase.lines);
+  EXPECT_EQ(testing::CapturedLines(), testCase.lines);
   EXPECT_EQ(std::memcmp(&recordBefore, &sample.record, sizeof recordBefore), 0);
   EXPECT_EQ(std::memcmp(&propertyBefore, &sample.properties[0], sizeof propertyBefore), 0);
   EXPECT_EQ(std::memcmp(&methodBefore, &sample.methods[0], sizeof methodBefore), 0);

@@ -9,23 +9,19 @@
 
 #include "platform/test_seam.h"
 #include "plugin/log.h"
+#include "tests/support/captured_lines.h"
 
 namespace {
 
 using dorvane::DebugLog;
 using dorvane::DebugMessage;
 
-std::vector<std::string> gLines;
-
-void KeepLine(const char* line) { gLines.emplace_back(line); }
-
 class LogTest : public testing::Test {
  protected:
   void SetUp() override {
-    gLines.clear();
-    dorvane::platform::testing::SetDebugLineSink(&KeepLine);
+    dorvane::testing::StartCapturingLines();
   }
-  void TearDown() override { dorvane::platform::testing::SetDebugLineSink(nullptr); }
+  void TearDown() override { dorvane::testing::StopCapturingLines(); }
 };
 
 struct ShapeCase {
@@ -39,7 +35,7 @@ class LogShape : public LogTest, public testing::WithParamInterface<ShapeCase> {
 
 TEST_P(LogShape, WritesExactlyOneLine) {
   GetParam().write();
-  EXPECT_EQ(gLines, std::vector<std::string>{GetParam().line});
+  EXPECT_EQ(dorvane::testing::CapturedLines(), std::vector<std::string>{GetParam().line});
 }
 
 const std::string kLong(5000, 'x');
@@ -78,7 +74,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(LogTest, EachCallIsItsOwnLine) {
   DebugMessage("first");
   DebugLog("second");
-  EXPECT_EQ(gLines, (std::vector<std::string>{"ZVK Debug: first", "second"}));
+  EXPECT_EQ(dorvane::testing::CapturedLines(), (std::vector<std::string>{"ZVK Debug: first", "second"}));
 }
 
 }  // namespace

@@ -19,13 +19,10 @@
 #include "plugin/class_definition.h"
 #include "plugin/plugin_state.h"
 #include "plugin/registration.h"
+#include "tests/support/captured_lines.h"
 
 namespace dorvane {
 namespace {
-
-std::vector<std::string> gLines;
-
-void CaptureLine(const char* line) { gLines.emplace_back(line); }
 
 void Nothing(REALobject) {}
 
@@ -71,7 +68,7 @@ class RegistrationTest : public ::testing::Test {
   void SetUp() override { UseHost({}); }
 
   void TearDown() override {
-    platform::testing::SetDebugLineSink(nullptr);
+    testing::StopCapturingLines();
     host::UnbindAllHostEntriesForTesting();
     SetHostResolver(nullptr);
     host_.reset();
@@ -90,8 +87,7 @@ class RegistrationTest : public ::testing::Test {
     hostVersion = hostsim::kCurrentHostVersion;
     sdkLevel = 13;
     gpartname = "Dorvane";
-    gLines.clear();
-    platform::testing::SetDebugLineSink(&CaptureLine);
+    testing::StartCapturingLines();
   }
 
   hostsim::Host& Host() { return *host_; }
@@ -174,7 +170,7 @@ TEST_F(RegistrationTest, DataSizeRoundedUpToSixteen) {
     ASSERT_EQ(Host().Classes().size(), 1u);
     EXPECT_EQ(Host().Classes()[0].dataSize, offered);
     EXPECT_EQ(sample.record.dataSize, offered);
-    EXPECT_EQ(gLines, std::vector<std::string>{});
+    EXPECT_EQ(testing::CapturedLines(), std::vector<std::string>{});
   }
 }
 
@@ -187,7 +183,7 @@ TEST_F(RegistrationTest, VersionStampedWithSdkLevel) {
     RegisterClassDefinition(&sample.record);
     ASSERT_EQ(Host().Classes().size(), 1u);
     EXPECT_EQ(Host().Classes()[0].version, static_cast<std::uint32_t>(level));
-    EXPECT_EQ(gLines, std::vector<std::string>{});  // the checks saw 15, not the level
+    EXPECT_EQ(testing::CapturedLines(), std::vector<std::string>{});  // the checks saw 15, not the level
   }
 }
 
@@ -200,7 +196,7 @@ TEST_F(RegistrationTest, ChecksSeeTheRecordAsStored) {
 
   RegisterClassDefinition(&sample.record);
 
-  EXPECT_EQ(gLines, (std::vector<std::string>{
+  EXPECT_EQ(testing::CapturedLines(), (std::vector<std::string>{
                         "ZVK Debug: Console-safe method in console-unsafe class:  NSSampleZVK, Foo",
                         "Error: Offset for variable too big: NSSampleZVK.Handle 16 17"}));
   ASSERT_EQ(Host().Classes().size(), 1u);
@@ -211,7 +207,7 @@ TEST_F(RegistrationTest, ChecksSeeTheRecordAsStored) {
 
 TEST_F(RegistrationTest, NullRecordRefused) {
   RegisterClassDefinition(nullptr);
-  EXPECT_EQ(gLines, std::vector<std::string>{"Error: A class registered is nil."});
+  EXPECT_EQ(testing::CapturedLines(), std::vector<std::string>{"Error: A class registered is nil."});
   EXPECT_TRUE(Host().CallsTo("PluginRegisterClass").empty());
 }
 
@@ -225,7 +221,7 @@ TEST_F(RegistrationTest, MissingPluginNameRefusesBeforeAnyCheckOrChange) {
 
   RegisterClassDefinition(&sample.record);
 
-  EXPECT_EQ(gLines, std::vector<std::string>{"Error: gpartname is nil!? NSSampleZVK"});
+  EXPECT_EQ(testing::CapturedLines(), std::vector<std::string>{"Error: gpartname is nil!? NSSampleZVK"});
   EXPECT_TRUE(Host().CallsTo("PluginRegisterClass").empty());
   EXPECT_EQ(std::memcmp(&before, &sample.record, sizeof before), 0);
   EXPECT_EQ(sample.methods[0].flags, 0x40000u);
@@ -235,7 +231,7 @@ TEST_F(RegistrationTest, MissingPluginNameWithNamelessRecord) {
   gpartname = nullptr;
   SampleRecord sample(nullptr);
   RegisterClassDefinition(&sample.record);
-  EXPECT_EQ(gLines, std::vector<std::string>{"Error: gpartname is nil!? (null)"});
+  EXPECT_EQ(testing::CapturedLines(), std::vector<std::string>{"Error: gpartname is nil!? (null)"});
 }
 
 TEST_F(RegistrationTest, HostWithoutPluginRegisterClassStillGetsTheLines) {
@@ -245,7 +241,7 @@ TEST_F(RegistrationTest, HostWithoutPluginRegisterClassStillGetsTheLines) {
 
   RegisterClassDefinition(&sample.record);
 
-  EXPECT_EQ(gLines, std::vector<std::string>{
+  EXPECT_EQ(testing::CapturedLines(), std::vector<std::string>{
                         "Error: The class NSSampleZVK has the wrong kCurrentREALControlVersion: 14 vs. 15"});
   EXPECT_TRUE(Host().Classes().empty());
   EXPECT_TRUE(Host().CallsTo("PluginRegisterClass").empty());
@@ -260,7 +256,7 @@ TEST_F(RegistrationTest, NullMethodsWithCountHandedOverUnrewritten) {
 
   RegisterClassDefinition(&sample.record);
 
-  EXPECT_EQ(gLines, (std::vector<std::string>{
+  EXPECT_EQ(testing::CapturedLines(), (std::vector<std::string>{
                         "Error: The class NSSampleZVK has the wrong methodCount value: 5",
                         "Error: method NSSampleZVK.0 is NULL."}));
   ASSERT_EQ(Host().Classes().size(), 1u);
@@ -285,7 +281,7 @@ TEST_F(RegistrationTest, RecordsHandedOverInCallOrderEvenAfterARefusal) {
   std::vector<std::string> names;
   for (const auto& offered : Host().Classes()) names.push_back(offered.name);
   EXPECT_EQ(names, (std::vector<std::string>{"FirstZVK", "FaultyZVK", "LastZVK"}));
-  EXPECT_EQ(gLines, (std::vector<std::string>{"Error: A class registered is nil.",
+  EXPECT_EQ(testing::CapturedLines(), (std::vector<std::string>{"Error: A class registered is nil.",
                                               "Error: The class FaultyZVK has the wrong forSystemUse value: 1"}));
 }
 

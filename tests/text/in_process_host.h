@@ -18,15 +18,9 @@
 #include "plugin/plugin_state.h"
 #include "tests/support/printers.h"
 #include "tests/text/call_text.h"
+#include "tests/support/captured_lines.h"
 
 namespace dorvane::testing {
-
-inline std::vector<std::string>& CapturedLines() {
-  static std::vector<std::string> lines;
-  return lines;
-}
-
-inline void CaptureLine(const char* line) { CapturedLines().emplace_back(line); }
 
 class InProcessHost : public ::testing::Test {
  protected:
@@ -37,12 +31,11 @@ class InProcessHost : public ::testing::Test {
     SetHostResolver(&hostsim::Host::Resolve);
     hostVersion = version;
     debugEnabled = debug;
-    CapturedLines().clear();
-    platform::testing::SetDebugLineSink(&CaptureLine);
+    StartCapturingLines();
   }
 
   void TearDown() override {
-    platform::testing::SetDebugLineSink(nullptr);
+    StopCapturingLines();
     platform::testing::SetGlobalBlockGate(nullptr);
     EXPECT_EQ(platform::testing::GlobalBlocksOutstanding(), 0) << "a platform block was not given back";
     host_.reset();

@@ -4,19 +4,9 @@
 namespace dorvane::host {
 
 void UnbindAllHostEntriesForTesting() noexcept {
-  PluginRegisterClass.Unbind();
-  REALinRuntime.Unbind();
-  REALBuildString.Unbind();
-  REALBuildStringWithEncoding.Unbind();
-  REALSetStringEncoding.Unbind();
-  REALConvertString.Unbind();
-  REALUnlockString.Unbind();
-  PluginNewInstance.Unbind();
-  REALSetPropValueString.Unbind();
-  REALSetPropValueInteger.Unbind();
-  RuntimeRaiseException.Unbind();
-  REALUnlockObject.Unbind();
-  RuntimeArrayCreateSingleDimBoundedArray.Unbind();
+#define DORVANE_UNBIND_ENTRY(name, result, parameters) name.Unbind();
+  DORVANE_HOST_BOUND_ENTRIES(DORVANE_UNBIND_ENTRY)
+#undef DORVANE_UNBIND_ENTRY
 }
 
 }  // namespace dorvane::host

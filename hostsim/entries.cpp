@@ -1,6 +1,7 @@
 // hostsim's implementation of the fifteen host entries and the resolver that
-// hands them out. Each entry records its call first, then throws the fault
-// set for it (before it makes anything), then does the host's work.
+// hands them out. Each entry opens with Enter, the one prologue of all: it
+// records the call, then throws the fault set for it (before the entry makes
+// anything); then the entry does the host's work.
 #include <cstdio>
 #include <new>
 #include <stdexcept>
@@ -16,7 +17,7 @@ std::atomic<HostState*> gActiveState{nullptr};
 
 namespace {
 
-using HostFlag = std::uint8_t;
+using namespace entry_types;  // the type names of the host's entry list
 
 // Longest run of bytes written out in a call's record.
 constexpr std::size_t kLongestRecordedText = 4096;
@@ -55,14 +56,15 @@ std::string QuotedCountedBytes(const void* bytes, std::int32_t count) {
 // Records the call and throws the entry's fault, if one is set. Null when no
 // Host is alive: the entry then does nothing and answers nil.
 template <typename MakeArguments>
-HostState* Enter(const char* entry, MakeArguments makeArguments) {
+HostState* Enter(Entry entry, MakeArguments makeArguments) {
   HostState* state = gActiveState.load(std::memory_order_acquire);
   if (!state) return nullptr;
+  std::string_view name = EntryName(entry);
   NativeFault fault = NativeFault::kNone;
   {
     std::lock_guard lock(state->mutex);
-    state->calls.push_back({entry, makeArguments(*state)});
-    if (auto found = state->faults.find(std::string_view(entry)); found != state->faults.end()) {
+    state->calls.push_back({std::string(name), makeArguments(*state)});
+    if (auto found = state->faults.find(name); found != state->faults.end()) {
       fault = found->second;
     }
   }
@@ -72,13 +74,13 @@ HostState* Enter(const char* entry, MakeArguments makeArguments) {
 
 std::vector<std::string> NoArguments(const HostState&) { return {}; }
 
-double GetRBVersion() {
-  HostState* state = Enter("REALGetRBVersion", NoArguments);
+double REALGetRBVersion() {
+  HostState* state = Enter(Entry::REALGetRBVersion, NoArguments);
   return state && state->options.version ? *state->options.version : 0.0;
 }
 
 void RegisterPluginVersion(std::int32_t level) {
-  HostState* state = Enter("RegisterPluginVersion", [&](const HostState&) {
+  HostState* state = Enter(Entry::RegisterPluginVersion, [&](const HostState&) {
     return std::vector<std::string>{std::to_string(level)};
   });
   if (!state) return;
@@ -87,7 +89,7 @@ void RegisterPluginVersion(std::int32_t level) {
 }
 
 void PluginRegisterClass(const RawClass* record) {
-  HostState* state = Enter("PluginRegisterClass", [&](const HostState&) {
+  HostState* state = Enter(Entry::PluginRegisterClass, [&](const HostState&) {
     return std::vector<std::string>{record ? QuotedText(record->name) : "nil"};
   });
   if (!state || !record) return;
@@ -97,7 +99,7 @@ void PluginRegisterClass(const RawClass* record) {
 }
 
 HostFlag REALinRuntime() {
-  HostState* state = Enter("REALinRuntime", NoArguments);
+  HostState* state = Enter(Entry::REALinRuntime, NoArguments);
   return state && state->options.inRuntime ? 1 : 0;
 }
 
@@ -110,14 +112,14 @@ REALstringHandle BuildString(HostState* state, const char* entry, const void* by
 }
 
 REALstringHandle REALBuildString(const void* bytes, std::int32_t count) {
-  HostState* state = Enter("REALBuildString", [&](const HostState&) {
+  HostState* state = Enter(Entry::REALBuildString, [&](const HostState&) {
     return std::vector<std::string>{QuotedCountedBytes(bytes, count), std::to_string(count)};
   });
   return BuildString(state, "REALBuildString", bytes, count, kEncodingUnspecified);
 }
 
 REALstringHandle REALBuildStringWithEncoding(const void* bytes, std::int32_t count, std::uint32_t encoding) {
-  HostState* state = Enter("REALBuildStringWithEncoding", [&](const HostState&) {
+  HostState* state = Enter(Entry::REALBuildStringWithEncoding, [&](const HostState&) {
     return std::vector<std::string>{QuotedCountedBytes(bytes, count), std::to_string(count), std::to_string(encoding)};
   });
   return BuildString(state, "REALBuildStringWithEncoding", bytes, count, encoding);
@@ -144,7 +146,7 @@ ObjectRecord* ObjectArgument(HostState& state, const char* entry, REALobjectHand
 }
 
 void REALSetStringEncoding(REALstringHandle string, std::uint32_t encoding) {
-  HostState* state = Enter("REALSetStringEncoding", [&](const HostState& s) {
+  HostState* state = Enter(Entry::REALSetStringEncoding, [&](const HostState& s) {
     return std::vector<std::string>{StringText(s, string), std::to_string(encoding)};
   });
   if (!state) return;
@@ -153,7 +155,7 @@ void REALSetStringEncoding(REALstringHandle string, std::uint32_t encoding) {
 }
 
 REALstringHandle REALConvertString(REALstringHandle string, std::uint32_t encoding) {
-  HostState* state = Enter("REALConvertString", [&](const HostState& s) {
+  HostState* state = Enter(Entry::REALConvertString, [&](const HostState& s) {
     return std::vector<std::string>{StringText(s, string), std::to_string(encoding)};
   });
   if (!state || !string) return nullptr;
@@ -173,7 +175,7 @@ REALstringHandle REALConvertString(REALstringHandle string, std::uint32_t encodi
 }
 
 void REALUnlockString(REALstringHandle string) {
-  HostState* state = Enter("REALUnlockString", [&](const HostState& s) {
+  HostState* state = Enter(Entry::REALUnlockString, [&](const HostState& s) {
     return std::vector<std::string>{StringText(s, string)};
   });
   if (!state) return;
@@ -182,7 +184,7 @@ void REALUnlockString(REALstringHandle string) {
 }
 
 REALobjectHandle PluginNewInstance(const char* className) {
-  HostState* state = Enter("PluginNewInstance", [&](const HostState&) {
+  HostState* state = Enter(Entry::PluginNewInstance, [&](const HostState&) {
     return std::vector<std::string>{QuotedText(className)};
   });
   if (!state || !className) return nullptr;
@@ -190,7 +192,7 @@ REALobjectHandle PluginNewInstance(const char* className) {
 }
 
 HostFlag REALSetPropValueString(REALobjectHandle object, const char* name, REALstringHandle value) {
-  HostState* state = Enter("REALSetPropValueString", [&](const HostState& s) {
+  HostState* state = Enter(Entry::REALSetPropValueString, [&](const HostState& s) {
     return std::vector<std::string>{ObjectText(s, object), QuotedText(name), StringText(s, value)};
   });
   if (!state) return 0;
@@ -214,7 +216,7 @@ HostFlag REALSetPropValueString(REALobjectHandle object, const char* name, REALs
 }
 
 HostFlag REALSetPropValueInteger(REALobjectHandle object, const char* name, std::int64_t value) {
-  HostState* state = Enter("REALSetPropValueInteger", [&](const HostState& s) {
+  HostState* state = Enter(Entry::REALSetPropValueInteger, [&](const HostState& s) {
     return std::vector<std::string>{ObjectText(s, object), QuotedText(name), std::to_string(value)};
   });
   if (!state) return 0;
@@ -226,7 +228,7 @@ HostFlag REALSetPropValueInteger(REALobjectHandle object, const char* name, std:
 }
 
 void RuntimeRaiseException(REALobjectHandle exception) {
-  HostState* state = Enter("RuntimeRaiseException", [&](const HostState& s) {
+  HostState* state = Enter(Entry::RuntimeRaiseException, [&](const HostState& s) {
     return std::vector<std::string>{ObjectText(s, exception)};
   });
   if (!state) return;
@@ -252,7 +254,7 @@ void RuntimeRaiseException(REALobjectHandle exception) {
 }
 
 void REALUnlockObject(REALobjectHandle object) {
-  HostState* state = Enter("REALUnlockObject", [&](const HostState& s) {
+  HostState* state = Enter(Entry::REALUnlockObject, [&](const HostState& s) {
     return std::vector<std::string>{ObjectText(s, object)};
   });
   if (!state) return;
@@ -260,7 +262,7 @@ void REALUnlockObject(REALobjectHandle object) {
 }
 
 REALarrayHandle RuntimeArrayCreateSingleDimBoundedArray(std::int32_t elementType, std::int64_t upperBound) {
-  HostState* state = Enter("RuntimeArrayCreateSingleDimBoundedArray", [&](const HostState&) {
+  HostState* state = Enter(Entry::RuntimeArrayCreateSingleDimBoundedArray, [&](const HostState&) {
     return std::vector<std::string>{std::to_string(elementType), std::to_string(upperBound)};
   });
   if (!state || upperBound < -1) return nullptr;  // -1 is the empty array
@@ -273,29 +275,18 @@ struct EntryAddress {
   void* function;
 };
 
-template <typename Function>
-void* AddressOf(Function* function) {
+// The explicit signature is the list's: a function that differs from it does
+// not compile.
+template <typename Signature>
+void* AddressOf(Signature* function) {
   return reinterpret_cast<void*>(function);
 }
 
 const EntryAddress kEntries[] = {
-    {"REALGetRBVersion", AddressOf(&GetRBVersion)},
-    {"RegisterPluginVersion", AddressOf(&RegisterPluginVersion)},
-    {"PluginRegisterClass", AddressOf(&PluginRegisterClass)},
-    {"REALinRuntime", AddressOf(&REALinRuntime)},
-    {"REALBuildString", AddressOf(&REALBuildString)},
-    {"REALBuildStringWithEncoding", AddressOf(&REALBuildStringWithEncoding)},
-    {"REALSetStringEncoding", AddressOf(&REALSetStringEncoding)},
-    {"REALConvertString", AddressOf(&REALConvertString)},
-    {"REALUnlockString", AddressOf(&REALUnlockString)},
-    {"PluginNewInstance", AddressOf(&PluginNewInstance)},
-    {"REALSetPropValueString", AddressOf(&REALSetPropValueString)},
-    {"REALSetPropValueInteger", AddressOf(&REALSetPropValueInteger)},
-    {"RuntimeRaiseException", AddressOf(&RuntimeRaiseException)},
-    {"REALUnlockObject", AddressOf(&REALUnlockObject)},
-    {"RuntimeArrayCreateSingleDimBoundedArray", AddressOf(&RuntimeArrayCreateSingleDimBoundedArray)},
+#define HOSTSIM_ENTRY_ROW(name, result, parameters) {#name, AddressOf<result parameters>(&name)},
+    DORVANE_HOST_ENTRIES(HOSTSIM_ENTRY_ROW)
+#undef HOSTSIM_ENTRY_ROW
 };
-static_assert(std::size(kEntries) == kEntryNames.size(), "every entry name needs its function");
 
 }  // namespace
 

@@ -23,19 +23,30 @@
 #include <variant>
 #include <vector>
 
+#include "host/host_entry_list.h"
 #include "hostsim/records.h"
 
 namespace hostsim {
 
 inline constexpr double kCurrentHostVersion = 2025.01;
 
+// The host's one-byte flag, as its entries answer it: non-zero is true.
+using HostFlag = std::uint8_t;
+
+// The type names that the rows of the host's entry list use.
+namespace entry_types {
+using REALstring = REALstringHandle;
+using REALobject = REALobjectHandle;
+using REALarray = REALarrayHandle;
+using ClassRecord = const RawClass;
+using hostsim::HostFlag;
+}  // namespace entry_types
+
 // The fifteen host entries that the resolver answers, by the host's names.
-inline constexpr std::array<std::string_view, 15> kEntryNames = {
-    "REALGetRBVersion",        "RegisterPluginVersion",   "PluginRegisterClass",
-    "REALinRuntime",           "REALBuildString",         "REALBuildStringWithEncoding",
-    "REALSetStringEncoding",   "REALConvertString",       "REALUnlockString",
-    "PluginNewInstance",       "REALSetPropValueString",  "REALSetPropValueInteger",
-    "RuntimeRaiseException",   "REALUnlockObject",        "RuntimeArrayCreateSingleDimBoundedArray",
+inline constexpr std::array kEntryNames = {
+#define HOSTSIM_ENTRY_NAME(name, result, parameters) std::string_view{#name},
+    DORVANE_HOST_ENTRIES(HOSTSIM_ENTRY_NAME)
+#undef HOSTSIM_ENTRY_NAME
 };
 
 // Exception classes that PluginNewInstance makes besides the registered ones.

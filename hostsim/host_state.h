@@ -161,6 +161,14 @@ std::vector<std::string> LeakFindings(const HostState& state);
 RegisteredClass SnapshotClass(const RawClass* record);
 
 // --- Entries (entries.cpp) ---
+// The host entries in the order of kEntryNames.
+enum class Entry : std::size_t {
+#define HOSTSIM_ENTRY_ID(name, result, parameters) name,
+  DORVANE_HOST_ENTRIES(HOSTSIM_ENTRY_ID)
+#undef HOSTSIM_ENTRY_ID
+};
+constexpr std::string_view EntryName(Entry entry) { return kEntryNames[static_cast<std::size_t>(entry)]; }
+
 // The address of hostsim's function for a host entry name, or null.
 void* EntryFunction(std::string_view name) noexcept;
 [[noreturn]] void ThrowFault(NativeFault fault);

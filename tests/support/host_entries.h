@@ -2,55 +2,27 @@
 // for tests that play the plug-in's side by hand.
 #pragma once
 
-#include <cstdint>
-#include <type_traits>
-
 #include "hostsim/host.h"
 
 namespace hostsim::support {
 
-using HostFlag = std::uint8_t;
+using namespace entry_types;  // the type names of the host's entry list
 
+// One typed slot per entry of the host's list, null when the host lacks it.
 struct HostEntries {
-  double (*REALGetRBVersion)();
-  void (*RegisterPluginVersion)(std::int32_t);
-  void (*PluginRegisterClass)(const RawClass*);
-  HostFlag (*REALinRuntime)();
-  REALstringHandle (*REALBuildString)(const void*, std::int32_t);
-  REALstringHandle (*REALBuildStringWithEncoding)(const void*, std::int32_t, std::uint32_t);
-  void (*REALSetStringEncoding)(REALstringHandle, std::uint32_t);
-  REALstringHandle (*REALConvertString)(REALstringHandle, std::uint32_t);
-  void (*REALUnlockString)(REALstringHandle);
-  REALobjectHandle (*PluginNewInstance)(const char*);
-  HostFlag (*REALSetPropValueString)(REALobjectHandle, const char*, REALstringHandle);
-  HostFlag (*REALSetPropValueInteger)(REALobjectHandle, const char*, std::int64_t);
-  void (*RuntimeRaiseException)(REALobjectHandle);
-  void (*REALUnlockObject)(REALobjectHandle);
-  REALarrayHandle (*RuntimeArrayCreateSingleDimBoundedArray)(std::int32_t, std::int64_t);
+#define HOSTSIM_ENTRY_SLOT(name, result, parameters) result(*name) parameters = nullptr;
+  DORVANE_HOST_ENTRIES(HOSTSIM_ENTRY_SLOT)
+#undef HOSTSIM_ENTRY_SLOT
 };
 
 // Looks every entry up through Host::Resolve (each counts as one look-up);
 // an entry the active Host lacks is null.
 inline HostEntries ResolveEntries() {
-  auto resolve = [](const char* name, auto& slot) {
-    slot = reinterpret_cast<std::remove_reference_t<decltype(slot)>>(Host::Resolve(name));
-  };
-  HostEntries entries{};
-  resolve("REALGetRBVersion", entries.REALGetRBVersion);
-  resolve("RegisterPluginVersion", entries.RegisterPluginVersion);
-  resolve("PluginRegisterClass", entries.PluginRegisterClass);
-  resolve("REALinRuntime", entries.REALinRuntime);
-  resolve("REALBuildString", entries.REALBuildString);
-  resolve("REALBuildStringWithEncoding", entries.REALBuildStringWithEncoding);
-  resolve("REALSetStringEncoding", entries.REALSetStringEncoding);
-  resolve("REALConvertString", entries.REALConvertString);
-  resolve("REALUnlockString", entries.REALUnlockString);
-  resolve("PluginNewInstance", entries.PluginNewInstance);
-  resolve("REALSetPropValueString", entries.REALSetPropValueString);
-  resolve("REALSetPropValueInteger", entries.REALSetPropValueInteger);
-  resolve("RuntimeRaiseException", entries.RuntimeRaiseException);
-  resolve("REALUnlockObject", entries.REALUnlockObject);
-  resolve("RuntimeArrayCreateSingleDimBoundedArray", entries.RuntimeArrayCreateSingleDimBoundedArray);
+  HostEntries entries;
+#define HOSTSIM_RESOLVE_ENTRY(name, result, parameters) \
+  entries.name = reinterpret_cast<decltype(entries.name)>(Host::Resolve(#name));
+  DORVANE_HOST_ENTRIES(HOSTSIM_RESOLVE_ENTRY)
+#undef HOSTSIM_RESOLVE_ENTRY
   return entries;
 }
 

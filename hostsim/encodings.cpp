@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "hostsim/host.h"
+#include "hostsim/vocabulary.h"
 
 namespace hostsim {
 

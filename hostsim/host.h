@@ -11,150 +11,17 @@
 // process at a time.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <filesystem>
-#include <map>
 #include <memory>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
-#include <variant>
 #include <vector>
 
-#include "host/host_entry_list.h"
-#include "hostsim/records.h"
+#include "hostsim/vocabulary.h"
 
 namespace hostsim {
-
-inline constexpr double kCurrentHostVersion = 2025.01;
-
-// The host's one-byte flag, as its entries answer it: non-zero is true.
-using HostFlag = std::uint8_t;
-
-// The type names that the rows of the host's entry list use.
-namespace entry_types {
-using REALstring = REALstringHandle;
-using REALobject = REALobjectHandle;
-using REALarray = REALarrayHandle;
-using ClassRecord = const RawClass;
-using hostsim::HostFlag;
-}  // namespace entry_types
-
-// The fifteen host entries that the resolver answers, by the host's names.
-inline constexpr std::array kEntryNames = {
-#define HOSTSIM_ENTRY_NAME(name, result, parameters) std::string_view{#name},
-    DORVANE_HOST_ENTRIES(HOSTSIM_ENTRY_NAME)
-#undef HOSTSIM_ENTRY_NAME
-};
-
-// Exception classes that PluginNewInstance makes besides the registered ones.
-inline constexpr std::array<std::string_view, 6> kHostExceptionClasses = {
-    "NilObjectException",   "UnsupportedOperationException", "OutOfBoundsException",
-    "OutOfMemoryException", "RuntimeException",              "IllegalCastException",
-};
-
-// Text-encoding codes of the host. A string made by REALBuildString has no
-// known encoding and carries kEncodingUnspecified until REALSetStringEncoding
-// tags it; converting from or to that code copies the bytes unchanged.
-inline constexpr std::uint32_t kEncodingMacRoman = 0x0;
-inline constexpr std::uint32_t kEncodingUTF16 = 0x100;
-inline constexpr std::uint32_t kEncodingISOLatin1 = 0x201;
-inline constexpr std::uint32_t kEncodingWindowsLatin1 = 0x500;
-inline constexpr std::uint32_t kEncodingASCII = 0x600;
-inline constexpr std::uint32_t kEncodingUnspecified = 0xFFFF;
-inline constexpr std::uint32_t kEncodingUTF8 = 0x8000100;
-inline constexpr std::uint32_t kEncodingUTF32 = 0xC000100;
-
-// A native exception that a host entry throws back into the plug-in.
-enum class NativeFault {
-  kNone,
-  kBadAlloc,             // std::bad_alloc
-  kBadArrayNewLength,    // std::bad_array_new_length whose what() is "bad array new length"
-  kOutOfRange,           // std::out_of_range("index")
-  kRangeError,           // std::range_error("range")
-  kOverflowErrorEmpty,   // std::overflow_error("")
-  kUnderflowError,       // std::underflow_error("underflow")
-  kBadCast,              // std::bad_cast
-  kPlainException,       // a plain std::exception whose what() is "Unknown exception"
-  kNonStandard,          // an int
-};
-
-struct HostOptions {
-  std::optional<double> version = kCurrentHostVersion;  // nullopt: no REALGetRBVersion; NaN allowed
-  bool inRuntime = false;                                // a built application, not the IDE
-  bool nullResolver = false;                             // REALPluginMain gets null
-  std::set<std::string> missingEntries;                  // the host lacks these entries
-  std::map<std::string, int> absentForLookups;           // missing for the first N look-ups, then present
-  std::map<std::string, std::string> environment;        // set in the process before REALPluginMain
-  std::set<std::string> unsetEnvironment = {"ZVKDEBUG"}; // removed before REALPluginMain
-  bool captureLog = true;                                // false: fd 2 is left alone, LogLines() stays empty
-};
-
-// One call into the host, with its arguments written out: handles as
-// "s1"/"o2"/"a3" (or "nil"), texts quoted, numbers in decimal.
-struct HostCall {
-  std::string entry;
-  std::vector<std::string> arguments;
-  bool operator==(const HostCall&) const = default;
-};
-
-// Bytes as a HostCall argument writes them: in double quotes, with '"' and
-// '\\' escaped and other bytes outside printable ASCII as \xHH; runs longer
-// than 4096 bytes end in "...".
-std::string QuotedBytes(std::string_view bytes);
-
-struct StringInfo {
-  std::string bytes;
-  std::uint32_t encoding = 0;
-  int references = 0;
-  bool operator==(const StringInfo&) const = default;
-};
-
-struct ObjectInfo {
-  std::string className;
-  int references = 0;
-  std::map<std::string, std::string> stringProperties;  // UTF-8; absent key: never set
-  std::map<std::string, std::int64_t> integerProperties;
-  std::set<std::string> nilProperties;                  // set to a nil string
-};
-
-struct RaisedException {
-  std::string className;
-  std::optional<std::string> message;  // UTF-8; nullopt when Message was set to nil or never set
-  std::optional<std::int64_t> errorNumber;
-  bool operator==(const RaisedException&) const = default;
-};
-
-struct ArrayInfo {
-  std::int32_t elementType = 0;
-  std::int64_t upperBound = 0;
-  int references = 0;
-  bool operator==(const ArrayInfo&) const = default;
-};
-
-// What was handed to the plug-in and not given back, or given back wrongly.
-struct LeakReport {
-  std::vector<std::string> lines;  // one human-readable line per finding
-  bool Clean() const { return lines.empty(); }
-};
-
-// A value passed to or returned from a member.
-struct Nil {};
-struct ObjectRef { REALobjectHandle handle; };
-using Value = std::variant<Nil, std::int64_t, double, bool, std::string, ObjectRef>;
-
-struct CallOutcome {
-  std::string resultType;                 // declared result type, "" for none
-  Value result;                           // Nil for none, nil object, or a nil string handle
-  std::vector<RaisedException> raised;    // exceptions raised during the call
-  std::string call;                       // the call as written: "NSCalendarZVK.dateFromComponents(nil)"
-  std::string resultText;                 // the result written out; objects and arrays before release
-  std::string Describe() const;           // one line, as the command-line tool prints it
-};
-
-using PluginMain = void (*)(void* (*resolver)(const char*));
 
 class Host {
  public:

@@ -10,7 +10,7 @@
 #include <variant>
 #include <vector>
 
-#include "hostsim/host.h"
+#include "hostsim/vocabulary.h"
 
 namespace hostsim {
 

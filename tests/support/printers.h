@@ -3,7 +3,7 @@
 
 #include <ostream>
 
-#include "hostsim/host.h"
+#include "hostsim/vocabulary.h"
 
 namespace hostsim {
 

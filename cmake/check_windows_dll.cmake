@@ -1,5 +1,6 @@
 # Checks a Windows build of the plug-in: REALPluginMain is its only export and
-# it imports from nothing but KERNEL32 and the C runtime.
+# it imports from nothing but KERNEL32 and the C runtime, and its version
+# resource names the product and the project version.
 #   cmake -DDLL=path/to/dorvane.dll -DOBJDUMP=x86_64-w64-mingw32-objdump -P check_windows_dll.cmake
 #   cmake -DDLL=path/to/dorvane.dll -DREADOBJ=llvm-readobj-16 -P check_windows_dll.cmake
 # llvm-objdump does not list a PE file's exports, so LLVM tools go through llvm-readobj.
@@ -36,3 +37,15 @@ if(NOT exports STREQUAL "REALPluginMain")
 endif()
 list(JOIN imports ", " import_list)
 message(STATUS "${DLL}: exports REALPluginMain only; imports ${import_list}")
+
+# The version resource names the product and the project's one version.
+file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/../CMakeLists.txt project_line REGEX "^project\\(dorvane VERSION ")
+string(REGEX MATCH "VERSION ([0-9]+\\.[0-9]+\\.[0-9]+)" _ "${project_line}")
+find_program(PYTHON3 NAMES python3 REQUIRED)
+execute_process(COMMAND ${PYTHON3} ${CMAKE_CURRENT_LIST_DIR}/check_version_resource.py ${DLL} Dorvane ${CMAKE_MATCH_1}
+                RESULT_VARIABLE status OUTPUT_VARIABLE said ERROR_VARIABLE failure)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "${failure}")
+endif()
+string(STRIP "${said}" said)
+message(STATUS "${said}")

@@ -70,7 +70,24 @@ std::variant<ToolOptions, ParseFailure, ParseExit> ParseCommandLine(int argc, ch
                "sees: the interface level, the registered classes, the plug-in's diagnostic lines and what it "
                "leaked.",
                "hostsim"};
-  app.footer("Exit status: 0 done, 1 lint errors or leaks found, 2 bad input, 3 the plug-in crashed.");
+  // hostsim.1 is written from this help: each block is a heading line and
+  // "  term  text" lines.
+  app.footer("Exit status:\n"
+             "  0  done\n"
+             "  1  lint errors or leaks found\n"
+             "  2  bad input: what was wrong goes to standard error in one line\n"
+             "  3  the plug-in crashed\n"
+             "\n"
+             "Examples:\n"
+             "  hostsim PLUGIN  what the current host sees: level, classes, log lines, leaks\n"
+             "  hostsim PLUGIN --host-version 2019.01  the same at an older host\n"
+             "  hostsim PLUGIN --runtime --env ZVKDEBUG=1 --missing PluginNewInstance  a built application "
+             "with the debugging lines on and one host entry missing\n"
+             "  hostsim PLUGIN --matrix  one row per host version around every threshold\n"
+             "  hostsim PLUGIN --lint  every check line at every version\n"
+             "  hostsim PLUGIN --call 'NSTimeZoneZVK.Name' --call 'NSCalendarZVK.dateFromComponents(nil)'  "
+             "call members and show results, exceptions and leaks\n"
+             "  hostsim PLUGIN --json  any of the above as one JSON document (see hostsim.schema.json)");
   char current[32];
   std::snprintf(current, sizeof current, "%.2f", kCurrentHostVersion);
   app.set_version_flag("--version", std::string("hostsim ") + HOSTSIM_VERSION + ", emulating host " + current);

@@ -1,0 +1,20 @@
+# Installs hostsim's core library as the CMake package "hostsim", so that a
+# test of another plug-in can find_package(hostsim CONFIG REQUIRED) and link
+# hostsim::core; the tool itself is hostsim::hostsim (cli/).
+include(CMakePackageConfigHelpers)
+
+# Only the headers a test of another plug-in includes: the Host and the
+# records it hands back.
+install(FILES host.h records.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/hostsim COMPONENT development)
+install(TARGETS hostsim_core EXPORT hostsimTargets
+        ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development)
+
+set(hostsim_package_dir ${CMAKE_INSTALL_LIBDIR}/cmake/hostsim)
+configure_package_config_file(${CMAKE_CURRENT_SOURCE_DIR}/hostsimConfig.cmake.in
+                              ${CMAKE_CURRENT_BINARY_DIR}/hostsimConfig.cmake
+                              INSTALL_DESTINATION ${hostsim_package_dir})
+write_basic_package_version_file(${CMAKE_CURRENT_BINARY_DIR}/hostsimConfigVersion.cmake
+                                 VERSION ${PROJECT_VERSION} COMPATIBILITY SameMinorVersion)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/hostsimConfig.cmake ${CMAKE_CURRENT_BINARY_DIR}/hostsimConfigVersion.cmake
+        DESTINATION ${hostsim_package_dir} COMPONENT development)
+install(EXPORT hostsimTargets NAMESPACE hostsim:: DESTINATION ${hostsim_package_dir} COMPONENT development)

@@ -20,7 +20,7 @@ namespace {
 using nlohmann::json;
 
 std::string Dump(const json& document) {
-  return document.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
+  return Stamped(document).dump(2, ' ', false, json::error_handler_t::replace) + "\n";
 }
 
 struct Result {

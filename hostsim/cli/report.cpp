@@ -147,6 +147,12 @@ json LoadReport(Host& host, const ToolOptions& options) {
   return report;
 }
 
+json Stamped(json document) {
+  document["schemaVersion"] = kJsonSchemaVersion;
+  document["hostsimVersion"] = HOSTSIM_VERSION;
+  return document;
+}
+
 json CallReport(const CallOutcome& outcome) {
   json raised = json::array();
   for (const RaisedException& exception : outcome.raised) {

@@ -9,6 +9,13 @@
 
 namespace hostsim::cli {
 
+// The shape of every --json document, described by hostsim.schema.json.
+// Raise it whenever a field is added, removed or changes its meaning.
+inline constexpr int kJsonSchemaVersion = 1;
+
+// The document with schemaVersion and hostsimVersion (the tool's own) added.
+nlohmann::json Stamped(nlohmann::json document);
+
 // The host, the interface level, the classes, the diagnostic lines and the
 // leak report of a loaded Host.
 nlohmann::json LoadReport(Host& host, const ToolOptions& options);

@@ -1,0 +1,110 @@
+#!/usr/bin/env python3
+"""Runs hostsim --json over the listing, --call, --matrix and --lint, on the
+plug-in and on broken ones, and validates every document against
+hostsim.schema.json. It also walks each document beside the schema and fails
+when a field the schema describes never appeared, so the schema cannot keep
+fields the tool no longer writes and the cases below cannot miss one.
+
+    json_schema_test.py SCHEMA HOSTSIM PLUGIN MALFORMED_PLUGIN CRASHES_ON_OLD_HOSTS
+"""
+import json
+import os
+import subprocess
+import sys
+
+import jsonschema
+
+schema_path, hostsim, plugin, malformed, crashes_on_old_hosts = sys.argv[1:6]
+
+# description, arguments after the plug-in, exit statuses that are right
+CASES = [
+    ("listing", [plugin], {0}),
+    ("listing of an old host with the debugging lines", [plugin, "--host-version", "2019.01", "--env", "ZVKDEBUG=1"], {0}),
+    ("listing of a built application without the version entry",
+     [plugin, "--host-version", "none", "--runtime", "--missing", "PluginNewInstance"], {0}),
+    ("listing of a not-a-number host", [plugin, "--host-version", "nan"], {0}),
+    ("calls returning nil, strings, integers, arrays and raising",
+     [plugin, "--call", "NSCalendarZVK.dateFromComponents(nil)", "--call", "NSTimeZoneZVK.Name",
+      "--call", "NSDateComponentsZVK.year", "--call", "NSDateComponentsZVK.year = 5",
+      "--call", "NSTimeZoneZVK.knownTimeZoneNames", "--call", "NSDateComponentsZVK.isValidDateInCalendar(nil)"], {0}),
+    ("a constructor on a set handle", [plugin, "--handle", "5", "--call", "NSTimeZoneZVK.Constructor"], {0}),
+    ("matrix", [plugin, "--matrix"], {0}),
+    ("lint", [plugin, "--lint"], {0}),
+    ("listing of malformed records", [malformed], {0, 1}),
+    ("lint of malformed records", [malformed, "--lint"], {1}),
+    ("matrix with versions that crashed", [crashes_on_old_hosts, "--matrix"], {0}),
+    ("lint with versions that crashed", [crashes_on_old_hosts, "--lint"], {1}),
+]
+
+with open(schema_path, encoding="utf-8") as file:
+    schema = json.load(file)
+definitions = schema["$defs"]
+validator_class = jsonschema.validators.validator_for(schema)
+validator_class.check_schema(schema)
+validator = validator_class(schema)
+
+
+def schema_fields(node, where, found):
+    """Every field the schema describes, as 'definition.field[].field'."""
+    if not isinstance(node, dict) or "$ref" in node:
+        return
+    for name, child in node.get("properties", {}).items():
+        found.add(f"{where}.{name}")
+        schema_fields(child, f"{where}.{name}", found)
+    if "items" in node:
+        schema_fields(node["items"], f"{where}[]", found)
+    for branch in node.get("oneOf", []):
+        schema_fields(branch, where, found)
+
+
+def seen_fields(instance, node, where, seen):
+    """The fields of the schema that this (valid) document has."""
+    if "$ref" in node:
+        name = node["$ref"].rsplit("/", 1)[-1]
+        seen_fields(instance, definitions[name], name, seen)
+        return
+    for branch in node.get("oneOf", []):
+        if validator_class({**branch, "$defs": definitions}).is_valid(instance):
+            seen_fields(instance, branch, where, seen)
+            break
+    if isinstance(instance, dict):
+        for name, value in instance.items():
+            if name in node.get("properties", {}):
+                seen.add(f"{where}.{name}")
+                seen_fields(value, node["properties"][name], f"{where}.{name}", seen)
+    if isinstance(instance, list) and "items" in node:
+        for item in instance:
+            seen_fields(item, node["items"], f"{where}[]", seen)
+
+
+described = set()
+for name, definition in definitions.items():
+    schema_fields(definition, name, described)
+
+failures = []
+seen = set()
+for description, arguments, statuses in CASES:
+    run = subprocess.run([hostsim, *arguments, "--json"], capture_output=True, timeout=120)
+    if run.returncode not in statuses:
+        failures.append(f"{description}: exit {run.returncode}, stderr {run.stderr.decode(errors='replace').strip()!r}")
+        continue
+    try:
+        document = json.loads(run.stdout)
+    except json.JSONDecodeError as error:
+        failures.append(f"{description}: not JSON ({error})")
+        continue
+    errors = sorted(validator.iter_errors(document), key=lambda error: list(error.absolute_path))
+    for error in errors[:5]:
+        path = "/".join(str(part) for part in error.absolute_path)
+        failures.append(f"{description}: at /{path}: {error.message[:300]}")
+    if not errors:
+        seen_fields(document, schema, "", seen)
+    print(f"{'valid' if not errors else 'INVALID'}: {description} (hostsim {os.path.basename(arguments[0])} {' '.join(arguments[1:])} --json)")
+
+unseen = sorted(described - seen)
+print(f"{len(CASES)} documents; {len(described & seen)} of {len(described)} schema fields appeared")
+for field in unseen:
+    failures.append(f"the schema describes {field}, which no document had")
+for failure in failures:
+    print("FAIL:", failure)
+sys.exit(1 if failures else 0)

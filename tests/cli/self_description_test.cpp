@@ -1,0 +1,80 @@
+// What the tool says about itself: the project's version in --version and in
+// every --json document, and a manual page that carries every option and exit
+// status of its --help.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "hostsim/cli/child_process.h"
+
+namespace hostsim::cli {
+namespace {
+
+std::string ReadFile(const char* path) {
+  std::ifstream file(path);
+  std::stringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+// Text as the manual page writes it: dashes and backslashes escaped.
+std::string Roff(const std::string& text) {
+  std::string escaped;
+  for (char c : text) escaped += c == '-' ? "\\-" : c == '\\' ? "\\e" : std::string(1, c);
+  return escaped;
+}
+
+TEST(SelfDescription, VersionIsTheProjectVersionInTheFlagAndEveryDocument) {
+  ChildResult version = RunChild(HOSTSIM_TOOL, {"--version"});
+  EXPECT_EQ(version.exitStatus, 0);
+  EXPECT_TRUE(version.standardOutput.starts_with("hostsim " DORVANE_VERSION ",")) << version.standardOutput;
+  for (std::vector<std::string> arguments : {std::vector<std::string>{DORVANE_PLUGIN, "--json"},
+                                             {DORVANE_PLUGIN, "--lint", "--json"}}) {
+    nlohmann::json document = nlohmann::json::parse(RunChild(HOSTSIM_TOOL, arguments).standardOutput);
+    EXPECT_EQ(document["hostsimVersion"], DORVANE_VERSION) << arguments[1];
+    EXPECT_EQ(document["schemaVersion"], 1) << arguments[1];
+  }
+}
+
+TEST(SelfDescription, ManualPageHasEveryOptionAndExitStatusOfTheHelp) {
+  std::string help = RunChild(HOSTSIM_TOOL, {"--help"}).standardOutput;
+  std::string page = ReadFile(HOSTSIM_MAN_PAGE);
+  ASSERT_FALSE(page.empty()) << HOSTSIM_MAN_PAGE;
+  std::set<std::string> options;
+  const std::regex option("--[a-z][a-z0-9-]*");
+  for (auto found = std::sregex_iterator(help.begin(), help.end(), option); found != std::sregex_iterator(); ++found) {
+    options.insert(found->str());
+  }
+  EXPECT_GE(options.size(), 10u);
+  std::set<std::string> terms;  // the words of the bold lines that open each entry
+  std::istringstream lines(page);
+  for (std::string line; std::getline(lines, line);) {
+    if (!line.starts_with(".B ")) continue;
+    std::istringstream words(std::regex_replace(line.substr(3), std::regex(","), " "));
+    for (std::string word; words >> word;) terms.insert(word);
+  }
+  for (const std::string& name : options) EXPECT_TRUE(terms.contains(Roff(name))) << name;
+
+  std::string statuses = help.substr(help.find("Exit status:"));
+  statuses = statuses.substr(0, statuses.find("\n\n"));
+  const std::regex status("\n  ([0-9]+)  ([^\n]+)");
+  int count = 0;
+  for (auto found = std::sregex_iterator(statuses.begin(), statuses.end(), status); found != std::sregex_iterator();
+       ++found, ++count) {
+    EXPECT_NE(page.find(".B " + (*found)[1].str() + "\n" + Roff((*found)[2].str())), std::string::npos)
+        << "exit status " << (*found)[1];
+  }
+  EXPECT_GE(count, 4);
+  for (const char* section : {".SH SYNOPSIS", ".SH OPTIONS", ".SH EXIT STATUS", ".SH EXAMPLES"}) {
+    EXPECT_NE(page.find(section), std::string::npos) << section;
+  }
+}
+
+}  // namespace
+}  // namespace hostsim::cli

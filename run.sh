@@ -11,13 +11,15 @@
 #                   loaded by a small Windows host under Wine, and the suite
 #                   built for Linux aarch64 and run under qemu-user
 #   ./run.sh quick  the debug build and its tests only
+#   ./run.sh release [FOLDER]  the release archive of every target, in one
+#                   folder (default build/archives)
 #   ./run.sh fuzz [SECONDS]  run each fuzzer for SECONDS (default 60)
 set -euo pipefail
 cd "$(dirname "$0")"
 
 # Debian packages each job needs.
 base_packages=(cmake ninja-build g++ pkg-config libffi-dev libcli11-dev nlohmann-json3-dev)
-test_packages=(libgtest-dev libgmock-dev libbenchmark-dev libicu-dev valgrind
+test_packages=(libgtest-dev libgmock-dev libbenchmark-dev libicu-dev valgrind python3-jsonschema
                clang-14 libclang-rt-14-dev clang-16 mingw-w64 g++-mingw-w64-x86-64-posix)
 
 source cmake/ensure_packages.sh
@@ -77,6 +79,20 @@ run_fuzzers() {
   done
 }
 
+# What `cmake --install` puts in a fresh prefix is enough for another project:
+# the consumer example finds hostsim there as a CMake package, loads the
+# installed plug-in, calls a member and checks the leak report.
+run_install_check() {
+  echo "== install and the consumer example"
+  local prefix=build/install-check/prefix consumer=build/install-check/consumer
+  rm -rf build/install-check
+  cmake --install build/default --prefix "$prefix" >/dev/null
+  cmake -S examples/hostsim-consumer -B "$consumer" -G Ninja -DCMAKE_PREFIX_PATH="$PWD/$prefix" \
+        -DPLUGIN="$PWD/$prefix/lib/libdorvane.so" >/dev/null
+  cmake --build "$consumer" -j "$jobs"
+  ctest --test-dir "$consumer" --output-on-failure
+}
+
 # The plug-in's sources must also compile for Windows on 64-bit Arm, and the
 # DLL, linked for x86-64 with MinGW-w64, must export only the entry point and
 # import only from Windows itself.
@@ -107,6 +123,7 @@ case "${1:-}" in
   test)
     ensure_packages "${base_packages[@]}" "${test_packages[@]}"
     run_tests default
+    run_install_check
     run_tests asan
     run_tests tsan
     run_memcheck
@@ -117,12 +134,15 @@ case "${1:-}" in
     cmake/cross/linux-aarch64.sh
     echo "All checks passed."
     ;;
+  release)
+    exec cmake/release/archives.sh "${@:2}"
+    ;;
   fuzz)
     ensure_packages "${base_packages[@]}" "${test_packages[@]}"
     run_fuzzers "${2:-60}"
     ;;
   *)
-    echo "usage: ./run.sh main [hostsim options] | ./run.sh test" >&2
+    echo "usage: ./run.sh main [hostsim options] | test | quick | release [FOLDER] | fuzz [SECONDS]" >&2
     exit 2
     ;;
 esac

@@ -5,6 +5,11 @@ if(WIN32)
 else()
   set(DORVANE_PLUGIN_DESTINATION ${CMAKE_INSTALL_LIBDIR} CACHE STRING "Install folder of the plug-in library")
 endif()
+# A compile-only toolchain (the Windows ARM64 gate) links no library, so its
+# install has nothing to put in place.
+if(CMAKE_TRY_COMPILE_TARGET_TYPE STREQUAL "STATIC_LIBRARY" AND DORVANE_PLUGIN_ONLY)
+  return()
+endif()
 install(TARGETS dorvane
         LIBRARY DESTINATION ${DORVANE_PLUGIN_DESTINATION} COMPONENT plugin
         RUNTIME DESTINATION ${DORVANE_PLUGIN_DESTINATION} COMPONENT plugin

@@ -9,7 +9,8 @@
 #                   built from Debian's sources, the Windows x86-64 DLL's
 #                   exports and imports, and that DLL
 #                   loaded by a small Windows host under Wine, and the suite
-#                   built for Linux aarch64 and run under qemu-user
+#                   built for Linux aarch64 and run under qemu-user, and the
+#                   consumer example built against a fresh install
 #   ./run.sh quick  the debug build and its tests only
 #   ./run.sh release [FOLDER]  the release archive of every target, in one
 #                   folder (default build/archives)

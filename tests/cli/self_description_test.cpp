@@ -30,7 +30,7 @@ std::string Roff(const std::string& text) {
   return escaped;
 }
 
-TEST(SelfDescription, VersionIsTheProjectVersionInTheFlagAndEveryDocument) {
+TEST(Help, VersionIsTheProjectVersionInTheFlagAndInEveryJsonDocument) {
   ChildResult version = RunChild(HOSTSIM_TOOL, {"--version"});
   EXPECT_EQ(version.exitStatus, 0);
   EXPECT_TRUE(version.standardOutput.starts_with("hostsim " DORVANE_VERSION ",")) << version.standardOutput;
@@ -42,7 +42,7 @@ TEST(SelfDescription, VersionIsTheProjectVersionInTheFlagAndEveryDocument) {
   }
 }
 
-TEST(SelfDescription, ManualPageHasEveryOptionAndExitStatusOfTheHelp) {
+TEST(Help, ManualPageHasEveryOptionAndExitStatusOfTheHelp) {
   std::string help = RunChild(HOSTSIM_TOOL, {"--help"}).standardOutput;
   std::string page = ReadFile(HOSTSIM_MAN_PAGE);
   ASSERT_FALSE(page.empty()) << HOSTSIM_MAN_PAGE;

@@ -3,9 +3,12 @@
 # hostsim::core; the tool itself is hostsim::hostsim (cli/).
 include(CMakePackageConfigHelpers)
 
-# Only the headers a test of another plug-in includes: the Host and the
-# records it hands back.
-install(FILES host.h records.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/hostsim COMPONENT development)
+# Only the headers a test of another plug-in includes: the Host, the values
+# and records it hands back, and the host's entry list they are made from.
+# The consumer example compiles against these alone.
+install(FILES host.h vocabulary.h records.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/hostsim COMPONENT development)
+install(FILES ${PROJECT_SOURCE_DIR}/host/host_entry_list.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/host
+        COMPONENT development)
 install(TARGETS hostsim_core EXPORT hostsimTargets
         ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development)
 

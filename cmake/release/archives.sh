@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the release archive of every target into one folder and checks each:
 # its SHA-256 file, the checksums inside it, and for Windows the DLL's exports,
-# imports and version resource.
+# imports and version resource, the last also as GetFileVersionInfoW reads it
+# from the archived DLL under Wine.
 #   cmake/release/archives.sh [FOLDER]    (default build/archives; run from the repository root)
 set -euo pipefail
 
@@ -15,7 +16,7 @@ jobs=$(nproc 2>/dev/null || echo 2)
 
 source cmake/ensure_packages.sh
 ensure_packages cmake ninja-build g++ pkg-config libffi-dev libcli11-dev nlohmann-json3-dev python3 \
-  mingw-w64 g++-mingw-w64-x86-64-posix g++-aarch64-linux-gnu googletest
+  mingw-w64 g++-mingw-w64-x86-64-posix g++-aarch64-linux-gnu googletest wine64 wine
 
 version=$(sed -n -E 's/^project\(dorvane VERSION ([0-9.]+).*/\1/p' CMakeLists.txt)
 rm -rf "$out"
@@ -65,9 +66,30 @@ for archive in "$out"/dorvane-*.zip "$out"/dorvane-*.tar.gz; do
   (cd "$check"/dorvane-* && sha256sum --quiet -c SHA256SUMS)
   if [ -f "$check"/dorvane-*/dorvane.dll ]; then  # stripped, the resource must still be there
     python3 cmake/check_version_resource.py "$check"/dorvane-*/dorvane.dll Dorvane "$version" >/dev/null
+    mkdir -p "$out/.windows" && cp "$check"/dorvane-*/dorvane.dll "$out/.windows/$(basename "$archive" .zip).dll"
   fi
   echo "${archive##*/}: $(stat -c %s "$archive") bytes"
   (cd "$check" && find . -type f -printf '  %P  %s bytes\n' | sort)
 done
 rm -rf "$check"
+
+# Explorer's file properties read the resource through GetFileVersionInfoW,
+# which also reads an ARM64 DLL as data on x86-64 Windows.
+echo "== the archived DLLs' version resources through GetFileVersionInfoW under Wine"
+wine_work=$PWD/build/archive-wine
+mkdir -p "$wine_work"
+x86_64-w64-mingw32-g++-posix -std=c++20 -O2 -Wall -Wextra -Wpedantic -Wshadow -Wformat=2 -Wold-style-cast \
+  -Werror -static -o "$wine_work/version_info.exe" tests/windows/version_info.cpp -lversion
+export WINEPREFIX=$wine_work/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+stop_server() { timeout -k 5 30 /usr/lib/wine/wineserver -k >/dev/null 2>&1 || true; }
+trap stop_server EXIT
+# Server and services start detached, so no Wine process holds this script's output open.
+timeout -k 5 30 /usr/lib/wine/wineserver -p </dev/null >/dev/null 2>&1
+timeout -k 5 300 /usr/lib/wine/wine64 wineboot --init </dev/null >/dev/null 2>&1
+for dll in "$out"/.windows/*.dll; do
+  timeout -k 5 120 /usr/lib/wine/wine64 "$wine_work/version_info.exe" "Z:$dll" Dorvane "$version" </dev/null |
+    tr -d '\r' >"$wine_work/version_info.log" || { cat "$wine_work/version_info.log"; exit 1; }
+  echo "${dll##*/}: $(grep -c '^PASS' "$wine_work/version_info.log") checks passed"
+done
+rm -rf "$out/.windows"
 echo "Release archives in $out"

@@ -43,6 +43,9 @@ TEST(Help, VersionIsTheProjectVersionInTheFlagAndInEveryJsonDocument) {
 }
 
 TEST(Help, ManualPageHasEveryOptionAndExitStatusOfTheHelp) {
+#ifndef HOSTSIM_MAN_PAGE
+  GTEST_SKIP() << "this build writes no manual page";
+#else
   std::string help = RunChild(HOSTSIM_TOOL, {"--help"}).standardOutput;
   std::string page = ReadFile(HOSTSIM_MAN_PAGE);
   ASSERT_FALSE(page.empty()) << HOSTSIM_MAN_PAGE;
@@ -74,6 +77,7 @@ TEST(Help, ManualPageHasEveryOptionAndExitStatusOfTheHelp) {
   for (const char* section : {".SH SYNOPSIS", ".SH OPTIONS", ".SH EXIT STATUS", ".SH EXAMPLES"}) {
     EXPECT_NE(page.find(section), std::string::npos) << section;
   }
+#endif
 }
 
 }  // namespace

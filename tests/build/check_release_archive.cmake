@@ -1,0 +1,50 @@
+# Packs this build's release archive with cpack and checks what a user gets:
+# the archive's own .sha256, the README for the platform naming the version
+# and the library, the library itself, and a SHA256SUMS line for every file.
+#   cmake -DBUILD=<build folder> -DWORK=<scratch folder> -DVERSION=x.y.z -P check_release_archive.cmake
+file(REMOVE_RECURSE ${WORK})
+file(MAKE_DIRECTORY ${WORK}/unpacked)
+execute_process(COMMAND ${CMAKE_CPACK_COMMAND} --config ${BUILD}/CPackConfig.cmake -B ${WORK}/archive
+                OUTPUT_VARIABLE said ERROR_VARIABLE said RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "cpack failed:\n${said}")
+endif()
+file(GLOB archives ${WORK}/archive/dorvane-${VERSION}-*.tar.gz ${WORK}/archive/dorvane-${VERSION}-*.zip)
+list(LENGTH archives count)
+if(NOT count EQUAL 1)
+  message(FATAL_ERROR "expected one archive dorvane-${VERSION}-<target>, found '${archives}'")
+endif()
+
+file(READ ${archives}.sha256 listed)
+file(SHA256 ${archives} sum)
+get_filename_component(name ${archives} NAME)
+if(NOT listed STREQUAL "${sum}  ${name}\n")
+  message(FATAL_ERROR "${name}.sha256 says '${listed}', the archive's SHA-256 is ${sum}")
+endif()
+
+file(ARCHIVE_EXTRACT INPUT ${archives} DESTINATION ${WORK}/unpacked)
+string(REGEX REPLACE "\\.(tar\\.gz|zip)$" "" top ${name})
+set(root ${WORK}/unpacked/${top})
+file(GLOB_RECURSE files LIST_DIRECTORIES false RELATIVE ${root} ${root}/*)
+file(STRINGS ${root}/SHA256SUMS lines)
+list(LENGTH files file_count)
+list(LENGTH lines line_count)
+math(EXPR file_count "${file_count} - 1")  # SHA256SUMS does not list itself
+if(NOT line_count EQUAL file_count)
+  message(FATAL_ERROR "SHA256SUMS has ${line_count} lines for ${file_count} files")
+endif()
+foreach(line IN LISTS lines)
+  string(REGEX MATCH "^([0-9a-f]+)  (.+)$" _ "${line}")
+  file(SHA256 ${root}/${CMAKE_MATCH_2} sum)
+  if(NOT sum STREQUAL CMAKE_MATCH_1)
+    message(FATAL_ERROR "SHA256SUMS: ${CMAKE_MATCH_2} has SHA-256 ${sum}, listed ${CMAKE_MATCH_1}")
+  endif()
+endforeach()
+
+file(READ ${root}/README.md readme)
+string(REGEX MATCH "`([^`]*libdorvane\\.so|dorvane\\.dll)`" _ "${readme}")
+set(library "${CMAKE_MATCH_1}")
+if(NOT readme MATCHES "^# Dorvane ${VERSION} for " OR NOT library OR NOT EXISTS ${root}/${library})
+  message(FATAL_ERROR "README.md does not name version ${VERSION} and a library the archive holds:\n${readme}")
+endif()
+message(STATUS "${name}: ${line_count} files, README names ${library}")

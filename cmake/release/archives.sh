@@ -70,6 +70,15 @@ for archive in "$out"/dorvane-*.zip "$out"/dorvane-*.tar.gz; do
   fi
   echo "${archive##*/}: $(stat -c %s "$archive") bytes"
   (cd "$check" && find . -type f -printf '  %P  %s bytes\n' | sort)
+  # The archive that carries hostsim is a prefix the consumer example can use.
+  if [ -f "$check"/dorvane-*/lib/cmake/hostsim/hostsimConfig.cmake ]; then
+    prefix=$(echo "$check"/dorvane-*)
+    cmake -S examples/hostsim-consumer -B "$out/.consumer" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" \
+          -DPLUGIN="$prefix/lib/libdorvane.so" >/dev/null
+    cmake --build "$out/.consumer" >/dev/null
+    ctest --test-dir "$out/.consumer" --output-on-failure | grep 'tests passed' | sed 's/^/  consumer example: /'
+    rm -rf "$out/.consumer"
+  fi
 done
 rm -rf "$check"
 

@@ -1,6 +1,6 @@
 # Writes the manual page hostsim.1 from the tool's own --help, so that every
 # option, exit status and example the tool has is in it and nothing else.
-#   cmake -DHOSTSIM=bin/hostsim [-DEMULATOR=...] -DVERSION=0.1.0 -DOUTPUT=hostsim.1 -P man_page.cmake
+#   cmake -DHOSTSIM=bin/hostsim [-DEMULATOR=...] -DVERSION=x.y.z -DOUTPUT=hostsim.1 -P man_page.cmake
 #
 # The help is read as CLI11 writes it: the description, "Usage: ...", then
 # blocks that open with a heading line ("Options:", "Exit status:") and hold

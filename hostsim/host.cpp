@@ -2,6 +2,7 @@
 #include "hostsim/host.h"
 
 #include <dlfcn.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <stdexcept>
@@ -73,14 +74,16 @@ Host::~Host() {
   FreeAllObjects(*state_);
   RestoreEnvironment(*state_);
   if (state_->library) dlclose(state_->library);
+  if (state_->keptCopy >= 0) close(state_->keptCopy);
   gActiveState.store(state_->previousActive);
 }
 
 std::optional<std::string> Host::Load(const std::filesystem::path& plugin) {
   if (state_->pluginMain) return "a plug-in is loaded already";
-  auto loaded = LoadPluginCopy(plugin);
+  auto loaded = LoadPluginCopy(plugin, state_->options.copyFolder);
   if (auto* failure = std::get_if<std::string>(&loaded)) return *failure;
   state_->library = std::get<LoadedPlugin>(loaded).library;
+  state_->keptCopy = std::get<LoadedPlugin>(loaded).keptCopy;
   state_->pluginMain = std::get<LoadedPlugin>(loaded).pluginMain;
   RunPluginMain(*state_);
   return std::nullopt;

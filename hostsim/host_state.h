@@ -79,6 +79,7 @@ struct HostState {
 
   // Loading.
   void* library = nullptr;
+  int keptCopy = -1;  // the in-memory copy, closed after dlclose
   PluginMain pluginMain = nullptr;
   bool environmentApplied = false;
   std::map<std::string, std::optional<std::string>> savedEnvironment;

@@ -3,63 +3,152 @@
 
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <vector>
+
+#include "hostsim/library_check.h"
 
 namespace hostsim {
 
 namespace {
 
-// Copies `source` to a new file in the temporary folder and names it in
-// `copyPath`; on failure returns an error line.
-std::optional<std::string> PrivateCopy(const std::filesystem::path& source, std::string& copyPath) {
-  int input = open(source.c_str(), O_RDONLY | O_CLOEXEC);
-  if (input < 0) return std::string("cannot read ") + source.string() + ": " + std::strerror(errno);
+std::string Reason(int error) { return std::strerror(error); }
 
-  std::error_code ignored;
-  std::string pattern = (std::filesystem::temp_directory_path(ignored) / "hostsim-plugin-XXXXXX.so").string();
+// A file that is not a regular file, by what it is.
+std::optional<std::string> NotRegular(const struct stat& status) {
+  if (S_ISREG(status.st_mode)) return std::nullopt;
+  if (S_ISDIR(status.st_mode)) return "a folder";
+  if (S_ISFIFO(status.st_mode)) return "a FIFO";
+  if (S_ISCHR(status.st_mode)) return "a character device";
+  if (S_ISBLK(status.st_mode)) return "a block device";
+  if (S_ISSOCK(status.st_mode)) return "a socket";
+  return "not a regular file";
+}
+
+// Where the copy goes: a named file in a folder, or an unnamed one in memory.
+struct Copy {
+  int fd = -1;
+  std::string path;     // what dlopen is given
+  bool named = false;   // the name is removed once the loader has mapped it
+};
+
+void Discard(Copy& copy) {
+  if (copy.named) unlink(copy.path.c_str());
+  if (copy.fd >= 0) close(copy.fd);
+  copy = {};
+}
+
+bool AllowsRunningCode(const std::filesystem::path& folder) {
+  struct statvfs status;
+  return statvfs(folder.c_str(), &status) != 0 || (status.f_flag & ST_NOEXEC) == 0;
+}
+
+// The loader takes a library it has loaded already by its name: an fd whose
+// /proc name is still taken by a library not unloaded is moved to another.
+std::string UnusedProcName(int& fd) {
+  std::vector<int> taken;
+  std::string path;
+  for (;;) {
+    path = "/proc/self/fd/" + std::to_string(fd);
+    void* loaded = dlopen(path.c_str(), RTLD_LAZY | RTLD_NOLOAD);
+    if (!loaded) break;
+    dlclose(loaded);
+    taken.push_back(fd);
+    int moved = fcntl(fd, F_DUPFD_CLOEXEC, fd + 1);
+    if (moved < 0) break;
+    fd = moved;
+  }
+  for (int old : taken) close(old);
+  return path;
+}
+
+std::variant<Copy, std::string> MakeCopy(const std::filesystem::path& folder) {
+  Copy copy;
+  if (!AllowsRunningCode(folder)) {
+    // A folder mounted noexec cannot hold a library the loader maps: memory can.
+    copy.fd = memfd_create("hostsim-plugin", MFD_CLOEXEC);
+    if (copy.fd < 0) {
+      return "the temporary folder " + folder.string() + " does not allow running code (noexec) and no copy in "
+             "memory can be made: " + Reason(errno);
+    }
+    copy.path = UnusedProcName(copy.fd);
+    return copy;
+  }
+  std::string pattern = (folder / "hostsim-plugin-XXXXXX.so").string();
   std::vector<char> path(pattern.begin(), pattern.end());
   path.push_back('\0');
-  int output = mkstemps(path.data(), 3);
-  if (output < 0) {
-    int error = errno;
-    close(input);
-    return std::string("cannot make a private copy of ") + source.string() + ": " + std::strerror(error);
-  }
+  copy.fd = mkostemps(path.data(), 3, O_CLOEXEC);
+  if (copy.fd < 0) return "the temporary folder " + folder.string() + " cannot take a private copy: " + Reason(errno);
+  copy.path = path.data();
+  copy.named = true;
+  return copy;
+}
 
+bool WriteAll(int fd, const char* bytes, std::size_t size) {
+  for (std::size_t done = 0; done < size;) {
+    ssize_t put = write(fd, bytes + done, size - done);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) return false;
+    done += static_cast<std::size_t>(put);
+  }
+  return true;
+}
+
+// Copies exactly `size` bytes; a source that has more or fewer, or that
+// changes while read, is refused.
+std::optional<std::string> CopyBytes(int input, const struct stat& before, const Copy& copy,
+                                     const std::filesystem::path& source) {
   std::vector<char> buffer(1 << 16);
-  std::string failure;
+  auto size = static_cast<std::uint64_t>(before.st_size);
+  std::uint64_t copied = 0;
+  std::string changed = "cannot copy " + source.string() + ": it changed size while being copied";
   for (;;) {
     ssize_t got = read(input, buffer.data(), buffer.size());
     if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      failure = std::string("cannot read ") + source.string() + ": " + std::strerror(errno);
-      break;
-    }
+    if (got < 0) return "cannot read " + source.string() + ": " + Reason(errno);
     if (got == 0) break;
-    for (ssize_t written = 0; written < got;) {
-      ssize_t put = write(output, buffer.data() + written, static_cast<std::size_t>(got - written));
-      if (put < 0 && errno == EINTR) continue;
-      if (put < 0) {
-        failure = std::string("cannot make a private copy of ") + source.string() + ": " + std::strerror(errno);
-        break;
-      }
-      written += put;
+    copied += static_cast<std::uint64_t>(got);
+    if (copied > size) return changed;
+    if (!WriteAll(copy.fd, buffer.data(), static_cast<std::size_t>(got))) {
+      return "cannot make a private copy of " + source.string() + ": " + Reason(errno);
     }
-    if (!failure.empty()) break;
   }
-  close(input);
-  close(output);
-  if (!failure.empty()) {
-    unlink(path.data());
-    return failure;
+  struct stat after;
+  if (copied != size || fstat(input, &after) != 0 || after.st_size != before.st_size ||
+      after.st_mtim.tv_sec != before.st_mtim.tv_sec || after.st_mtim.tv_nsec != before.st_mtim.tv_nsec) {
+    return changed;
   }
-  copyPath = path.data();
   return std::nullopt;
+}
+
+// Opens the plug-in file without ever waiting on it: a FIFO or a device is
+// refused by what it is before it is opened.
+std::variant<int, std::string> OpenPluginFile(const std::filesystem::path& plugin, struct stat& status) {
+  if (stat(plugin.c_str(), &status) != 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return "no such file: " + plugin.string();
+    return "cannot read " + plugin.string() + ": " + Reason(errno);
+  }
+  if (auto kind = NotRegular(status)) return "not a plug-in file: " + plugin.string() + " is " + *kind;
+  int input = open(plugin.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (input < 0) return "cannot read " + plugin.string() + ": " + Reason(errno);
+  if (fstat(input, &status) != 0 || NotRegular(status)) {
+    close(input);
+    return "not a plug-in file: " + plugin.string() + " is not a regular file";
+  }
+  if (static_cast<std::uint64_t>(status.st_size) > kLargestPluginFile) {
+    close(input);
+    return "not a plug-in file: " + plugin.string() + " is " + std::to_string(status.st_size) +
+           " bytes, more than the 1 GiB a plug-in may have";
+  }
+  return input;
 }
 
 // The loader's reason, with the private copy's name replaced by the file's.
@@ -75,24 +164,92 @@ std::string LoaderReason(const std::string& copy, const std::filesystem::path& p
 
 }  // namespace
 
-std::variant<LoadedPlugin, std::string> LoadPluginCopy(const std::filesystem::path& plugin) {
+std::variant<std::filesystem::path, std::string> TemporaryFolder() {
+  const char* variable = std::getenv("TMPDIR");
+  std::filesystem::path folder = variable && *variable ? variable : "/tmp";
   std::error_code error;
-  if (!std::filesystem::exists(plugin, error)) return "no such file: " + plugin.string();
+  std::filesystem::path absolute = std::filesystem::absolute(folder, error);
+  if (error) return "the temporary folder " + folder.string() + " has no absolute path: " + error.message();
+  std::string named = "the temporary folder " + absolute.string() + (variable && *variable ? " (TMPDIR)" : "");
+  struct stat status;
+  if (stat(absolute.c_str(), &status) != 0) {
+    return named + (errno == ENOENT ? " does not exist" : " cannot be used: " + Reason(errno));
+  }
+  if (!S_ISDIR(status.st_mode)) return named + " is not a folder";
+  return absolute;
+}
 
-  std::string copyPath;
-  if (auto failure = PrivateCopy(plugin, copyPath)) return *failure;
+std::variant<std::filesystem::path, std::string> MakePrivateFolder() {
+  auto temporary = TemporaryFolder();
+  if (auto* failure = std::get_if<std::string>(&temporary)) return *failure;
+  const auto& folder = std::get<std::filesystem::path>(temporary);
+  std::string pattern = (folder / "hostsim-XXXXXX").string();
+  std::vector<char> path(pattern.begin(), pattern.end());
+  path.push_back('\0');
+  if (!mkdtemp(path.data())) {
+    const char* variable = std::getenv("TMPDIR");
+    return "the temporary folder " + folder.string() + (variable && *variable ? " (TMPDIR)" : "") +
+           " cannot take a private copy: " + Reason(errno);
+  }
+  return std::filesystem::path(path.data());
+}
 
-  void* library = dlopen(copyPath.c_str(), RTLD_NOW | RTLD_LOCAL);
-  std::string reason = library ? std::string() : LoaderReason(copyPath, plugin);
-  unlink(copyPath.c_str());  // the loader keeps its mapping; the file is not needed any more
-  if (!library) return "not a loadable library: " + plugin.string() + ": " + reason;
+std::variant<LoadedPlugin, std::string> LoadPluginCopy(const std::filesystem::path& plugin,
+                                                       const std::filesystem::path& folder) {
+  struct stat status;
+  auto opened = OpenPluginFile(plugin, status);
+  if (auto* failure = std::get_if<std::string>(&opened)) return *failure;
+  int input = std::get<int>(opened);
 
+  std::filesystem::path place = folder;
+  if (place.empty()) {
+    auto temporary = TemporaryFolder();
+    if (auto* failure = std::get_if<std::string>(&temporary)) {
+      close(input);
+      return *failure;
+    }
+    place = std::get<std::filesystem::path>(temporary);
+  }
+  auto made = MakeCopy(place);
+  if (auto* failure = std::get_if<std::string>(&made)) {
+    close(input);
+    return *failure;
+  }
+  Copy copy = std::get<Copy>(made);
+  std::optional<std::string> failure = CopyBytes(input, status, copy, plugin);
+  close(input);
+  if (!failure) {
+    if (auto problem = LibraryFileProblem(copy.fd, static_cast<std::uint64_t>(status.st_size))) {
+      failure = "not a loadable library: " + plugin.string() + ": " + *problem;
+    }
+  }
+  if (failure) {
+    Discard(copy);
+    return *failure;
+  }
+
+  void* library = dlopen(copy.path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  std::string reason = library ? std::string() : LoaderReason(copy.path, plugin);
+  if (copy.named) {
+    unlink(copy.path.c_str());  // the loader keeps its mapping; the name is not needed any more
+    copy.named = false;
+  }
+  if (!library) {
+    Discard(copy);
+    return "not a loadable library: " + plugin.string() + ": " + reason;
+  }
+  int kept = copy.fd;
+  if (!copy.path.starts_with("/proc/")) {
+    close(kept);  // a named copy's mapping lives on without the fd
+    kept = -1;
+  }
   void* entry = dlsym(library, "REALPluginMain");
   if (!entry) {
     dlclose(library);
+    if (kept >= 0) close(kept);
     return "no REALPluginMain in " + plugin.string();
   }
-  return LoadedPlugin{library, reinterpret_cast<PluginMain>(entry)};
+  return LoadedPlugin{library, reinterpret_cast<PluginMain>(entry), kept};
 }
 
 }  // namespace hostsim

@@ -1,6 +1,7 @@
 // Loading a plug-in file as the host does, from a private copy.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <variant>
@@ -9,15 +10,31 @@
 
 namespace hostsim {
 
+// The largest plug-in file that is copied and loaded; real ones are a few MB.
+inline constexpr std::uint64_t kLargestPluginFile = std::uint64_t{1} << 30;
+
 struct LoadedPlugin {
   void* library = nullptr;       // for dlclose
   PluginMain pluginMain = nullptr;
+  int keptCopy = -1;             // a copy held open while loaded (one in memory), closed after dlclose
 };
 
-// Copies the file to a private temporary file, dlopens the copy (so every
-// load is a fresh plug-in with fresh process-wide values, even of a file
-// that is loaded already), removes the copy and finds REALPluginMain.
+// The folder for private copies: TMPDIR (made absolute) when set, else /tmp;
+// or one line saying why it cannot take them (missing, not a folder).
+std::variant<std::filesystem::path, std::string> TemporaryFolder();
+
+// A new private folder inside the temporary folder, for the copies of one
+// run; the caller removes it, whatever became of the run.
+std::variant<std::filesystem::path, std::string> MakePrivateFolder();
+
+// Copies the file to a private file in `folder` (the temporary folder when
+// empty; in memory when that folder does not allow running code), checks the
+// copy's ELF headers, dlopens it (so every load is a fresh plug-in with fresh
+// process-wide values, even of a file that is loaded already), removes the
+// copy's name and finds REALPluginMain. Only a regular file of at most
+// kLargestPluginFile bytes that keeps its size while copied is taken.
 // On failure: one line saying what was wrong.
-std::variant<LoadedPlugin, std::string> LoadPluginCopy(const std::filesystem::path& plugin);
+std::variant<LoadedPlugin, std::string> LoadPluginCopy(const std::filesystem::path& plugin,
+                                                       const std::filesystem::path& folder = {});
 
 }  // namespace hostsim

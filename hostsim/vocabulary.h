@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <set>
@@ -81,6 +82,7 @@ struct HostOptions {
   std::map<std::string, std::string> environment;        // set in the process before REALPluginMain
   std::set<std::string> unsetEnvironment = {"ZVKDEBUG"}; // removed before REALPluginMain
   bool captureLog = true;                                // false: fd 2 is left alone, LogLines() stays empty
+  std::filesystem::path copyFolder;                      // where the private copy goes; empty: the temporary folder
 };
 
 // One call into the host, with its arguments written out: handles as

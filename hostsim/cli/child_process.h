@@ -12,10 +12,16 @@ struct ChildResult {
   std::string standardOutput;
   std::string standardError;
   std::string failure;  // why the child could not be started, or ""
+  bool timedOut = false;  // ended for outlasting its bound
 };
 
-// Runs `program` with `arguments` (without the program name) and waits for it.
-ChildResult RunChild(const std::string& program, const std::vector<std::string>& arguments);
+// Runs `program` with `arguments` (without the program name) in a process
+// group of its own that ends when the calling thread ends, and waits for it,
+// at most `timeoutSeconds` when that is positive. Once the child has exited,
+// what its pipes still hold is read for a moment, but whatever it started and
+// left holding them does not keep the call waiting; the group is ended.
+ChildResult RunChild(const std::string& program, const std::vector<std::string>& arguments,
+                     double timeoutSeconds = 0);
 
 // The file of the running executable.
 std::string SelfExecutable();

@@ -1,14 +1,12 @@
-// One clear line instead of a silent death when a plug-in stops the process.
+// A plug-in that crashes the worker ends it by that very signal, so that the
+// supervisor can name it.
 #pragma once
 
 namespace hostsim::cli {
 
-// Keeps a handle on standard error as it is now (the host's log capture takes
-// fd 2 over later) and installs handlers for the fatal signals.
+// Installs handlers for the fatal signals that put back the default action
+// and raise the signal again: a sanitizer's own handler would otherwise turn
+// the crash into an ordinary exit.
 void InstallCrashGuard();
-
-// What the tool is doing, named in the line a crash writes; the text must
-// outlive the phase.
-void SetPhase(const char* phase);
 
 }  // namespace hostsim::cli

@@ -5,14 +5,17 @@
 #include <exception>
 #include <string>
 
-#include "hostsim/cli/crash_guard.h"
 #include "hostsim/cli/lint.h"
 #include "hostsim/cli/listing.h"
 #include "hostsim/cli/matrix.h"
+#include "hostsim/cli/one_line.h"
 #include "hostsim/cli/options.h"
 #include "hostsim/cli/report.h"
+#include "hostsim/cli/standard_streams.h"
+#include "hostsim/cli/supervisor.h"
 #include "hostsim/cli/version_runs.h"
 #include "hostsim/host.h"
+#include "hostsim/plugin_loader.h"
 
 namespace hostsim::cli {
 namespace {
@@ -23,11 +26,7 @@ std::string Dump(const json& document) {
   return Stamped(document).dump(2, ' ', false, json::error_handler_t::replace) + "\n";
 }
 
-struct Result {
-  int status = kExitOk;
-  std::string output;   // for standard output
-  std::string failure;  // one line for standard error, or ""
-};
+using Result = RunResult;
 
 std::string CallsText(const json& report, const json& calls, std::size_t logLinesBefore) {
   std::string text;
@@ -41,12 +40,11 @@ std::string CallsText(const json& report, const json& calls, std::size_t logLine
   return text;
 }
 
-// Loads once in this process, runs the calls, and writes the listing or the
-// call lines. Nothing goes to standard error while the Host lives: it is the
-// host's capture of the plug-in's diagnostic lines then.
-Result RunOnce(const ToolOptions& options) {
+// Loads once in this process (the worker), runs the calls, and makes the
+// listing or the call lines. Nothing goes to standard error while the Host
+// lives: it is the host's capture of the plug-in's diagnostic lines then.
+Result RunOnce(Host& host, const ToolOptions& options) {
   Result result;
-  Host host(HostOptionsFor(options));
   SetPhase("loading the plug-in");
   if (std::optional<std::string> failure = host.Load(options.plugin)) {
     result.status = kExitBadInput;
@@ -63,11 +61,12 @@ Result RunOnce(const ToolOptions& options) {
     SetPhase("reporting");
     if (!outcome) {
       result.status = kExitBadInput;
-      result.failure = "--call '" + expression + "': " + error;
+      result.failure = "--call " + Echo(expression) + ": " + error;
       return result;
     }
     calls.push_back(CallReport(*outcome));
   }
+  SetPhase("reporting");
   json report = LoadReport(host, options);
   if (!options.calls.empty()) report["calls"] = calls;
   if (!report["leaks"].empty()) result.status = kExitFindings;
@@ -79,6 +78,28 @@ Result RunOnce(const ToolOptions& options) {
   return result;
 }
 
+// One load in a worker process, with its private folder for the copy.
+Result RunSupervisedOnce(const ToolOptions& options) {
+  auto folder = MakePrivateFolder();
+  if (const auto* failure = std::get_if<std::string>(&folder)) return {kExitBadInput, "", *failure};
+  HostOptions hostOptions = HostOptionsFor(options);
+  hostOptions.copyFolder = std::get<std::filesystem::path>(folder);
+  Result result = RunSupervised(
+      [&] {
+        Result once;
+        {
+          Host host(hostOptions);
+          once = RunOnce(host, options);
+          SetPhase("unloading the plug-in");
+        }
+        return once;
+      },
+      options.timeoutSeconds);
+  std::error_code ignored;
+  std::filesystem::remove_all(hostOptions.copyFolder, ignored);  // a copy left by a crash in the load
+  return result;
+}
+
 // The matrix or the lint: one child process per host version.
 Result RunAtEveryVersion(const ToolOptions& options) {
   Result result;
@@ -87,7 +108,8 @@ Result RunAtEveryVersion(const ToolOptions& options) {
   bool anyReport = false;
   for (const VersionRun& run : runs) anyReport = anyReport || run.report.has_value();
   if (!anyReport && !runs.empty()) {  // the same bad input at every version: say it once
-    result.status = runs.front().exitStatus == kExitCrashed ? kExitCrashed : kExitBadInput;
+    int status = runs.front().exitStatus;
+    result.status = status == kExitCrashed || status == kExitTimedOut ? status : kExitBadInput;
     result.failure = runs.front().failure;
     return result;
   }
@@ -105,14 +127,16 @@ int Main(int argc, char** argv) {
   auto parsed = ParseCommandLine(argc, argv);
   if (const auto* done = std::get_if<ParseExit>(&parsed)) return done->status;
   if (const auto* failure = std::get_if<ParseFailure>(&parsed)) {
-    std::fprintf(stderr, "hostsim: %s\n", failure->line.c_str());
+    WriteErrorLine(OneLine(failure->line));
     return kExitBadInput;
   }
   const ToolOptions& options = std::get<ToolOptions>(parsed);
-  Result result = options.matrix || options.lint ? RunAtEveryVersion(options) : RunOnce(options);
-  std::fputs(result.output.c_str(), stdout);
-  std::fflush(stdout);
-  if (!result.failure.empty()) std::fprintf(stderr, "hostsim: %s\n", result.failure.c_str());
+  Result result = options.matrix || options.lint ? RunAtEveryVersion(options) : RunSupervisedOnce(options);
+  if (std::optional<std::string> failure = WriteStandardOutput(result.output)) {
+    WriteErrorLine("cannot write the output: " + *failure);
+    return kExitOutputFailed;
+  }
+  if (!result.failure.empty()) WriteErrorLine(OneLine(result.failure));
   return result.status;
 }
 
@@ -120,11 +144,11 @@ int Main(int argc, char** argv) {
 }  // namespace hostsim::cli
 
 int main(int argc, char** argv) {
-  hostsim::cli::InstallCrashGuard();
+  hostsim::cli::PrepareStandardStreams();
   try {
     return hostsim::cli::Main(argc, argv);
   } catch (const std::exception& failure) {
-    std::fprintf(stderr, "hostsim: internal error: %s\n", failure.what());
+    hostsim::cli::WriteErrorLine(hostsim::cli::OneLine(std::string("internal error: ") + failure.what()));
     return hostsim::cli::kExitCrashed;
   }
 }

@@ -4,11 +4,13 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <charconv>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
+#include "hostsim/cli/one_line.h"
 #include "hostsim/declaration.h"
 
 namespace hostsim::cli {
@@ -23,6 +25,23 @@ std::optional<std::optional<double>> ParseHostVersion(const std::string& text) {
   double version = std::strtod(text.c_str(), &end);
   if (errno != 0 || end != text.c_str() + text.size() || !std::isfinite(version)) return std::nullopt;
   return std::optional<double>(version);
+}
+
+std::optional<std::int64_t> ParseExactInteger(const std::string& text) {
+  std::int64_t value = 0;
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+std::optional<double> ParseSeconds(const std::string& text) {
+  if (text.empty() || text.find_first_not_of("0123456789.") != std::string::npos) return std::nullopt;
+  double seconds = 0;
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), seconds);
+  if (error != std::errc() || end != text.data() + text.size() || !(seconds > 0) || seconds > 86400) {
+    return std::nullopt;
+  }
+  return seconds;
 }
 
 HostOptions HostOptionsFor(const ToolOptions& options) {
@@ -42,23 +61,38 @@ namespace {
 
 std::optional<std::string> CheckValues(const ToolOptions& options) {
   if (!ParseHostVersion(options.hostVersion)) {
-    return "--host-version: \"" + options.hostVersion +
-           "\" is not a host version; give a number such as 2019.01, nan or none";
+    return "--host-version: " + Echo(options.hostVersion) +
+           " is not a host version; give a number such as 2019.01, nan or none";
   }
   for (const std::string& setting : options.environment) {
     std::size_t equals = setting.find('=');
     if (equals == std::string::npos || equals == 0) {
-      return "--env: \"" + setting + "\" is not NAME=VALUE";
+      return "--env: " + Echo(setting) + " is not NAME=VALUE";
     }
   }
   for (const std::string& entry : options.missingEntries) {
     if (std::find(kEntryNames.begin(), kEntryNames.end(), entry) == kEntryNames.end()) {
       std::string known;
       for (std::string_view name : kEntryNames) known += (known.empty() ? "" : ", ") + std::string(name);
-      return "--missing: \"" + entry + "\" is not a host entry; the host has " + known;
+      return "--missing: " + Echo(entry) + " is not a host entry; the host has " + known;
     }
   }
   if (options.handle && options.calls.empty()) return "--handle needs a --call to run on";
+  return std::nullopt;
+}
+
+// The texts of the options read exactly, after CLI11 has read the words.
+std::optional<std::string> ReadNumbers(ToolOptions& options, const std::optional<std::string>& handle,
+                                       const std::optional<std::string>& timeout) {
+  if (handle) {
+    options.handle = ParseExactInteger(*handle);
+    if (!options.handle) return "--handle: " + Echo(*handle) + " is not a 64-bit integer";
+  }
+  if (timeout) {
+    std::optional<double> seconds = ParseSeconds(*timeout);
+    if (!seconds) return "--timeout: " + Echo(*timeout) + " is not a number of seconds from 0 to 86400";
+    options.timeoutSeconds = *seconds;
+  }
   return std::nullopt;
 }
 
@@ -66,6 +100,8 @@ std::optional<std::string> CheckValues(const ToolOptions& options) {
 
 std::variant<ToolOptions, ParseFailure, ParseExit> ParseCommandLine(int argc, char** argv) {
   ToolOptions options;
+  std::optional<std::string> handleText;
+  std::optional<std::string> timeoutText;
   CLI::App app{"Loads a plug-in of the host's plug-in interface as the host would, and shows what the host "
                "sees: the interface level, the registered classes, the plug-in's diagnostic lines and what it "
                "leaked.",
@@ -76,7 +112,9 @@ std::variant<ToolOptions, ParseFailure, ParseExit> ParseCommandLine(int argc, ch
              "  0  done\n"
              "  1  lint errors or leaks found\n"
              "  2  bad input: what was wrong goes to standard error in one line\n"
-             "  3  the plug-in crashed\n"
+             "  3  the plug-in stopped the process: it crashed, aborted or called exit\n"
+             "  4  timed out: the load or a call outlasted --timeout\n"
+             "  5  the output could not be written\n"
              "\n"
              "Examples:\n"
              "  hostsim PLUGIN  what the current host sees: level, classes, log lines, leaks\n"
@@ -108,7 +146,10 @@ std::variant<ToolOptions, ParseFailure, ParseExit> ParseCommandLine(int argc, ch
                               "'member#2' picks the second member of that name (repeatable)")
                    ->expected(1)
                    ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
-  app.add_option("--handle", options.handle, "set Handle of the instance an instance member runs on");
+  app.add_option("--handle", handleText, "set Handle of the instance an instance member runs on");
+  app.add_option("--timeout", timeoutText,
+                 "bound the load and each call, and each child of --matrix and --lint, to SECONDS (default 60)")
+      ->type_name("SECONDS");
   auto* matrix = app.add_flag("--matrix", options.matrix, "show what each host version sees, one row per version");
   auto* lint = app.add_flag("--lint", options.lint,
                             "report the plug-in's check lines at every host version; exit 1 on any \"Error: \"");
@@ -121,8 +162,9 @@ std::variant<ToolOptions, ParseFailure, ParseExit> ParseCommandLine(int argc, ch
   } catch (const CLI::Success& done) {  // --help and --version
     return ParseExit{app.exit(done)};
   } catch (const CLI::ParseError& failure) {
-    return ParseFailure{std::string(failure.what()) + " (see hostsim --help)"};
+    return ParseFailure{OneLine(failure.what(), kLongestEcho * 2) + " (see hostsim --help)"};
   }
+  if (std::optional<std::string> failure = ReadNumbers(options, handleText, timeoutText)) return ParseFailure{*failure};
   if (std::optional<std::string> failure = CheckValues(options)) return ParseFailure{*failure};
   return options;
 }

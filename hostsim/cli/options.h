@@ -16,7 +16,13 @@ namespace hostsim::cli {
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitFindings = 1;  // lint errors or leaks
 inline constexpr int kExitBadInput = 2;  // what the person asked for cannot be done
-inline constexpr int kExitCrashed = 3;   // the plug-in stopped the process
+inline constexpr int kExitCrashed = 3;   // the plug-in stopped the process: a crash, exit or abort
+inline constexpr int kExitTimedOut = 4;  // the load or a call outlasted --timeout
+inline constexpr int kExitOutputFailed = 5;  // standard output could not be written
+
+// The bound of the load and of each call unless --timeout says otherwise;
+// a normal run takes a fraction of a second, even under valgrind.
+inline constexpr double kDefaultTimeoutSeconds = 60;
 
 struct ToolOptions {
   std::string plugin;
@@ -29,7 +35,16 @@ struct ToolOptions {
   bool matrix = false;
   bool lint = false;
   bool json = false;
+  double timeoutSeconds = kDefaultTimeoutSeconds;
 };
+
+// An integer written exactly: an optional "-" and decimal digits, nothing
+// else, within 64 bits. nullopt for anything else, the empty text included.
+std::optional<std::int64_t> ParseExactInteger(const std::string& text);
+
+// A positive number of seconds, at most a day: digits with an optional
+// fraction ("2", "0.5").
+std::optional<double> ParseSeconds(const std::string& text);
 
 // The version a host of that text reports: nullopt inside for a host without
 // REALGetRBVersion. The outer nullopt means the text is not a version.

@@ -12,7 +12,9 @@ namespace hostsim::cli {
 namespace {
 
 std::vector<std::string> ChildArguments(const ToolOptions& options, const std::string& version) {
-  std::vector<std::string> arguments = {"--json", "--host-version", version};
+  char timeout[32];
+  std::snprintf(timeout, sizeof timeout, "%.17g", options.timeoutSeconds);
+  std::vector<std::string> arguments = {"--json", "--host-version", version, "--timeout", timeout};
   if (options.runtime) arguments.push_back("--runtime");
   for (const std::string& setting : options.environment) arguments.insert(arguments.end(), {"--env", setting});
   for (const std::string& entry : options.missingEntries) arguments.insert(arguments.end(), {"--missing", entry});
@@ -29,9 +31,14 @@ std::string FirstLine(const std::string& text) {
 VersionRun RunAt(const std::string& self, const ToolOptions& options, const std::string& version) {
   VersionRun run;
   run.version = version;
-  ChildResult child = RunChild(self, ChildArguments(options, version));
+  // The child bounds each of its phases (load, report, unload) itself; this
+  // bound only catches a child that cannot.
+  ChildResult child = RunChild(self, ChildArguments(options, version), 3 * options.timeoutSeconds + 5);
   run.exitStatus = child.exitStatus;
-  if (!child.failure.empty()) {
+  if (child.timedOut) {
+    run.failure = "the host at this version did not finish in time";
+    run.exitStatus = kExitTimedOut;
+  } else if (!child.failure.empty()) {
     run.failure = child.failure;
     run.exitStatus = kExitBadInput;
   } else if (child.signal != 0) {

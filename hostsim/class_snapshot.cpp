@@ -58,6 +58,16 @@ RegisteredClass SnapshotClass(const RawClass* record) {
   }
   snapshot.eventCount = record->eventCount;
   snapshot.delegateCount = record->delegateCount;
+  auto table = [&](const char* name, const void* entries, std::uint64_t count) {
+    snapshot.tables.push_back({name, entries == nullptr, count});
+  };
+  table("properties", record->properties, record->propertyCount);
+  table("methods", record->methods, record->methodCount);
+  table("constants", record->constants, record->constantCount);
+  table("shared properties", record->sharedProperties, record->sharedPropertyCount);
+  table("shared methods", record->sharedMethods, record->sharedMethodCount);
+  table("events", record->events, record->eventCount);
+  table("delegates", record->delegates, record->delegateCount);
   return snapshot;
 }
 

@@ -63,7 +63,11 @@ HostState* Enter(Entry entry, MakeArguments makeArguments) {
   NativeFault fault = NativeFault::kNone;
   {
     std::lock_guard lock(state->mutex);
-    state->calls.push_back({std::string(name), makeArguments(*state)});
+    ++state->callCounts[name];
+    if (!state->options.recordWindow || *state->options.recordWindow > 0) {
+      state->calls.push_back({std::string(name), makeArguments(*state)});
+      TrimToWindow(*state, state->calls);
+    }
     if (auto found = state->faults.find(name); found != state->faults.end()) {
       fault = found->second;
     }
@@ -245,12 +249,17 @@ void RuntimeRaiseException(REALobjectHandle exception) {
   if (auto number = record->integerProperties.find("ErrorNumber"); number != record->integerProperties.end()) {
     raised.errorNumber = number->second;
   }
-  // The host keeps the exception until it has delivered it.
-  ++record->references;
-  ++record->hostReferences;
-  state->raisedObjects.push_back(exception);
+  // The host keeps the exception until it has delivered it; in bounded
+  // record mode the record above is all it keeps.
+  if (!state->options.recordWindow) {
+    ++record->references;
+    ++record->hostReferences;
+    state->raisedObjects.push_back(exception);
+  }
   state->raised.push_back(std::move(raised));
   state->raisedOn.push_back(std::this_thread::get_id());
+  state->raisedDropped += TrimToWindow(*state, state->raised);
+  TrimToWindow(*state, state->raisedOn);
 }
 
 void REALUnlockObject(REALobjectHandle object) {

@@ -4,6 +4,7 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <stdexcept>
 #include <thread>
@@ -107,7 +108,13 @@ std::vector<std::string> Host::LogLines() const { return state_->log.Lines(); }
 
 std::vector<HostCall> Host::Calls() const {
   std::lock_guard lock(state_->mutex);
-  return state_->calls;
+  return {state_->calls.begin(), state_->calls.end()};
+}
+
+std::uint64_t Host::CallCount(std::string_view entry) const {
+  std::lock_guard lock(state_->mutex);
+  auto found = state_->callCounts.find(entry);
+  return found == state_->callCounts.end() ? 0 : found->second;
 }
 
 std::vector<HostCall> Host::CallsTo(std::string_view entry) const {
@@ -123,6 +130,7 @@ void Host::ClearRecord() {
   state_->log.Clear();
   std::lock_guard lock(state_->mutex);
   state_->calls.clear();
+  state_->callCounts.clear();
   state_->lookUps.clear();
 }
 
@@ -222,19 +230,20 @@ void Host::ReleaseArray(REALarrayHandle array) {
 
 std::vector<RaisedException> Host::RaisedExceptions() const {
   std::lock_guard lock(state_->mutex);
-  return state_->raised;
+  return {state_->raised.begin(), state_->raised.end()};
 }
 
 std::size_t Host::RaisedCount() const {
   std::lock_guard lock(state_->mutex);
-  return state_->raised.size();
+  return state_->raisedDropped + state_->raised.size();
 }
 
 std::vector<RaisedException> Host::RaisedOnThisThreadSince(std::size_t first) const {
   std::lock_guard lock(state_->mutex);
-  if (first > state_->raised.size()) first = 0;  // the record was cleared meanwhile
+  std::size_t dropped = state_->raisedDropped;
+  if (first > dropped + state_->raised.size()) first = 0;  // the record was cleared meanwhile
   std::vector<RaisedException> found;
-  for (std::size_t i = first; i < state_->raised.size(); ++i) {
+  for (std::size_t i = std::max(first, dropped) - dropped; i < state_->raised.size(); ++i) {
     if (state_->raisedOn[i] == std::this_thread::get_id()) found.push_back(state_->raised[i]);
   }
   return found;
@@ -245,6 +254,7 @@ void Host::ClearRaisedExceptions() {
   std::lock_guard lock(state_->mutex);
   state_->raised.clear();
   state_->raisedOn.clear();
+  state_->raisedDropped = 0;
 }
 
 void Host::SetFault(std::string_view entry, NativeFault fault) {

@@ -50,6 +50,7 @@ class Host {
   std::vector<std::string> LogLines() const;           // debugger-output lines, in order
   std::vector<HostCall> Calls() const;                 // every call into the host, in order
   std::vector<HostCall> CallsTo(std::string_view entry) const;
+  std::uint64_t CallCount(std::string_view entry) const;  // every call to that entry, kept in the record or not
   void ClearRecord();                                  // forget calls, look-ups and log lines so far
   int LookUps(std::string_view entry) const;           // resolver look-ups of that name
   int LookUpsTotal() const;                            // resolver look-ups of any name
@@ -67,8 +68,8 @@ class Host {
   void ReleaseObject(REALobjectHandle object);
   std::optional<ArrayInfo> Array(REALarrayHandle array) const;
   void ReleaseArray(REALarrayHandle array);                   // gives back a member's array result
-  std::vector<RaisedException> RaisedExceptions() const;
-  std::size_t RaisedCount() const;                     // exceptions raised so far, from any thread
+  std::vector<RaisedException> RaisedExceptions() const;  // those kept
+  std::size_t RaisedCount() const;                     // exceptions raised so far, from any thread, kept or not
   // Those raised by the calling thread from index `first` on (all of them
   // after a clear made the record shorter than `first`).
   std::vector<RaisedException> RaisedOnThisThreadSince(std::size_t first) const;

@@ -87,7 +87,8 @@ struct HostState {
   LogCapture log{options.captureLog};
 
   mutable std::mutex mutex;  // guards everything below
-  std::vector<HostCall> calls;
+  std::deque<HostCall> calls;                  // the last recordWindow ones in bounded mode
+  std::map<std::string, std::uint64_t, std::less<>> callCounts;
   std::map<std::string, int, std::less<>> lookUps;
   std::map<std::string, NativeFault, std::less<>> faults;
   std::optional<std::int32_t> reportedLevel;
@@ -100,8 +101,9 @@ struct HostState {
   std::map<std::byte*, ObjectRecord> objects;
   std::map<std::uint64_t, ArrayRecord> arrays;
   std::deque<DeadObject> deadObjects;
-  std::vector<RaisedException> raised;
-  std::vector<std::thread::id> raisedOn;      // the thread that raised each of `raised`
+  std::deque<RaisedException> raised;
+  std::deque<std::thread::id> raisedOn;       // the thread that raised each of `raised`
+  std::size_t raisedDropped = 0;              // raised before raised.front(), no longer kept
   std::vector<REALobjectHandle> raisedObjects;  // each holds a host reference
   std::vector<std::string> wrongReleases;        // findings of the leak report, as they happen
 
@@ -112,6 +114,16 @@ struct HostState {
 struct Host::State : HostState {
   using HostState::HostState;
 };
+
+// Drops the oldest records beyond the window of bounded record mode.
+// Expects the lock.
+template <typename Record>
+std::size_t TrimToWindow(const HostState& state, std::deque<Record>& records) {
+  std::size_t dropped = 0;
+  if (!state.options.recordWindow) return dropped;
+  for (; records.size() > *state.options.recordWindow; ++dropped) records.pop_front();
+  return dropped;
+}
 
 // The Host whose entries answer the plug-in; null when none is alive.
 extern std::atomic<HostState*> gActiveState;

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
@@ -19,20 +20,47 @@ constexpr std::string_view kFlushMarker{"\0hostsim-flush ", 15};
 constexpr std::string_view kStopMarker{"\0hostsim-stop", 13};
 constexpr std::size_t kLargestMessage = 1 << 20;
 
+// Where a sanitizer runtime, when one is linked in, writes its reports.
+extern "C" void __sanitizer_set_report_fd(void* fd) __attribute__((weak));
+
+// A sanitizer that writes to standard error would write into the capture,
+// where its report reads as plug-in lines or is lost with the process. Unless
+// its options send reports to a file, they go to the real standard error.
+void SendSanitizerReportsTo(int fd) {
+  if (__sanitizer_set_report_fd == nullptr) return;
+  for (const char* variable : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "TSAN_OPTIONS", "LSAN_OPTIONS"}) {
+    const char* options = std::getenv(variable);
+    if (options && std::strstr(options, "log_path=")) return;
+  }
+  __sanitizer_set_report_fd(reinterpret_cast<void*>(static_cast<std::intptr_t>(fd)));
+}
+
+// Moves `fd` above the standard streams, so that fd 2 can never be one end of
+// the socket pair itself, even when standard error was closed.
+int AboveStandardStreams(int fd) {
+  if (fd < 0 || fd > STDERR_FILENO) return fd;
+  int moved = fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+  close(fd);
+  return moved;
+}
+
 }  // namespace
 
 LogCapture::LogCapture(bool capture) {
   if (!capture) return;
   int ends[2];
   if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) != 0) return;
-  savedStandardError_ = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0);
-  if (savedStandardError_ < 0 || dup2(ends[1], STDERR_FILENO) < 0) {
+  ends[0] = AboveStandardStreams(ends[0]);
+  ends[1] = AboveStandardStreams(ends[1]);
+  savedStandardError_ = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+  if (ends[0] < 0 || ends[1] < 0 || savedStandardError_ < 0 || dup2(ends[1], STDERR_FILENO) < 0) {
     if (savedStandardError_ >= 0) close(savedStandardError_);
     savedStandardError_ = -1;
-    close(ends[0]);
-    close(ends[1]);
+    if (ends[0] >= 0) close(ends[0]);
+    if (ends[1] >= 0) close(ends[1]);
     return;
   }
+  SendSanitizerReportsTo(savedStandardError_);
   readEnd_ = ends[0];
   writeEnd_ = ends[1];
   echo_ = std::getenv("HOSTSIM_ECHO_LOG") != nullptr;
@@ -44,6 +72,7 @@ LogCapture::~LogCapture() {
   Send(std::string(kStopMarker));
   reader_.join();
   dup2(savedStandardError_, STDERR_FILENO);
+  SendSanitizerReportsTo(STDERR_FILENO);
   close(savedStandardError_);
   close(writeEnd_);
   close(readEnd_);

@@ -197,6 +197,20 @@ struct CallScope {
   }
 };
 
+// Whether an object of `className` may stand where `type` is declared, as
+// the host's type check decides: the class itself or a registered class it
+// derives from; Object and Variant take any object.
+bool IsA(const Host& host, std::string className, std::string_view type) {
+  if (EqualsIgnoringCase(Trim(type), "Object") || EqualsIgnoringCase(Trim(type), "Variant")) return true;
+  for (std::size_t depth = 0; depth <= host.Classes().size(); ++depth) {  // a cycle of superclasses ends too
+    if (EqualsIgnoringCase(className, Trim(type))) return true;
+    const RegisteredClass* registered = host.FindClass(className);
+    if (registered == nullptr || !registered->superclassName) return false;
+    className = *registered->superclassName;
+  }
+  return false;
+}
+
 NativeValue ToNative(Host& host, CallScope& scope, const Value& value, const std::string& type,
                      const std::string& what) {
   ValueKind kind = KindOfType(type);
@@ -224,7 +238,13 @@ NativeValue ToNative(Host& host, CallScope& scope, const Value& value, const std
       return mismatch();
     case ValueKind::kObject:
       if (std::holds_alternative<Nil>(value)) return {.pointer = nullptr};
-      if (const auto* object = std::get_if<ObjectRef>(&value)) return {.pointer = object->handle};
+      if (const auto* object = std::get_if<ObjectRef>(&value)) {
+        std::optional<ObjectInfo> info = host.Object(object->handle);
+        if (info && !IsA(host, info->className, type)) {
+          Refuse(what + " is declared " + type + " and cannot take an object of class " + info->className);
+        }
+        return {.pointer = object->handle};
+      }
       return mismatch();
     case ValueKind::kArray:
       if (std::holds_alternative<Nil>(value)) return {.pointer = nullptr};

@@ -75,9 +75,18 @@ struct MethodView {
   void* setterFunction = nullptr;  // not null: the member can be assigned
 };
 
+// One table of a record as it was handed over: its address null or not, and
+// the count beside it.
+struct TableView {
+  std::string table;  // "properties", "shared methods", ...
+  bool null = false;
+  std::uint64_t count = 0;
+};
+
 // A copy of a record taken when the host was handed it, plus its address.
+// The plug-in's record may be gone afterwards: only the copy is read.
 struct RegisteredClass {
-  const RawClass* record = nullptr;
+  const RawClass* record = nullptr;  // the address it had, never read again
   std::uint32_t version = 0;
   std::string name;
   std::optional<std::string> superclassName;
@@ -92,6 +101,7 @@ struct RegisteredClass {
   std::vector<std::string> constants;  // declarations
   std::uint64_t eventCount = 0;
   std::uint64_t delegateCount = 0;
+  std::vector<TableView> tables;
 };
 
 }  // namespace hostsim

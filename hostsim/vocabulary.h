@@ -83,6 +83,11 @@ struct HostOptions {
   std::set<std::string> unsetEnvironment = {"ZVKDEBUG"}; // removed before REALPluginMain
   bool captureLog = true;                                // false: fd 2 is left alone, LogLines() stays empty
   std::filesystem::path copyFolder;                      // where the private copy goes; empty: the temporary folder
+  // Bounded record mode, for long runs: only the last N host calls and
+  // raised exceptions are kept (none for 0), and the host holds no raised
+  // exception object past the raise. Counts (CallCount, RaisedCount) stay
+  // exact. nullopt: everything is kept.
+  std::optional<std::size_t> recordWindow;
 };
 
 // One call into the host, with its arguments written out: handles as

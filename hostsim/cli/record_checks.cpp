@@ -6,11 +6,12 @@
 namespace hostsim::cli {
 namespace {
 
-void CheckTable(std::vector<std::string>& lines, const RegisteredClass& registered, const char* table,
-                const void* entries, std::uint64_t count) {
-  if (entries == nullptr && count != 0) {
-    lines.push_back("Error: " + registered.name + " hands over no " + table + " table but a count of " +
-                    std::to_string(count) + " (host)");
+void CheckTables(std::vector<std::string>& lines, const RegisteredClass& registered) {
+  for (const TableView& table : registered.tables) {
+    if (table.null && table.count != 0) {
+      lines.push_back("Error: " + registered.name + " hands over no " + table.table + " table but a count of " +
+                      std::to_string(table.count) + " (host)");
+    }
   }
 }
 
@@ -50,15 +51,7 @@ void CheckProperties(std::vector<std::string>& lines, const RegisteredClass& reg
 
 std::vector<std::string> CheckRegisteredClass(const RegisteredClass& registered) {
   std::vector<std::string> lines;
-  if (const RawClass* record = registered.record) {
-    CheckTable(lines, registered, "properties", record->properties, record->propertyCount);
-    CheckTable(lines, registered, "methods", record->methods, record->methodCount);
-    CheckTable(lines, registered, "constants", record->constants, record->constantCount);
-    CheckTable(lines, registered, "shared properties", record->sharedProperties, record->sharedPropertyCount);
-    CheckTable(lines, registered, "shared methods", record->sharedMethods, record->sharedMethodCount);
-    CheckTable(lines, registered, "events", record->events, record->eventCount);
-    CheckTable(lines, registered, "delegates", record->delegates, record->delegateCount);
-  }
+  CheckTables(lines, registered);
   CheckProperties(lines, registered, registered.properties, false);
   CheckMethods(lines, registered, registered.methods);
   CheckProperties(lines, registered, registered.sharedProperties, true);

@@ -1,9 +1,13 @@
 // Many threads on one freshly loaded plug-in, released together right after
 // the load so that the first bindings of the member entries race, with every
-// raise, array, string and object accounted for exactly at the end.
+// raise, array, string and object accounted for exactly at the end. The host
+// keeps its record in bounded mode, so the run can be made long:
+//   DORVANE_SOAK_THREADS=64 DORVANE_SOAK_CALLS=20000 build/default/bin/reliability_concurrency_soak_test
+// (DORVANE_SOAK_WINDOW=all keeps every record, as an unbounded host would.)
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <latch>
 #include <map>
 #include <optional>
@@ -46,8 +50,21 @@ const SoakCall kSoakCalls[] = {
     {"NSDateComponentsZVK.year = 2024",                                        std::nullopt, nullptr, nullptr, false},
     {"NSTimeZoneZVK.Name",                                                     std::nullopt, nullptr, nullptr, false},
 };
-constexpr std::size_t kThreads = 16;
-constexpr std::size_t kCallsPerThread = 300;
+// Enough calls that the host's record window overflows several times over.
+constexpr std::size_t kDefaultThreads = 16;
+constexpr std::size_t kDefaultCallsPerThread = 400;
+constexpr std::size_t kDefaultWindow = 4096;
+
+std::size_t Setting(const char* name, std::size_t fallback) {
+  const char* text = std::getenv(name);
+  return text && *text ? std::strtoull(text, nullptr, 10) : fallback;
+}
+
+std::optional<std::size_t> Window() {
+  const char* text = std::getenv("DORVANE_SOAK_WINDOW");
+  if (text && std::string(text) == "all") return std::nullopt;
+  return Setting("DORVANE_SOAK_WINDOW", kDefaultWindow);
+}
 
 // The entries that members use on a current host, none of them bound by the
 // start-up; the others must not be looked up again at all.
@@ -62,7 +79,12 @@ const SoakCall& CallAt(std::size_t thread, std::size_t index) {
 }
 
 TEST(ReliabilityConcurrencySoak, FirstBindingsRaceAndEveryReferenceComesBack) {
-  Host host;
+  const std::size_t kThreads = Setting("DORVANE_SOAK_THREADS", kDefaultThreads);
+  const std::size_t kCallsPerThread = Setting("DORVANE_SOAK_CALLS", kDefaultCallsPerThread);
+  const std::optional<std::size_t> window = Window();
+  hostsim::HostOptions options;
+  options.recordWindow = window;
+  Host host(options);
   ASSERT_EQ(host.Load(hostsim::support::PluginFile()), std::nullopt);
   for (const std::string& entry : kMemberEntries) ASSERT_EQ(host.LookUps(entry), 0) << entry << " bound by the start-up";
   host.ClearRecord();
@@ -94,7 +116,6 @@ TEST(ReliabilityConcurrencySoak, FirstBindingsRaceAndEveryReferenceComesBack) {
   EXPECT_EQ(wrongRaises.load(), 0);
 
   std::map<std::pair<std::string, std::string>, int> expectedRaises;
-  std::map<std::string, int> expectedMessages;
   std::size_t raises = 0;
   std::size_t arrays = 0;
   for (std::size_t t = 0; t < kThreads; ++t) {
@@ -102,29 +123,42 @@ TEST(ReliabilityConcurrencySoak, FirstBindingsRaceAndEveryReferenceComesBack) {
       const SoakCall& call = CallAt(t, i);
       if (call.exceptionClass) {
         ++expectedRaises[{call.exceptionClass, call.message}];
-        ++expectedMessages[dorvane::testing::Quoted(call.message)];  // as the call record writes it
         ++raises;
       }
       if (call.makesArray) ++arrays;
     }
   }
 
+  // Each call saw its own raise above; the kept records agree with the
+  // counts, which stay exact however many records the window dropped.
+  EXPECT_EQ(host.RaisedCount(), raises);
+  std::vector<RaisedException> kept = host.RaisedExceptions();
+  EXPECT_EQ(kept.size(), window ? std::min(raises, *window) : raises);
   std::map<std::pair<std::string, std::string>, int> raised;
-  for (const RaisedException& exception : host.RaisedExceptions()) {
+  for (const RaisedException& exception : kept) {
     EXPECT_EQ(exception.errorNumber, 0);
     ++raised[{exception.className, exception.message.value_or("(nil)")}];
   }
-  EXPECT_EQ(raised, expectedRaises);
+  if (!window) {
+    EXPECT_EQ(raised, expectedRaises);
+  }
+  for (const auto& [raise, count] : raised) EXPECT_LE(count, expectedRaises[raise]) << raise.first << " " << raise.second;
 
   // One message string and one exception object per raise, each given back once.
-  std::map<std::string, int> messagesBuilt;
-  for (const hostsim::HostCall& build : host.CallsTo("REALBuildStringWithEncoding")) ++messagesBuilt[build.arguments[0]];
-  EXPECT_EQ(messagesBuilt, expectedMessages);
-  EXPECT_EQ(host.CallsTo("REALUnlockString").size(), raises);
-  EXPECT_EQ(host.CallsTo("PluginNewInstance").size(), raises);
-  EXPECT_EQ(host.CallsTo("RuntimeRaiseException").size(), raises);
-  EXPECT_EQ(host.CallsTo("REALUnlockObject").size(), raises);
-  EXPECT_EQ(host.CallsTo("RuntimeArrayCreateSingleDimBoundedArray").size(), arrays);
+  EXPECT_EQ(host.CallCount("REALBuildStringWithEncoding"), raises);
+  EXPECT_EQ(host.CallCount("REALUnlockString"), raises);
+  EXPECT_EQ(host.CallCount("PluginNewInstance"), raises);
+  EXPECT_EQ(host.CallCount("RuntimeRaiseException"), raises);
+  EXPECT_EQ(host.CallCount("REALUnlockObject"), raises);
+  EXPECT_EQ(host.CallCount("RuntimeArrayCreateSingleDimBoundedArray"), arrays);
+  if (window) {
+    EXPECT_LE(host.Calls().size(), *window);
+  }
+  for (const hostsim::HostCall& call : host.CallsTo("REALBuildStringWithEncoding")) {
+    bool known = false;
+    for (const auto& [raise, count] : expectedRaises) known = known || call.arguments[0] == dorvane::testing::Quoted(raise.second);
+    EXPECT_TRUE(known) << call.arguments[0];
+  }
 
   // A racing first use looks an entry up at most once per thread, and a slot
   // once filled is never looked up again.

@@ -473,7 +473,15 @@ std::optional<CallOutcome> Host::CallExpression(std::string_view expression, std
     auto toValue = [&](const Literal& literal) -> Value {
       if (const auto* value = std::get_if<Value>(&literal)) return *value;
       const std::string& className = std::get<NewInstanceOf>(literal).className;
-      REALobjectHandle object = NewInstance(FindRegistered(*this, className).name);
+      std::string hostName = className;  // one of the host's own value classes, by its own spelling
+      bool hostClass = false;
+      for (std::string_view name : kHostValueClasses) {
+        if (EqualsIgnoringCase(name, className)) {
+          hostName = std::string(name);
+          hostClass = true;
+        }
+      }
+      REALobjectHandle object = NewInstance(hostClass ? hostName : FindRegistered(*this, className).name);
       if (object == nullptr) Refuse("the host could not make an instance of " + className);
       made.objects.push_back(object);
       return ObjectRef{object};

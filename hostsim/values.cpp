@@ -149,6 +149,7 @@ REALobjectHandle CreateObject(HostState& state, std::string_view className, Owne
     std::lock_guard lock(state.mutex);
     bool known = false;
     for (auto name : kHostExceptionClasses) known = known || name == className;
+    for (auto name : kHostValueClasses) known = known || name == className;
     if (!known) {
       for (const auto& registered : state.classes) {
         if (registered.name != className) continue;

@@ -47,6 +47,11 @@ inline constexpr std::array<std::string_view, 6> kHostExceptionClasses = {
     "OutOfMemoryException", "RuntimeException",              "IllegalCastException",
 };
 
+// Classes of the host's own that PluginNewInstance (and `new` in a call)
+// makes as plain objects without instance data, so that a member declared
+// with one can be given a value of it.
+inline constexpr std::array<std::string_view, 3> kHostValueClasses = {"Date", "DateTime", "Dictionary"};
+
 // Text-encoding codes of the host. A string made by REALBuildString has no
 // known encoding and carries kEncodingUnspecified until REALSetStringEncoding
 // tags it; converting from or to that code copies the bytes unchanged.

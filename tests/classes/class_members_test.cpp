@@ -70,8 +70,7 @@ TEST_P(MemberCall, YieldsItsFixedResultAndRaisesOnlyForNil) {
   EXPECT_EQ(outcome.raised, expected) << outcome.Describe();
 }
 
-// A Date or DateTime argument is any host object; a date-components instance
-// stands in for one.
+// A Date or DateTime argument is one of the host's own objects, made by `new`.
 INSTANTIATE_TEST_SUITE_P(
     Classes, MemberCall,
     testing::ValuesIn(std::vector<MemberCase>{
@@ -81,27 +80,27 @@ INSTANTIATE_TEST_SUITE_P(
         {"DateTimeFromNil", "NSCalendarZVK.dateTimeFromComponents(nil)", Nil{}, "components is nil"},
         {"DateTimeFromComponents", "NSCalendarZVK.dateTimeFromComponents(new NSDateComponentsZVK)"},
         {"DateByAddingBothNil", "NSCalendarZVK.dateByAddingComponents(nil, nil)", Nil{}, "components is nil"},
-        {"DateByAddingNilComponents", "NSCalendarZVK.dateByAddingComponents(nil, new NSDateComponentsZVK)", Nil{},
+        {"DateByAddingNilComponents", "NSCalendarZVK.dateByAddingComponents(nil, new Date)", Nil{},
          "components is nil"},
         {"DateByAddingNilDate", "NSCalendarZVK.dateByAddingComponents(new NSDateComponentsZVK, nil, 3)", Nil{},
          "date is nil"},
-        {"DateByAddingBoth", "NSCalendarZVK.dateByAddingComponents(new NSDateComponentsZVK, new NSDateComponentsZVK)"},
+        {"DateByAddingBoth", "NSCalendarZVK.dateByAddingComponents(new NSDateComponentsZVK, new Date)"},
         {"DateByAddingAnyOptions",
-         "NSCalendarZVK.dateByAddingComponents(new NSDateComponentsZVK, new NSDateComponentsZVK, -9223372036854775807)"},
+         "NSCalendarZVK.dateByAddingComponents(new NSDateComponentsZVK, new Date, -9223372036854775807)"},
         {"DateTimeByAddingBothNil", "NSCalendarZVK.dateTimeByAddingComponents(nil, nil, 0)", Nil{}, "components is nil"},
         {"DateTimeByAddingNilDate", "NSCalendarZVK.dateTimeByAddingComponents(new NSDateComponentsZVK, nil)", Nil{},
          "date is nil"},
         {"DateTimeByAddingBoth",
-         "NSCalendarZVK.dateTimeByAddingComponents(new NSDateComponentsZVK, new NSDateComponentsZVK, 1)"},
+         "NSCalendarZVK.dateTimeByAddingComponents(new NSDateComponentsZVK, new DateTime, 1)"},
         {"InTimeZoneBothNil", "NSCalendarZVK.componentsInTimeZone#1(nil, nil)", Nil{}, "timezone is nil"},
-        {"InTimeZoneNilZone", "NSCalendarZVK.componentsInTimeZone#1(nil, new NSDateComponentsZVK)", Nil{},
+        {"InTimeZoneNilZone", "NSCalendarZVK.componentsInTimeZone#1(nil, new Date)", Nil{},
          "timezone is nil"},
         {"InTimeZoneNilDate", "NSCalendarZVK.componentsInTimeZone#1(new NSTimeZoneZVK, nil)", Nil{}, "date is nil"},
-        {"InTimeZoneBoth", "NSCalendarZVK.componentsInTimeZone#1(new NSTimeZoneZVK, new NSDateComponentsZVK)"},
+        {"InTimeZoneBoth", "NSCalendarZVK.componentsInTimeZone#1(new NSTimeZoneZVK, new Date)"},
         {"InTimeZoneDateTimeBothNil", "NSCalendarZVK.componentsInTimeZone#2(nil, nil)", Nil{}, "timezone is nil"},
         {"InTimeZoneDateTimeNilDate", "NSCalendarZVK.componentsInTimeZone#2(new NSTimeZoneZVK, nil)", Nil{},
          "date is nil"},
-        {"InTimeZoneDateTimeBoth", "NSCalendarZVK.componentsInTimeZone#2(new NSTimeZoneZVK, new NSDateComponentsZVK)"},
+        {"InTimeZoneDateTimeBoth", "NSCalendarZVK.componentsInTimeZone#2(new NSTimeZoneZVK, new DateTime)"},
         {"CalendarWithIdentifier", "NSCalendarZVK.calendarWithIdentifier(\"gregorian\")"},
         {"CalendarWithNilIdentifier", "NSCalendarZVK.calendarWithIdentifier(nil)"},
         {"AssignLocale", "NSCalendarZVK.locale = nil"},

@@ -3,7 +3,8 @@
 // host's streams open, crashes when unloaded, or registers a record that lives on its stack; and
 // its class Hostile has members that do the same when called, and one that
 // takes a Hostile argument, so that an object of its other class Bystander
-// can be passed where the declaration says Hostile.
+// can be passed where the declaration says Hostile; and one that reads past
+// a heap block.
 #include <signal.h>
 #include <unistd.h>
 
@@ -26,7 +27,7 @@ using hostsim::RawMethod;
 // A child that outlives its parent and holds the inherited streams open.
 void ForkHolder() {
   if (fork() == 0) {
-    sleep(30);
+    sleep(600);
     _exit(0);
   }
 }
@@ -43,6 +44,13 @@ std::int64_t Fork(void* /*self*/) {
   return 1;
 }
 std::int64_t Take(void* /*self*/, void* other) { return other != nullptr ? 1 : 0; }
+// Reads one byte past a heap block: a report under AddressSanitizer.
+std::int64_t Overflow(void* /*self*/) {
+  char* block = new char[8];
+  std::int64_t past = static_cast<unsigned char>(block[reinterpret_cast<std::uintptr_t>(block) % 1 + 8]);
+  delete[] block;
+  return past;
+}
 
 RawMethod gMethods[] = {
     {reinterpret_cast<void*>(&Loop), nullptr, "Loop as Integer", 0, 0, 0, nullptr},
@@ -51,9 +59,10 @@ RawMethod gMethods[] = {
     {reinterpret_cast<void*>(&Abort), nullptr, "Abort as Integer", 0, 0, 0, nullptr},
     {reinterpret_cast<void*>(&Fork), nullptr, "Fork as Integer", 0, 0, 0, nullptr},
     {reinterpret_cast<void*>(&Take), nullptr, "Take(other as Hostile) as Integer", 0, 0, 0, nullptr},
+    {reinterpret_cast<void*>(&Overflow), nullptr, "Overflow as Integer", 0, 0, 0, nullptr},
 };
 
-RawClass gHostile = {.version = 13, .name = "Hostile", .dataSize = 8, .methods = gMethods, .methodCount = 6};
+RawClass gHostile = {.version = 13, .name = "Hostile", .dataSize = 8, .methods = gMethods, .methodCount = 7};
 RawClass gBystander = {.version = 13, .name = "Bystander", .dataSize = 8};
 
 using RegisterClass = void (*)(const RawClass*);

@@ -57,6 +57,23 @@ run_memcheck() {
   echo "memcheck: clean"
 }
 
+# The plug-in and hostsim built with clang's UBSan including -fsanitize=function:
+# every host-entry call from the plug-in into hostsim, at every host version
+# (the lint) and from members, must go through the entry's exact type.
+run_function_check() {
+  echo "== UBSan -fsanitize=function over hostsim runs"
+  rm -rf build/ubsan-function
+  cmake --preset ubsan-function >/dev/null
+  cmake --build --preset ubsan-function -j "$jobs"
+  local hostsim=build/ubsan-function/bin/hostsim plugin=build/ubsan-function/libdorvane.so
+  "$hostsim" --lint --env ZVKDEBUG=1 "$plugin" >/dev/null
+  for version in 2011.04 2012.0 current; do
+    "$hostsim" --host-version "$version" --env ZVKDEBUG=1 --handle 3 --call 'NSCalendarZVK.Constructor' \
+      --call 'NSCalendarZVK.dateFromComponents(nil)' --call 'NSTimeZoneZVK.knownTimeZoneNames' "$plugin" >/dev/null
+  done
+  echo "fsanitize=function: clean"
+}
+
 # Each fuzzer for a bounded time, starting from its seed corpus in the repo.
 run_fuzzers() {
   local seconds=$1
@@ -128,6 +145,7 @@ case "${1:-}" in
     run_tests asan
     run_tests tsan
     run_memcheck
+    run_function_check
     run_fuzzers "${FUZZ_SECONDS:-45}"
     run_windows_gate
     cmake/cross/windows-arm64-dll.sh

@@ -92,7 +92,8 @@ void RegisterPluginVersion(std::int32_t level) {
   state->reportedLevel = level;
 }
 
-void PluginRegisterClass(const RawClass* record) {
+void PluginRegisterClass(entry_types::ClassRecord* definition) {
+  const auto* record = reinterpret_cast<const RawClass*>(definition);
   HostState* state = Enter(Entry::PluginRegisterClass, [&](const HostState&) {
     return std::vector<std::string>{record ? QuotedText(record->name) : "nil"};
   });

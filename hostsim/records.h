@@ -13,6 +13,14 @@ struct REALstringData;
 struct REALobjectData;
 struct REALarrayData;
 
+// The class record by the name the plug-in's PluginRegisterClass binding
+// gives it, so that the entry's type is the very type the plug-in calls it
+// through (clang's -fsanitize=function compares the two); hostsim reads it
+// as a RawClass.
+namespace dorvane {
+struct ClassDefinition;
+}  // namespace dorvane
+
 namespace hostsim {
 
 using REALstringHandle = ::REALstringData*;

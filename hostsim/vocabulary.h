@@ -30,7 +30,7 @@ namespace entry_types {
 using REALstring = REALstringHandle;
 using REALobject = REALobjectHandle;
 using REALarray = REALarrayHandle;
-using ClassRecord = const RawClass;
+using ClassRecord = ::dorvane::ClassDefinition;  // the plug-in's own name: see records.h
 using hostsim::HostFlag;
 }  // namespace entry_types
 

@@ -63,7 +63,7 @@ HostState* Enter(Entry entry, MakeArguments makeArguments) {
   NativeFault fault = NativeFault::kNone;
   {
     std::lock_guard lock(state->mutex);
-    ++state->callCounts[name];
+    ++state->callCounts[std::string(name)];
     if (!state->options.recordWindow || *state->options.recordWindow > 0) {
       state->calls.push_back({std::string(name), makeArguments(*state)});
       TrimToWindow(*state, state->calls);

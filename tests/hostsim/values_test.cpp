@@ -260,7 +260,7 @@ TEST_F(Values, RegisteredClassesAreCopiedAndTheirInstancesLaidOutAsTheHostDoes) 
   record.properties = gProperties;
   record.propertyCount = 1;
   record.methodCount = 5;  // with a null table: nothing to read
-  entries.PluginRegisterClass(&record);
+  entries.PluginRegisterClass(reinterpret_cast<hostsim::entry_types::ClassRecord*>(&record));  // as a plug-in hands its own record type
   record.name = "ChangedAfterwards";
 
   const RegisteredClass* registered = host.FindClass("ProbeZVK");

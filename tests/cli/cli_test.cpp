@@ -398,7 +398,7 @@ TEST(Help, DescribesTheOptionsAndTheVersion) {
   ChildResult help = Hostsim({"--help"});
   EXPECT_EQ(help.exitStatus, 0);
   for (const char* option : {"--host-version", "--runtime", "--env", "--missing", "--matrix", "--call", "--handle",
-                             "--lint", "--json", "Exit status"}) {
+                             "--lint", "--json", "--timeout", "Exit status"}) {
     EXPECT_TRUE(Contains(help.standardOutput, option)) << option;
   }
   ChildResult version = Hostsim({"--version"});

@@ -13,8 +13,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <signal.h>
+
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <thread>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -315,6 +319,44 @@ TEST_F(HostileInput, ClosedStreamsNeitherHangNorMisdirect) {
   EXPECT_TRUE(noInput.standardOutput.starts_with("libdorvane.so: 3 classes"));
 
   EXPECT_EQ(Shell("<&- >&- 2>&-", DORVANE_PLUGIN).exitStatus, 0);
+}
+
+// Processes whose command line holds `marker` (a zombie's is empty).
+std::size_t ProcessesMarked(const std::string& marker) {
+  std::size_t found = 0;
+  std::error_code error;
+  for (const fs::directory_entry& entry : fs::directory_iterator("/proc", error)) {
+    std::ifstream file(entry.path() / "cmdline", std::ios::binary);
+    std::string words((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    if (Contains(words, marker)) ++found;
+  }
+  return found;
+}
+
+// Waits, within a bound, until `done` holds.
+template <typename Condition>
+bool Eventually(Condition done) {
+  for (int turn = 0; turn < 200; ++turn) {
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return done();
+}
+
+TEST_F(HostileInput, MatrixChildrenEndWhenHostsimIsKilled) {
+  std::string marker = "HOSTSIM_TEST_MARK=" + std::to_string(getpid());
+  pid_t tool = fork();
+  if (tool == 0) {
+    execl(HOSTSIM_TOOL, HOSTSIM_TOOL, "--matrix", "--timeout", "600", "--env", "HOSTILE_AT_LOAD=loop", "--env",
+          marker.c_str(), HOSTILE_PLUGIN, static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  ASSERT_GT(tool, 0);
+  // The tool, a child per version and each child's worker.
+  EXPECT_TRUE(Eventually([&] { return ProcessesMarked(marker) >= 33; })) << ProcessesMarked(marker);
+  kill(tool, SIGKILL);
+  waitpid(tool, nullptr, 0);
+  EXPECT_TRUE(Eventually([&] { return ProcessesMarked(marker) == 0; })) << ProcessesMarked(marker) << " left";
 }
 
 // hostsim with standard output on `fd`; returns the status and standard error.

@@ -63,7 +63,9 @@ HostState* Enter(Entry entry, MakeArguments makeArguments) {
   NativeFault fault = NativeFault::kNone;
   {
     std::lock_guard lock(state->mutex);
-    ++state->callCounts[std::string(name)];
+    auto counted = state->callCounts.find(name);
+    if (counted == state->callCounts.end()) counted = state->callCounts.emplace(std::string(name), 0).first;
+    ++counted->second;
     if (!state->options.recordWindow || *state->options.recordWindow > 0) {
       state->calls.push_back({std::string(name), makeArguments(*state)});
       TrimToWindow(*state, state->calls);

@@ -20,18 +20,20 @@ constexpr std::string_view kFlushMarker{"\0hostsim-flush ", 15};
 constexpr std::string_view kStopMarker{"\0hostsim-stop", 13};
 constexpr std::size_t kLargestMessage = 1 << 20;
 
-// Where a sanitizer runtime, when one is linked in, writes its reports.
+// Where a sanitizer runtime, when one is linked in, writes its reports; and
+// which runtime it is, for the options it reads.
 extern "C" void __sanitizer_set_report_fd(void* fd) __attribute__((weak));
+extern "C" void __asan_init() __attribute__((weak));
+extern "C" void __tsan_init() __attribute__((weak));
 
 // A sanitizer that writes to standard error would write into the capture,
 // where its report reads as plug-in lines or is lost with the process. Unless
 // its options send reports to a file, they go to the real standard error.
 void SendSanitizerReportsTo(int fd) {
   if (__sanitizer_set_report_fd == nullptr) return;
-  for (const char* variable : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "TSAN_OPTIONS", "LSAN_OPTIONS"}) {
-    const char* options = std::getenv(variable);
-    if (options && std::strstr(options, "log_path=")) return;
-  }
+  const char* variable = __asan_init ? "ASAN_OPTIONS" : __tsan_init ? "TSAN_OPTIONS" : "UBSAN_OPTIONS";
+  const char* options = std::getenv(variable);
+  if (options && std::strstr(options, "log_path=")) return;
   __sanitizer_set_report_fd(reinterpret_cast<void*>(static_cast<std::intptr_t>(fd)));
 }
 

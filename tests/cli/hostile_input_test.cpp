@@ -171,8 +171,6 @@ INSTANTIATE_TEST_SUITE_P(
          "hostsim: the plug-in ended the process with exit status 0" + kLoading},
         {"LintChildExits", {"--lint", "--env", "HOSTILE_AT_LOAD=exit7", HOSTILE_PLUGIN}, 3,
          "hostsim: the plug-in ended the process with exit status 7" + kLoading},
-        {"CrashAtUnload", {"--env", "HOSTILE_AT_LOAD=crash-at-unload", HOSTILE_PLUGIN}, 3,
-         "hostsim: the process stopped with SIGSEGV while unloading the plug-in"},
         // The forked child sleeps for minutes holding the streams: the run must not wait for it.
         {"ForkInCall", {"--call", "Hostile.Fork", HOSTILE_PLUGIN}, 0, "", "Hostile.Fork -> 1 (Integer)\n"},
         {"MatrixChildrenFork", {"--matrix", "--env", "HOSTILE_AT_LOAD=fork", HOSTILE_PLUGIN}, 0, "",
@@ -187,6 +185,18 @@ INSTANTIATE_TEST_SUITE_P(
          "and cannot take an object of class Bystander"},
     }),
     [](const auto& test) { return test.param.description; });
+
+// A crash after the load is not reported as one while loading. It comes when
+// the library is unloaded, or at the end of the process where a sanitizer
+// keeps libraries loaded.
+TEST_F(HostileInput, CrashAtUnloadNamesAPhaseAfterTheLoad) {
+  ChildResult run = RunChild(HOSTSIM_TOOL, {"--env", "HOSTILE_AT_LOAD=crash-at-unload", HOSTILE_PLUGIN});
+  EXPECT_EQ(run.exitStatus, 3);
+  EXPECT_TRUE(run.standardError == "hostsim: the process stopped with SIGSEGV while unloading the plug-in\n" ||
+              run.standardError == "hostsim: the process stopped with SIGSEGV while ending\n")
+      << run.standardError;
+  EXPECT_TRUE(TemporaryFolderEmpty());
+}
 
 // Files that are not a plug-in this host can load, refused before they are
 // copied or mapped, or while copied.
@@ -399,11 +409,20 @@ TEST_F(HostileInput, FailedWritesGiveOneLineAndStatusFive) {
 // A report raised while the log capture holds standard error reaches the
 // real standard error when no log_path sends it to a file.
 TEST_F(HostileInput, SanitizerReportsReachTheRealStandardError) {
-  const char* previous = std::getenv("ASAN_OPTIONS");
-  std::string saved = previous ? previous : "";
-  setenv("ASAN_OPTIONS", "halt_on_error=1:detect_leaks=0", 1);
+  std::vector<std::pair<const char*, std::optional<std::string>>> saved;
+  for (const char* variable : {"ASAN_OPTIONS", "UBSAN_OPTIONS"}) {
+    const char* value = std::getenv(variable);
+    saved.emplace_back(variable, value ? std::optional<std::string>(value) : std::nullopt);
+    setenv(variable, "halt_on_error=1:detect_leaks=0", 1);
+  }
   ChildResult run = RunChild(HOSTSIM_TOOL, {"--call", "Hostile.Overflow", HOSTILE_PLUGIN});
-  setenv("ASAN_OPTIONS", saved.c_str(), 1);
+  for (const auto& [variable, value] : saved) {
+    if (value) {
+      setenv(variable, value->c_str(), 1);
+    } else {
+      unsetenv(variable);
+    }
+  }
   EXPECT_NE(run.exitStatus, 0);
   EXPECT_TRUE(Contains(run.standardError, "ERROR: AddressSanitizer: heap-buffer-overflow")) << run.standardError;
 }

@@ -13,11 +13,11 @@
 
 #include <cerrno>
 #include <chrono>
-#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 #include "hostsim/cli/crash_guard.h"
 #include "hostsim/cli/one_line.h"

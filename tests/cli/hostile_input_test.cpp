@@ -285,25 +285,31 @@ TEST_F(HostileInput, NamesAnUnusableTemporaryFolder) {
   }
 }
 
-// A tmpfs mounted with `options` in a private mount namespace, as TMPDIR.
-ChildResult RunWithMountedTmpdir(const std::string& options, const fs::path& mountPoint) {
+// A tmpfs mounted with `options` in a private mount namespace, as TMPDIR;
+// nullopt where this machine allows no private mounts.
+std::optional<ChildResult> RunWithMountedTmpdir(const std::string& options, const fs::path& mountPoint) {
   fs::create_directories(mountPoint);
-  return RunChild("/usr/bin/unshare",
-                  {"--map-root-user", "--mount", "/bin/sh", "-c",
-                   "mount -t tmpfs -o " + options + " tmpfs \"$2\" || exit 99; TMPDIR=\"$2\" exec \"$0\" \"$1\"",
-                   HOSTSIM_TOOL, DORVANE_PLUGIN, mountPoint.string()});
+  if (!fs::exists("/usr/bin/unshare")) return std::nullopt;
+  ChildResult run = RunChild("/usr/bin/unshare",
+                             {"--map-root-user", "--mount", "/bin/sh", "-c",
+                              "mount -t tmpfs -o " + options + " tmpfs \"$2\" 2>/dev/null || exit 99; "
+                              "TMPDIR=\"$2\" exec \"$0\" \"$1\"",
+                              HOSTSIM_TOOL, DORVANE_PLUGIN, mountPoint.string()});
+  if (run.exitStatus == 99 || run.standardError.starts_with("unshare:")) return std::nullopt;
+  return run;
 }
 
 TEST_F(HostileInput, ReadOnlyAndNoexecTemporaryFolders) {
-  ChildResult readOnly = RunWithMountedTmpdir("ro", folder_ / "ro");
-  if (readOnly.exitStatus == 99 || !fs::exists("/usr/bin/unshare")) GTEST_SKIP() << "no private mounts here";
-  EXPECT_EQ(readOnly.exitStatus, 2);
-  EXPECT_TRUE(Contains(readOnly.standardError, "(TMPDIR) cannot take a private copy: Read-only file system"))
-      << readOnly.standardError;
+  std::optional<ChildResult> readOnly = RunWithMountedTmpdir("ro", folder_ / "ro");
+  if (!readOnly) GTEST_SKIP() << "no private mounts here";
+  EXPECT_EQ(readOnly->exitStatus, 2);
+  EXPECT_TRUE(Contains(readOnly->standardError, "(TMPDIR) cannot take a private copy: Read-only file system"))
+      << readOnly->standardError;
 
-  ChildResult noexec = RunWithMountedTmpdir("noexec", folder_ / "noexec");
-  EXPECT_EQ(noexec.exitStatus, 0) << noexec.standardError;
-  EXPECT_TRUE(noexec.standardOutput.starts_with("libdorvane.so: 3 classes registered")) << noexec.standardOutput;
+  std::optional<ChildResult> noexec = RunWithMountedTmpdir("noexec", folder_ / "noexec");
+  ASSERT_TRUE(noexec);
+  EXPECT_EQ(noexec->exitStatus, 0) << noexec->standardError;
+  EXPECT_TRUE(noexec->standardOutput.starts_with("libdorvane.so: 3 classes registered")) << noexec->standardOutput;
 }
 
 // hostsim with its standard streams closed or redirected by a shell.

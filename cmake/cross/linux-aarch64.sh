@@ -27,9 +27,10 @@ phase build
 
 # Without binfmt_misc an aarch64 program cannot exec another one, so the tests
 # that run the hostsim tool as a child process (its suites in
-# tests/cli/cli_test.cpp; --matrix also spawns itself) cannot work under
+# tests/cli/cli_test.cpp and hostile_input_test.cpp; --matrix also spawns
+# itself) cannot work under
 # qemu-user. The command-line parsers' tests in the same executable still run.
-spawning='^(Help|Json|Lint|Listing|MalformedPlugin|Call|Members/CallTest|Cases/BadInputTest|Thresholds/MatrixTest)\.'
+spawning='^(Help|Json|Lint|Listing|MalformedPlugin|Call|Members/CallTest|Cases/BadInputTest|Thresholds/MatrixTest|HostileInput|Plugins/HostileCaseTest|Files/FileLineTest|Texts/OneLineTest)\.'
 ctest --test-dir "$build" -j "$jobs" --output-on-failure -E "$spawning"
 phase tests
 echo "Linux aarch64 under qemu-user: passed"

@@ -43,7 +43,7 @@ std::string CallsText(const json& report, const json& calls, std::size_t logLine
 // Loads once in this process (the worker), runs the calls, and makes the
 // listing or the call lines. Nothing goes to standard error while the Host
 // lives: it is the host's capture of the plug-in's diagnostic lines then.
-Result RunOnce(Host& host, const ToolOptions& options) {
+Result RunOnce(Host& host, const ToolOptions& options, const std::filesystem::path& copyFolder) {
   Result result;
   SetPhase("loading the plug-in");
   if (std::optional<std::string> failure = host.Load(options.plugin)) {
@@ -51,6 +51,8 @@ Result RunOnce(Host& host, const ToolOptions& options) {
     result.failure = *failure;
     return result;
   }
+  std::error_code ignored;
+  std::filesystem::remove(copyFolder, ignored);  // empty once loaded: nothing is left if the run is killed later
   std::size_t logLinesBefore = host.LogLines().size();
   json calls = json::array();
   for (const std::string& expression : options.calls) {
@@ -89,7 +91,7 @@ Result RunSupervisedOnce(const ToolOptions& options) {
         Result once;
         {
           Host host(hostOptions);
-          once = RunOnce(host, options);
+          once = RunOnce(host, options, hostOptions.copyFolder);
           SetPhase("unloading the plug-in");
         }
         return once;

@@ -126,6 +126,14 @@ run_windows_gate() {
         -P cmake/check_windows_dll.cmake
 }
 
+# The DLLs, like the .so (a test of the suite), carry nothing of the test seam.
+run_seam_check() {
+  echo "== test seam in the DLLs"
+  local binaries
+  binaries=$(IFS=';'; echo "$*")
+  cmake -DBINARIES="$binaries" -P tests/build/check_no_test_seam.cmake
+}
+
 case "${1:-}" in
   main)
     shift
@@ -149,6 +157,7 @@ case "${1:-}" in
     run_fuzzers "${FUZZ_SECONDS:-45}"
     run_windows_gate
     cmake/cross/windows-arm64-dll.sh
+    run_seam_check build/windows-x64-mingw/bin/dorvane.dll build/windows-arm64/bin/dorvane.dll
     cmake/cross/windows-x64-wine.sh
     cmake/cross/linux-aarch64.sh
     echo "All checks passed."

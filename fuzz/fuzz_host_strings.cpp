@@ -17,7 +17,7 @@
 #include "host/host_entries.h"
 #include "host/resolver.h"
 #include "hostsim/host.h"
-#include "platform/test_seam.h"
+#include "tests/seam/test_seam.h"
 #include "plugin/plugin_state.h"
 #include "text/host_string.h"
 
@@ -272,7 +272,7 @@ hostsim::Host& TheHost() {
     hostsim::HostOptions options;
     options.captureLog = false;
     auto* made = new hostsim::Host(std::move(options));
-    dorvane::host::UnbindAllHostEntriesForTesting();
+    dorvane::test_seam::UnbindAllHostEntries();
     dorvane::SetHostResolver(&hostsim::Host::Resolve);
     dorvane::fuzzing::CollectLogLines();
     return made;
@@ -401,7 +401,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   dorvane::hostVersion = scenario.version;
   dorvane::debugEnabled = scenario.debug;
   gRefuseBlocks = scenario.refuseBlocks;
-  dorvane::platform::testing::SetGlobalBlockGate(&AdmitBlock);
+  dorvane::test_seam::SetGlobalBlockGate(&AdmitBlock);
   host.ClearRecord();
   host.ClearRaisedExceptions();
   LoggedLines().clear();
@@ -436,6 +436,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (result) host.ReleaseString(result);
   const hostsim::LeakReport leaks = host.Leaks();
   if (!leaks.Clean()) Fail("host values out of balance: " + leaks.lines.front());
-  Require(dorvane::platform::testing::GlobalBlocksOutstanding() == 0, "a platform block was not given back");
+  Require(dorvane::test_seam::GlobalBlocksOutstanding() == 0, "a platform block was not given back");
   return 0;
 }

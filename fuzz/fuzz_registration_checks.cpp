@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
-#include "platform/test_seam.h"
+#include "tests/seam/test_seam.h"
 #include "plugin/class_definition.h"
 #include "plugin/plugin_state.h"
 #include "plugin/registration_checks.h"
@@ -481,7 +481,7 @@ void CheckLine(const char* line) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  dorvane::platform::testing::SetDebugLineSink(&CheckLine);
+  dorvane::test_seam::SetDebugLineSink(&CheckLine);
   FuzzedDataProvider input(data, size);
   const bool clean = input.ConsumeIntegralInRange<int>(0, 3) == 0;
   dorvane::hostVersion = input.PickValueInArray(kVersions);

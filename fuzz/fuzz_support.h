@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/test_seam.h"
+#include "tests/seam/test_seam.h"
 
 namespace dorvane::fuzzing {
 
@@ -31,6 +31,6 @@ inline void CollectLine(const char* line) { LoggedLines().emplace_back(line); }
 
 // Sends the plug-in's lines to LoggedLines(), so the plug-in never writes to
 // fd 2, where libFuzzer reports crashes.
-inline void CollectLogLines() { platform::testing::SetDebugLineSink(&CollectLine); }
+inline void CollectLogLines() { test_seam::SetDebugLineSink(&CollectLine); }
 
 }  // namespace dorvane::fuzzing

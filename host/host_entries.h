@@ -25,7 +25,4 @@ DORVANE_HOST_START_ENTRIES(DORVANE_START_ENTRY)
 DORVANE_HOST_BOUND_ENTRIES(DORVANE_BOUND_ENTRY)
 #undef DORVANE_BOUND_ENTRY
 
-// Forgets every cached address; for tests that change hosts inside one process.
-void UnbindAllHostEntriesForTesting() noexcept;
-
 }  // namespace dorvane::host

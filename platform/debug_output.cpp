@@ -3,8 +3,6 @@
 
 #include <cstring>
 
-#include "platform/test_seam_state.h"
-
 #if defined(_WIN32)
 #include <windows.h>
 #else
@@ -15,10 +13,6 @@
 namespace dorvane::platform {
 
 void WriteDebugOutput(const char* line) noexcept {
-  if (auto sink = gDebugLineSink.load(std::memory_order_relaxed)) {
-    sink(line);
-    return;
-  }
 #if defined(_WIN32)
   OutputDebugStringA(line);
 #else

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/test_seam.h"
+#include "tests/seam/test_seam.h"
 #include "plugin/log.h"
 #include "tests/support/captured_lines.h"
 

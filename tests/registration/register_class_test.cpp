@@ -15,7 +15,7 @@
 #include "host/host_entries.h"
 #include "host/resolver.h"
 #include "hostsim/host.h"
-#include "platform/test_seam.h"
+#include "tests/seam/test_seam.h"
 #include "plugin/class_definition.h"
 #include "plugin/plugin_state.h"
 #include "plugin/registration.h"
@@ -69,7 +69,7 @@ class RegistrationTest : public ::testing::Test {
 
   void TearDown() override {
     testing::StopCapturingLines();
-    host::UnbindAllHostEntriesForTesting();
+    test_seam::UnbindAllHostEntries();
     SetHostResolver(nullptr);
     host_.reset();
     hostVersion = 0.0;
@@ -78,7 +78,7 @@ class RegistrationTest : public ::testing::Test {
   }
 
   void UseHost(std::set<std::string> missingEntries) {
-    host::UnbindAllHostEntriesForTesting();
+    test_seam::UnbindAllHostEntries();
     host_.reset();
     hostsim::HostOptions options;
     options.missingEntries = std::move(missingEntries);

@@ -1,11 +1,11 @@
-// The plug-in's diagnostic lines caught through the platform's test seam, for
+// The plug-in's diagnostic lines caught through the test seam, for
 // tests that link the plug-in's objects.
 #pragma once
 
 #include <string>
 #include <vector>
 
-#include "platform/test_seam.h"
+#include "tests/seam/test_seam.h"
 
 namespace dorvane::testing {
 
@@ -19,10 +19,10 @@ inline void CaptureLine(const char* line) { CapturedLines().emplace_back(line); 
 // From here on every line goes to CapturedLines(), which starts empty.
 inline void StartCapturingLines() {
   CapturedLines().clear();
-  platform::testing::SetDebugLineSink(&CaptureLine);
+  test_seam::SetDebugLineSink(&CaptureLine);
 }
 
 // Lines go to the debugger output again.
-inline void StopCapturingLines() { platform::testing::SetDebugLineSink(nullptr); }
+inline void StopCapturingLines() { test_seam::SetDebugLineSink(nullptr); }
 
 }  // namespace dorvane::testing

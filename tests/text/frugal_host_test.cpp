@@ -14,7 +14,7 @@
 
 #include "host/host_entries.h"
 #include "host/resolver.h"
-#include "platform/test_seam.h"
+#include "tests/seam/test_seam.h"
 #include "plugin/plugin_state.h"
 #include "text/host_exception.h"
 #include "text/host_string.h"
@@ -124,17 +124,17 @@ class FrugalHostTest : public ::testing::Test {
  protected:
   void SetUp() override {
     gHost = FrugalHost{};
-    dorvane::host::UnbindAllHostEntriesForTesting();
+    dorvane::test_seam::UnbindAllHostEntries();
     dorvane::SetHostResolver(&ResolveFrugal);
     dorvane::hostVersion = hostsimVersion;
     dorvane::debugEnabled = true;
     Lines().clear();
-    dorvane::platform::testing::SetDebugLineSink(&KeepLine);
+    dorvane::test_seam::SetDebugLineSink(&KeepLine);
   }
   void TearDown() override {
     gRefuseAllocations = false;
-    dorvane::platform::testing::SetDebugLineSink(nullptr);
-    dorvane::host::UnbindAllHostEntriesForTesting();
+    dorvane::test_seam::SetDebugLineSink(nullptr);
+    dorvane::test_seam::UnbindAllHostEntries();
     dorvane::SetHostResolver(nullptr);
     for (const FrugalString& slot : gHost.strings) EXPECT_FALSE(slot.live && &slot != last_) << "string leaked";
     EXPECT_FALSE(gHost.instanceLive) << "instance leaked";
@@ -208,7 +208,7 @@ TEST_F(FrugalHostTest, GuardRaisesEvenWithoutMemory) {
     if (encoding == 0x100) throw std::bad_alloc();
     return AddString(count, encoding, bytes);
   };
-  dorvane::host::UnbindAllHostEntriesForTesting();
+  dorvane::test_seam::UnbindAllHostEntries();
   dorvane::SetHostResolver(+[](const char* name) -> void* {
     if (std::string_view(name) == "REALBuildStringWithEncoding") return reinterpret_cast<void*>(failingBuild);
     return ResolveFrugal(name);

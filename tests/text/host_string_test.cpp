@@ -193,7 +193,7 @@ struct BufferCase {
   friend void PrintTo(const BufferCase& c, std::ostream* out) { *out << c.description; }
   std::size_t values;
   std::uint32_t value;
-  platform::testing::GlobalBlockGate gate;
+  test_seam::GlobalBlockGate gate;
   std::vector<std::int64_t> blockRequests;
   std::optional<std::string> builtByteCount;   // nullopt: nothing reaches the host
   std::vector<std::string> debugLines = {};
@@ -205,7 +205,7 @@ TEST_P(UTF32Buffers, TakeAPlatformBlockFrom200UnitsAndGiveItBack) {
   const BufferCase& c = GetParam();
   StartHost(kBetween2012And2013, true);
   BlockRequests().clear();
-  platform::testing::SetGlobalBlockGate(c.gate);
+  test_seam::SetGlobalBlockGate(c.gate);
   const std::string bytes = UTF32Bytes(std::vector<std::uint32_t>(c.values, c.value));
 
   REALstring result = REALBuildUnicodeString(bytes.data(), static_cast<std::int64_t>(bytes.size()), 0xC000100);
@@ -221,7 +221,7 @@ TEST_P(UTF32Buffers, TakeAPlatformBlockFrom200UnitsAndGiveItBack) {
     EXPECT_EQ(result, nullptr);
   }
   EXPECT_EQ(CapturedLines(), c.debugLines);
-  EXPECT_EQ(platform::testing::GlobalBlocksOutstanding(), 0);
+  EXPECT_EQ(test_seam::GlobalBlocksOutstanding(), 0);
   ExpectNoLeaksAfterReleasing(result);
 }
 
@@ -239,7 +239,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(InProcessHost, RefusedBlockIsQuietWithoutDebugging) {
   StartHost(kBetween2012And2013, false);
-  platform::testing::SetGlobalBlockGate(Refuse);
+  test_seam::SetGlobalBlockGate(Refuse);
   const std::string bytes = UTF32Bytes(std::vector<std::uint32_t>(300, 'a'));
   EXPECT_EQ(REALBuildUnicodeString(bytes.data(), static_cast<std::int64_t>(bytes.size()), 0xC000100), nullptr);
   EXPECT_TRUE(CapturedLines().empty());
@@ -318,7 +318,7 @@ TEST_P(HostThrows, RaisesTheMatchingHostExceptionAndYieldsNil) {
       EXPECT_TRUE(raised.empty()) << ::testing::PrintToString(raised);
     }
     EXPECT_EQ(CapturedLines(), debug ? c.debugLines : std::vector<std::string>{});
-    EXPECT_EQ(platform::testing::GlobalBlocksOutstanding(), 0);
+    EXPECT_EQ(test_seam::GlobalBlocksOutstanding(), 0);
     ExpectNoLeaksAfterReleasing(nullptr);
   }
 }

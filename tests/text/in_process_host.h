@@ -14,7 +14,7 @@
 #include "host/host_entries.h"
 #include "host/resolver.h"
 #include "hostsim/host.h"
-#include "platform/test_seam.h"
+#include "tests/seam/test_seam.h"
 #include "plugin/plugin_state.h"
 #include "tests/support/printers.h"
 #include "tests/text/call_text.h"
@@ -26,7 +26,7 @@ class InProcessHost : public ::testing::Test {
  protected:
   void StartHost(double version, bool debug, hostsim::HostOptions options = {}) {
     host_.reset();
-    host::UnbindAllHostEntriesForTesting();
+    test_seam::UnbindAllHostEntries();
     host_.emplace(std::move(options));
     SetHostResolver(&hostsim::Host::Resolve);
     hostVersion = version;
@@ -36,10 +36,10 @@ class InProcessHost : public ::testing::Test {
 
   void TearDown() override {
     StopCapturingLines();
-    platform::testing::SetGlobalBlockGate(nullptr);
-    EXPECT_EQ(platform::testing::GlobalBlocksOutstanding(), 0) << "a platform block was not given back";
+    test_seam::SetGlobalBlockGate(nullptr);
+    EXPECT_EQ(test_seam::GlobalBlocksOutstanding(), 0) << "a platform block was not given back";
     host_.reset();
-    host::UnbindAllHostEntriesForTesting();
+    test_seam::UnbindAllHostEntries();
     SetHostResolver(nullptr);
     hostVersion = 0.0;
     debugEnabled = false;

@@ -1,10 +1,11 @@
-// Internal hooks for the plug-in's own unit tests, which link the plug-in's
-// objects directly. Nothing here is exported from the library.
+// Hooks for the tests and fuzzers that link the plug-in's objects: a stand-in
+// for the platform layer that lets them watch and steer it, and a reset of the
+// cached host entries. The shipped library is linked without any of this.
 #pragma once
 
 #include <cstdint>
 
-namespace dorvane::platform::testing {
+namespace dorvane::test_seam {
 
 // While set, every debugger-output line goes to the sink instead.
 using DebugLineSink = void (*)(const char* line);
@@ -18,4 +19,8 @@ void SetGlobalBlockGate(GlobalBlockGate gate) noexcept;
 // Blocks taken and given back since start, so tests can see each is freed once.
 std::int64_t GlobalBlocksOutstanding() noexcept;
 
-}  // namespace dorvane::platform::testing
+// Forgets every cached host entry address, for tests that change hosts inside
+// one process.
+void UnbindAllHostEntries() noexcept;
+
+}  // namespace dorvane::test_seam

@@ -10,6 +10,7 @@
 #include "classes/classes.h"
 #include "classes/member_rows.h"
 #include "classes/shared_members.h"
+#include "host/contained.h"
 #include "host/host_entries.h"
 
 namespace dorvane {
@@ -31,11 +32,7 @@ REALarray NewStringArray(std::int64_t upperBound) {
 // to it, so one array is never handed out twice. A host that throws instead
 // of making one gets nil, as a host without the entry does.
 REALarray KnownTimeZoneNames() noexcept {
-  try {
-    return NewStringArray(-1);
-  } catch (...) {
-    return nullptr;
-  }
+  return Contained([] { return NewStringArray(-1); });
 }
 
 // Every row has flags 6 (console-safe plus the host's bit 0x2); no row has

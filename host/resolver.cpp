@@ -1,6 +1,8 @@
 // Keeps the host's resolver for the life of the process.
 #include "host/resolver.h"
 
+#include "host/contained.h"
+
 namespace dorvane {
 
 namespace {
@@ -12,11 +14,8 @@ void SetHostResolver(HostResolver resolver) noexcept { gResolver = resolver; }
 
 void* ResolveHostEntry(const char* entryName) noexcept {
   if (!gResolver) return nullptr;
-  try {
-    return gResolver(entryName);
-  } catch (...) {
-    return nullptr;  // a resolver that fails has no such entry to give
-  }
+  // A resolver that fails has no such entry to give.
+  return Contained([&] { return gResolver(entryName); });
 }
 
 }  // namespace dorvane

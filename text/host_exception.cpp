@@ -8,9 +8,10 @@
 #include <string>
 #include <typeinfo>
 
+#include "host/contained.h"
 #include "host/host_entries.h"
 #include "text/text_encoding.h"
-#include "text/unguarded_build.h"
+#include "text/host_string.h"
 
 namespace dorvane {
 
@@ -19,36 +20,32 @@ namespace {
 constexpr const char kRuntimeExceptionClass[] = "RuntimeException";
 constexpr const char kOutOfBoundsExceptionClass[] = "OutOfBoundsException";
 
-// Runs one stretch of host calls; false when a native exception came out.
-template <typename Calls>
-bool RunContained(Calls&& calls) noexcept {
-  try {
-    calls();
-    return true;
-  } catch (...) {
-    return false;
-  }
+// How a raise makes its Message string.
+using MessageBuilder = REALstring (*)(const char* message) noexcept;
+
+REALstring BuildThroughGuard(const char* message) noexcept { return CString2RB(message, kREALTextEncodingUTF8); }
+
+// The guard stands around the translations already: a build that fails
+// inside them only leaves the Message nil.
+REALstring BuildInsideGuard(const char* message) noexcept {
+  return Contained([&] { return CString2RBUnguarded(message, kREALTextEncodingUTF8); });
 }
 
 // Raises as far as the host lets it. Each host call is contained on its own:
-// a message that cannot be built still raises the exception, with a nil
-// Message, and a setter that fails still raises it without that property,
-// so the project always learns that the call failed. Whatever was made is
-// given back on every way out.
-void RaiseWithEachStepContained(const char* className, const char* message) noexcept {
-  REALstring messageString = nullptr;
-  RunContained([&] { messageString = CString2RBUnguarded(message, kREALTextEncodingUTF8); });
-
-  REALobject exception = nullptr;
-  RunContained([&] { exception = host::PluginNewInstance(className); });
-  if (!exception) RunContained([&] { exception = host::PluginNewInstance(kRuntimeExceptionClass); });
+// a setter that fails still raises the exception without that property, so
+// the project always learns that the call failed. Whatever was made is given
+// back on every way out.
+void Raise(const char* className, const char* message, MessageBuilder buildMessage) noexcept {
+  REALstring messageString = buildMessage(message);  // made first, before the instance
+  REALobject exception = Contained([&] { return host::PluginNewInstance(className); });
+  if (!exception) exception = Contained([&] { return host::PluginNewInstance(kRuntimeExceptionClass); });
   if (exception) {  // else the host can make neither: nothing to raise
-    RunContained([&] { host::REALSetPropValueString(exception, "Message", messageString); });
-    RunContained([&] { host::REALSetPropValueInteger(exception, "ErrorNumber", 0); });
-    RunContained([&] { host::RuntimeRaiseException(exception); });
-    RunContained([&] { host::REALUnlockObject(exception); });
+    Contained([&] { host::REALSetPropValueString(exception, "Message", messageString); });
+    Contained([&] { host::REALSetPropValueInteger(exception, "ErrorNumber", 0); });
+    Contained([&] { host::RuntimeRaiseException(exception); });
+    Contained([&] { host::REALUnlockObject(exception); });
   }
-  if (messageString) RunContained([&] { host::REALUnlockString(messageString); });
+  if (messageString) Contained([&] { host::REALUnlockString(messageString); });
 }
 
 template <typename Kind>
@@ -98,23 +95,18 @@ std::string ComposeMessage(const char* rowText, const char* ownText) {
 }  // namespace
 
 void RaiseHostException(const char* className, const char* message) noexcept {
-  RaiseWithEachStepContained(className, message);
-}
-
-void RaiseOutOfBounds(const char* message) noexcept {
-  RaiseHostException(kOutOfBoundsExceptionClass, message);
+  Raise(className, message, BuildThroughGuard);
 }
 
 void TranslateStdException(const std::exception& exception) noexcept {
   const TranslationRow& row = RowFor(exception);
-  try {
-    const std::string message = ComposeMessage(row.text, exception.what());
-    RaiseWithEachStepContained(row.className, message.c_str());
-    return;
-  } catch (...) {
-    // No memory to compose the message: the row's own text needs none.
-  }
-  RaiseWithEachStepContained(row.className, row.text);
+  Contained([&] { Raise(row.className, ComposeMessage(row.text, exception.what()).c_str(), BuildInsideGuard); },
+            // No memory to compose the message: the row's own text needs none.
+            [&](const std::exception*) { Raise(row.className, row.text, BuildInsideGuard); });
+}
+
+void TranslateUnnamedException() noexcept {
+  Raise(kRuntimeExceptionClass, "Sorry, but there was an unnamed C++ Exception.", BuildInsideGuard);
 }
 
 }  // namespace dorvane

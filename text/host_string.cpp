@@ -4,8 +4,8 @@
 
 #include <cstddef>
 #include <cstring>
-#include <exception>
 
+#include "host/contained.h"
 #include "host/host_entries.h"
 #include "plugin/log.h"
 #include "plugin/plugin_state.h"
@@ -13,7 +13,6 @@
 #include "text/global_block.h"
 #include "text/host_exception.h"
 #include "text/text_encoding.h"
-#include "text/unguarded_build.h"
 #include "text/utf32_to_utf16.h"
 
 namespace dorvane {
@@ -33,12 +32,8 @@ class OwnedHostString {
  public:
   explicit OwnedHostString(REALstring string) noexcept : string_(string) {}
   ~OwnedHostString() {
-    if (!string_) return;
-    try {
-      host::REALUnlockString(string_);
-    } catch (...) {
-      // Already unwinding from another exception; this one has nowhere to go.
-    }
+    // Only while unwinding from another exception, so this one has nowhere to go.
+    if (string_) Contained([&] { host::REALUnlockString(string_); });
   }
   OwnedHostString(const OwnedHostString&) = delete;
   OwnedHostString& operator=(const OwnedHostString&) = delete;
@@ -61,8 +56,7 @@ class OwnedHostString {
   REALstring string_;
 };
 
-// The string of `units` in `encoding`, converted by the host to UTF-8; the
-// intermediate string is released either way.
+// The host's UTF-8 conversion of `built`, which is released either way.
 REALstring ConvertToUTF8(REALstring built) {
   OwnedHostString intermediate{built};
   OwnedHostString converted{host::REALConvertString(intermediate.Get(), kREALTextEncodingUTF8)};
@@ -135,15 +129,17 @@ REALstring CString2RBUnguarded(const char* text, std::uint32_t encoding) {
 
 REALstring REALBuildUnicodeString(const void* bytes, std::int64_t count, std::uint32_t encoding) noexcept {
   if (!bytes || count <= 0) return nullptr;
-  try {
-    return BuildUnguarded(bytes, count, encoding);
-  } catch (const std::exception& exception) {
-    TranslateStdException(exception);
-  } catch (...) {
-    if (debugEnabled) DebugMessage("Unnamed C++ Exception.");
-    RaiseHostException("RuntimeException", "Sorry, but there was an unnamed C++ Exception.");
-  }
-  return nullptr;
+  // The guard: a native exception becomes the host exception that fits it.
+  return Contained([&] { return BuildUnguarded(bytes, count, encoding); },
+                   [](const std::exception* caught) -> REALstring {
+                     if (caught) {
+                       TranslateStdException(*caught);
+                     } else {
+                       if (debugEnabled) DebugMessage("Unnamed C++ Exception.");
+                       TranslateUnnamedException();
+                     }
+                     return nullptr;
+                   });
 }
 
 REALstring REALBuildUnicodeStringUTF16(const void* units, std::int32_t byteCount) {

@@ -23,6 +23,12 @@ inline constexpr std::int64_t kLargestHostByteCount = 2147483647;
 // yields nil. Never throws.
 REALstring CString2RB(const char* text, std::uint32_t encoding) noexcept;
 
+// As CString2RB, but without the guard: a native exception from the host
+// passes through to the caller, intermediate strings given back first. The
+// raises of the guard's own translations build their messages with it, so a
+// host build that fails there does not start another translation.
+REALstring CString2RBUnguarded(const char* text, std::uint32_t encoding);
+
 // `count` bytes in `encoding`. Single-byte codes (Mac Roman, ISO Latin-1,
 // Windows Latin-1, unspecified) are built as US-ASCII when no byte is above
 // 0x7F; UTF-16 and UTF-32 come back as UTF-8 strings. A native exception

@@ -129,7 +129,7 @@ TEST_P(FaultMatrix, StartUpAndEveryMemberEndCleanly) {
       std::vector<hostsim::RaisedException> expected;
       if (call.rule) {
         const reliability::RaiseOutcome raise = reliability::ModelRaise(faults, call.rule->className, call.rule->message);
-        if (raise.raised) expected.push_back(*raise.raised);
+        expected = raise.raised;
         stringsKept += raise.stringsKept;
         objectsKept += raise.objectsKept;
       }

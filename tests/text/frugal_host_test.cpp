@@ -7,10 +7,13 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <new>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "host/host_entries.h"
 #include "host/resolver.h"
@@ -50,8 +53,11 @@ struct FrugalHost {
   char instanceClass[64] = {};
   bool instanceLive = false;
   FrugalString* message = nullptr;
-  char raisedClass[64] = {};
-  char raisedMessage[128] = {};
+  struct Raised {
+    char className[64] = {};
+    char message[128] = {};
+    bool messageNil = true;
+  } raised[4];
   int raises = 0;
 };
 
@@ -90,9 +96,11 @@ std::uint8_t SetPropValueString(REALobject, const char* name, REALstring value) 
 }
 std::uint8_t SetPropValueInteger(REALobject, const char*, std::int64_t) { return 1; }
 void RaiseException(REALobject) {
-  ++gHost.raises;
-  std::snprintf(gHost.raisedClass, sizeof gHost.raisedClass, "%s", gHost.instanceClass);
-  std::snprintf(gHost.raisedMessage, sizeof gHost.raisedMessage, "%s", gHost.message ? gHost.message->shortBytes : "");
+  if (gHost.raises == static_cast<int>(std::size(gHost.raised))) return;
+  FrugalHost::Raised& raised = gHost.raised[gHost.raises++];
+  std::snprintf(raised.className, sizeof raised.className, "%s", gHost.instanceClass);
+  std::snprintf(raised.message, sizeof raised.message, "%s", gHost.message ? gHost.message->shortBytes : "");
+  raised.messageNil = gHost.message == nullptr;
 }
 void UnlockObject(REALobject) { gHost.instanceLive = false; }
 
@@ -188,7 +196,7 @@ TEST_F(FrugalHostTest, ComposedMessageWhenMemoryIsThere) {
   const std::out_of_range caught(std::string(200, 'i'));
   dorvane::TranslateStdException(caught);
   EXPECT_EQ(gHost.raises, 1);
-  EXPECT_STREQ(gHost.raisedClass, "OutOfBoundsException");
+  EXPECT_STREQ(gHost.raised[0].className, "OutOfBoundsException");
   EXPECT_EQ(gHost.strings[0].count, static_cast<std::int32_t>(std::strlen("C++ reports range error: ") + 200));
 }
 
@@ -198,8 +206,8 @@ TEST_F(FrugalHostTest, FixedTextWhenTheMessageCannotBeComposed) {
   dorvane::TranslateStdException(caught);
   gRefuseAllocations = false;
   EXPECT_EQ(gHost.raises, 1);
-  EXPECT_STREQ(gHost.raisedClass, "OutOfBoundsException");
-  EXPECT_STREQ(gHost.raisedMessage, "C++ reports range error");
+  EXPECT_STREQ(gHost.raised[0].className, "OutOfBoundsException");
+  EXPECT_STREQ(gHost.raised[0].message, "C++ reports range error");
 }
 
 TEST_F(FrugalHostTest, GuardRaisesEvenWithoutMemory) {
@@ -219,8 +227,53 @@ TEST_F(FrugalHostTest, GuardRaisesEvenWithoutMemory) {
   gRefuseAllocations = false;
   EXPECT_EQ(result, nullptr);
   EXPECT_EQ(gHost.raises, 1);
-  EXPECT_STREQ(gHost.raisedClass, "OutOfMemoryException");
-  EXPECT_STREQ(gHost.raisedMessage, "Failed to allocate memory");
+  EXPECT_STREQ(gHost.raised[0].className, "OutOfMemoryException");
+  EXPECT_STREQ(gHost.raised[0].message, "Failed to allocate memory");
 }
+
+// A member's raise whose message build throws once: the guard's translation
+// comes first, with its own message, then the member's exception without one.
+struct ThrowOnceCase {
+  const char* description;
+  void (*fault)();
+  const char* translatedClass;
+  const char* translatedMessage;
+  std::vector<std::string> lines;
+};
+
+void (*gBuildFault)() = nullptr;  // thrown by the next build, once
+
+REALstring BuildAfterFault(const void* bytes, std::int32_t count, std::uint32_t encoding) {
+  if (auto fault = std::exchange(gBuildFault, nullptr)) fault();
+  return AddString(count, encoding, bytes);
+}
+
+class MessageBuildThrowsOnce : public FrugalHostTest, public ::testing::WithParamInterface<ThrowOnceCase> {};
+
+TEST_P(MessageBuildThrowsOnce, TheTranslationComesFirstThenTheRaiseWithoutMessage) {
+  const ThrowOnceCase& c = GetParam();
+  gBuildFault = c.fault;
+  dorvane::SetHostResolver(+[](const char* name) -> void* {
+    if (std::string_view(name) == "REALBuildStringWithEncoding") return AddressOf(&BuildAfterFault);
+    return ResolveFrugal(name);
+  });
+  dorvane::RaiseHostException("NilObjectException", "components is nil");
+  ASSERT_EQ(gHost.raises, 2);
+  EXPECT_STREQ(gHost.raised[0].className, c.translatedClass);
+  EXPECT_STREQ(gHost.raised[0].message, c.translatedMessage);
+  EXPECT_STREQ(gHost.raised[1].className, "NilObjectException");
+  EXPECT_TRUE(gHost.raised[1].messageNil);
+  EXPECT_EQ(Lines(), c.lines);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, MessageBuildThrowsOnce,
+    ::testing::ValuesIn(std::vector<ThrowOnceCase>{
+        {"BadAlloc", [] { throw std::bad_alloc(); }, "OutOfMemoryException",
+         "Failed to allocate memory: std::bad_alloc", {}},
+        {"NonStandard", [] { throw 7; }, "RuntimeException", "Sorry, but there was an unnamed C++ Exception.",
+         {"ZVK Debug: Unnamed C++ Exception."}},
+    }),
+    [](const ::testing::TestParamInfo<ThrowOnceCase>& row) { return std::string(row.param.description); });
 
 }  // namespace

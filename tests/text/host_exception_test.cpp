@@ -26,6 +26,7 @@ struct RaiseCase {
   double version = hostsim::kCurrentHostVersion;
   std::set<std::string> missingEntries = {};
   std::string faultyEntry = {};
+  std::vector<hostsim::RaisedException> raisedFirst = {};  // by the string guard, before `raised`
   friend void PrintTo(const RaiseCase& c, std::ostream* out) { *out << c.description; }
 };
 
@@ -41,15 +42,9 @@ TEST_P(RaiseHostExceptionCalls, MakesTheMessageFirstAndReleasesEverything) {
   RaiseHostException(c.className, c.message);
 
   EXPECT_EQ(CallTexts(Host()), c.calls);
-  const auto raised = Host().RaisedExceptions();
-  if (c.raised) {
-    ASSERT_EQ(raised.size(), 1u);
-    EXPECT_EQ(raised[0].className, c.raised->className);
-    EXPECT_EQ(raised[0].message, c.raised->message);
-    EXPECT_EQ(raised[0].errorNumber, c.raised->errorNumber);
-  } else {
-    EXPECT_TRUE(raised.empty()) << ::testing::PrintToString(raised);
-  }
+  std::vector<hostsim::RaisedException> expected = c.raisedFirst;
+  if (c.raised) expected.push_back(*c.raised);
+  EXPECT_EQ(Host().RaisedExceptions(), expected);
   EXPECT_TRUE(CapturedLines().empty()) << "a raise writes no log lines";
   ExpectNoLeaksAfterReleasing(nullptr);
 }
@@ -119,26 +114,23 @@ INSTANTIATE_TEST_SUITE_P(
           Call("REALUnlockObject", {"o1"}), Call("REALUnlockString", {"s1"})},
          hostsim::RaisedException{"NilObjectException", std::nullopt, 0}, hostsim::kCurrentHostVersion, {},
          "REALSetPropValueString"},
-        {"ThrowingMessageBuildStillRaisesWithANilMessage", "NilObjectException", "x",
+        // The guard translates the failed build first; the translation's own
+        // message build fails as well and ends there, without another round.
+        {"ThrowingMessageBuildIsTranslatedThenRaisesWithANilMessage", "NilObjectException", "x",
          {Call("REALBuildStringWithEncoding", {Quoted("x"), "1", kUTF8}),
-          Call("PluginNewInstance", {Quoted("NilObjectException")}),
+          Call("REALBuildStringWithEncoding", {Quoted("Failed to allocate memory: std::bad_alloc"), "41", kUTF8}),
+          Call("PluginNewInstance", {Quoted("OutOfMemoryException")}),
           Call("REALSetPropValueString", {"o1", "\"Message\"", "nil"}),
           Call("REALSetPropValueInteger", {"o1", "\"ErrorNumber\"", "0"}), Call("RuntimeRaiseException", {"o1"}),
-          Call("REALUnlockObject", {"o1"})},
+          Call("REALUnlockObject", {"o1"}),
+          Call("PluginNewInstance", {Quoted("NilObjectException")}),
+          Call("REALSetPropValueString", {"o2", "\"Message\"", "nil"}),
+          Call("REALSetPropValueInteger", {"o2", "\"ErrorNumber\"", "0"}), Call("RuntimeRaiseException", {"o2"}),
+          Call("REALUnlockObject", {"o2"})},
          hostsim::RaisedException{"NilObjectException", std::nullopt, 0}, hostsim::kCurrentHostVersion, {},
-         "REALBuildStringWithEncoding"},
+         "REALBuildStringWithEncoding", {{"OutOfMemoryException", std::nullopt, 0}}},
     }),
     [](const ::testing::TestParamInfo<RaiseCase>& row) { return row.param.description; });
-
-TEST_F(InProcessHost, RaiseOutOfBoundsRaisesOutOfBoundsException) {
-  StartHost(hostsim::kCurrentHostVersion, false);
-  RaiseOutOfBounds("index 3");
-  const auto raised = Host().RaisedExceptions();
-  ASSERT_EQ(raised.size(), 1u);
-  EXPECT_EQ(raised[0].className, "OutOfBoundsException");
-  EXPECT_EQ(raised[0].message, "index 3");
-  ExpectNoLeaksAfterReleasing(nullptr);
-}
 
 // A throwing RuntimeRaiseException may already hold the exception: it is not
 // raised a second time, and both handles are still released.

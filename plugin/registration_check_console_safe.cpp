@@ -24,8 +24,9 @@ const char* MemberText(const PropertyDefinition& entry) noexcept { return entry.
 template <typename Entry>
 void ReportConsoleSafe(const char* message, const char* className, const Entry* table,
                        std::uint64_t count, const char* exemptName = nullptr) noexcept {
-  // A table above the walk limit was reported by its member walk and is not read.
-  if (!table || count == 0 || count > kWalkCountLimit) return;
+  // Every announced entry is read, as the flag rewrite right after reads it;
+  // a count that is not positive as a signed number is skipped by both.
+  if (!table || static_cast<std::int64_t>(count) <= 0) return;
   for (std::uint64_t index = 0; index < count; ++index) {
     if ((table[index].flags & kMemberConsoleSafeMask) != kFlagConsoleSafe) continue;
     const char* text = MemberText(table[index]);

@@ -7,8 +7,9 @@
 namespace dorvane {
 
 void CheckStoredOffsets(const ClassDefinition& record) noexcept {
-  // A table above the walk limit was reported by its member walk and is not read.
-  if (!record.properties || record.propertyCount > kWalkCountLimit) return;
+  // Every announced entry is read, as the flag rewrite right after reads it;
+  // a count that is not positive as a signed number is skipped by both.
+  if (!record.properties || static_cast<std::int64_t>(record.propertyCount) <= 0) return;
   const auto dataSize = static_cast<std::int64_t>(record.dataSize);
   for (std::uint64_t index = 0; index < record.propertyCount; ++index) {
     const PropertyDefinition& property = record.properties[index];

@@ -14,53 +14,16 @@
 #include "plugin/plugin_state.h"
 #include "plugin/registration_checks.h"
 #include "tests/support/captured_lines.h"
+#include "tests/support/sample_record.h"
 
 namespace dorvane {
 namespace {
 
-void Nothing(REALobject) {}
+using testing::kFunction;
+using testing::SampleRecord;
 
-constexpr FunctionSlot kFunction{&Nothing};
 constexpr std::uint64_t kHugeCount = 10001;  // above the walk limit
 const char kEnumEntries[16] = {};            // stands in for an enumeration table
-
-// A well-formed record with one entry in every member table, owning all of it.
-struct SampleRecord {
-  AttributePair classPairs[2] = {{"Tag", "Value"}, {"Note", ""}};  // an empty value is fine
-  AttributePair methodPairs[2] = {{"Tag", "Value"}, {"Hidden", "True"}};
-  AttributePair sparePairs[2] = {{"Tag", "Value"}, {"Hidden", "True"}};  // for defects to attach
-  PropertyDefinition properties[1] = {{.name = "Handle", .type = "Integer", .flags = 0x2,
-                                       .getter = kStoredValue, .setter = kStoredValue, .param = 0}};
-  MethodDefinition methods[1] = {{.function = kFunction, .declaration = "Foo", .attributeCount = 2,
-                                  .attributes = methodPairs}};
-  EventDefinition events[1] = {{.declaration = "Changed"}};
-  ConstantDefinition constants[1] = {{.declaration = "kOne = 1"}};
-  DelegateDefinition delegates[1] = {{.declaration = "Handler", .flags = 1}};
-  MethodDefinition sharedMethods[1] = {{.function = kFunction, .declaration = "Shared"}};
-  PropertyDefinition sharedProperties[1] = {
-      {.name = "Level", .type = "Integer", .getter = kFunction, .setter = kFunction}};
-  std::vector<MethodDefinition> manyMethods;
-  std::vector<ConstantDefinition> manyConstants;
-  std::vector<PropertyDefinition> manyProperties;
-
-  ClassDefinition record{
-      .name = "NSSampleZVK",
-      .dataSize = 8,
-      .properties = properties, .propertyCount = 1,
-      .methods = methods, .methodCount = 1,
-      .events = events, .eventCount = 1,
-      .attributes = classPairs, .attributeCount = 2,
-      .constants = constants, .constantCount = 1,
-      .flags = kFlagConsoleSafe,
-      .sharedProperties = sharedProperties, .sharedPropertyCount = 1,
-      .sharedMethods = sharedMethods, .sharedMethodCount = 1,
-      .delegates = delegates, .delegateCount = 1,
-  };
-
-  SampleRecord() = default;
-  SampleRecord(const SampleRecord&) = delete;
-  SampleRecord& operator=(const SampleRecord&) = delete;
-};
 
 struct MalformedCase {
   const char* description;
@@ -175,26 +138,18 @@ std::vector<MalformedCase> MalformedCases() {
         "Error: method count out of range for NSSampleZVK: 10001."}},
       {"MethodCountAtTableLimit",
        [](SampleRecord& s) {
-         s.manyMethods.assign(1000, s.methods[0]);
-         s.record.methods = s.manyMethods.data();
-         s.record.methodCount = s.manyMethods.size();
+         s.Fill(s.manyMethods, s.record.methods, s.record.methodCount, 1000);
        },
        {}},
       {"MethodCountAtWalkLimitStillWalked",
        [](SampleRecord& s) {
-         s.manyMethods.assign(10000, s.methods[0]);
-         s.manyMethods.back().declaration = nullptr;
-         s.record.methods = s.manyMethods.data();
-         s.record.methodCount = s.manyMethods.size();
+         s.Fill(s.manyMethods, s.record.methods, s.record.methodCount, 10000).back().declaration = nullptr;
        },
        {"Error: The class NSSampleZVK has the wrong methodCount value: 10000",
         "Error: The method NSSampleZVK.9999 has nil declaration."}},
       {"MethodCountAboveTableLimitStillWalked",
        [](SampleRecord& s) {
-         s.manyMethods.assign(1001, s.methods[0]);
-         s.manyMethods.back().function = nullptr;
-         s.record.methods = s.manyMethods.data();
-         s.record.methodCount = s.manyMethods.size();
+         s.Fill(s.manyMethods, s.record.methods, s.record.methodCount, 1001).back().function = nullptr;
        },
        {"Error: The class NSSampleZVK has the wrong methodCount value: 1001",
         "Error: The method NSSampleZVK.Foo has nil function."}},
@@ -208,16 +163,12 @@ std::vector<MalformedCase> MalformedCases() {
        {"Error: The constant NSSampleZVK.kOne = 1 has the wrong attributeCount value: 0"}},
       {"ConstantCountAtLimit",
        [](SampleRecord& s) {
-         s.manyConstants.assign(4000, s.constants[0]);
-         s.record.constants = s.manyConstants.data();
-         s.record.constantCount = s.manyConstants.size();
+         s.Fill(s.manyConstants, s.record.constants, s.record.constantCount, 4000);
        },
        {}},
       {"ConstantCountAboveLimit",
        [](SampleRecord& s) {
-         s.manyConstants.assign(4001, s.constants[0]);
-         s.record.constants = s.manyConstants.data();
-         s.record.constantCount = s.manyConstants.size();
+         s.Fill(s.manyConstants, s.record.constants, s.record.constantCount, 4001);
        },
        {"Error: The class NSSampleZVK has the wrong constantCount value: 4001"}},
       {"ConstantCountNotWalked", [](SampleRecord& s) { s.record.constantCount = kHugeCount; },
@@ -298,15 +249,13 @@ std::vector<MalformedCase> MalformedCases() {
       {"StoredOffsetReadFromLow32Bits", [](SampleRecord& s) { s.properties[0].param = 0x1'0000'0004; }, {}},
       {"StoredValueWithoutInstanceData", [](SampleRecord& s) { s.record.dataSize = 0; },
        {"Error: Offset for variable too big: NSSampleZVK.Handle 0 0"}},
-      {"StoredOffsetsAboveWalkLimitNotRead",
+      {"StoredOffsetsAboveWalkLimitStillChecked",
        [](SampleRecord& s) {
-         s.manyProperties.assign(kHugeCount, s.properties[0]);
-         s.manyProperties.back().param = 100;
-         s.record.properties = s.manyProperties.data();
-         s.record.propertyCount = s.manyProperties.size();
+         s.Fill(s.manyProperties, s.record.properties, s.record.propertyCount, kHugeCount).back().param = 100;
        },
        {"Error: The class NSSampleZVK has the wrong propertyCount value: 10001",
-        "Error: property count out of range for NSSampleZVK: 10001."}},
+        "Error: property count out of range for NSSampleZVK: 10001.",
+        "Error: Offset for variable too big: NSSampleZVK.Handle 100 8"}},
       {"SharedStoredOffsetNotExamined",
        [](SampleRecord& s) {
          s.sharedProperties[0].getter = kStoredValue;
@@ -333,7 +282,8 @@ std::vector<MalformedCase> MalformedCases() {
        },
        {"Error: The property NSSampleZVK.Handle has attributes: 10001",
         "Error: attribute count out of range for NSSampleZVK.Handle: 10001."}},
-      {"PropertyCountNotWalked", [](SampleRecord& s) { s.record.propertyCount = kHugeCount; },
+      {"PropertyCountNotWalked",
+       [](SampleRecord& s) { s.Fill(s.manyProperties, s.record.properties, s.record.propertyCount, kHugeCount); },
        {"Error: The class NSSampleZVK has the wrong propertyCount value: 10001",
         "Error: property count out of range for NSSampleZVK: 10001."}},
       {"SharedPropertyWithoutName", [](SampleRecord& s) { s.sharedProperties[0].name = nullptr; },
@@ -366,16 +316,23 @@ std::vector<MalformedCase> MalformedCases() {
         "ZVK Debug: Console-safe shared method in console-unsafe class:  NSSampleZVK, Shared",
         "ZVK Debug: Console-safe property in console-unsafe class:  NSSampleZVK, Handle",
         "ZVK Debug: Console-safe shared property in console-unsafe class:  NSSampleZVK, Level"}},
-      {"ConsoleSafeTableAboveWalkLimitNotRead",
+      {"ConsoleSafeTableAboveWalkLimitStillChecked",
        [](SampleRecord& s) {
          s.record.flags = 0x8;
-         s.manyMethods.assign(kHugeCount, s.methods[0]);
-         s.manyMethods.back().flags = 0x4;
-         s.record.methods = s.manyMethods.data();
-         s.record.methodCount = s.manyMethods.size();
+         s.Fill(s.manyMethods, s.record.methods, s.record.methodCount, kHugeCount).back().flags = 0x4;
        },
        {"Error: The class NSSampleZVK has the wrong methodCount value: 10001",
-        "Error: method count out of range for NSSampleZVK: 10001."}},
+        "Error: method count out of range for NSSampleZVK: 10001.",
+        "ZVK Debug: Console-safe method in console-unsafe class:  NSSampleZVK, Foo"}},
+      // Not positive as a signed count: the flag rewrite does not walk it either.
+      {"CountWithTopBitSetNotReadByConsoleSafeOrOffsetChecks",
+       [](SampleRecord& s) {
+         s.record.flags = 0x8;
+         s.properties[0].flags = 0x4;
+         s.record.propertyCount = std::uint64_t{1} << 63;
+       },
+       {"Error: The class NSSampleZVK has the wrong propertyCount value: 0",
+        "Error: property count out of range for NSSampleZVK: 0."}},
       {"DebuggingSharedPropertyExempt",
        [](SampleRecord& s) {
          s.record.flags = 0x8;

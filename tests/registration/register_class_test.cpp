@@ -20,46 +20,13 @@
 #include "plugin/plugin_state.h"
 #include "plugin/registration.h"
 #include "tests/support/captured_lines.h"
+#include "tests/support/sample_record.h"
 
 namespace dorvane {
 namespace {
 
-void Nothing(REALobject) {}
-
-constexpr FunctionSlot kFunction{&Nothing};
-
-// A well-formed record with one entry in each table whose flags are rewritten,
-// and a delegate, whose flags are not.
-struct SampleRecord {
-  PropertyDefinition properties[1] = {
-      {.name = "Handle", .type = "Integer", .getter = kStoredValue, .setter = kStoredValue, .param = 0}};
-  PropertyDefinition sharedProperties[1] = {{.name = "Level", .type = "Integer", .getter = kFunction}};
-  MethodDefinition methods[1] = {{.function = kFunction, .declaration = "Foo"}};
-  MethodDefinition sharedMethods[1] = {{.function = kFunction, .declaration = "Shared"}};
-  DelegateDefinition delegates[1] = {{.declaration = "Handler", .flags = 1}};
-
-  ClassDefinition record{
-      .name = "NSSampleZVK",
-      .dataSize = 8,
-      .properties = properties, .propertyCount = 1,
-      .methods = methods, .methodCount = 1,
-      .flags = kFlagConsoleSafe,
-      .sharedProperties = sharedProperties, .sharedPropertyCount = 1,
-      .sharedMethods = sharedMethods, .sharedMethodCount = 1,
-      .delegates = delegates, .delegateCount = 1,
-  };
-
-  explicit SampleRecord(const char* name = "NSSampleZVK") { record.name = name; }
-  SampleRecord(const SampleRecord&) = delete;
-  SampleRecord& operator=(const SampleRecord&) = delete;
-
-  void SetEveryFlag(std::uint32_t flags) {
-    record.flags = flags;
-    properties[0].flags = sharedProperties[0].flags = flags;
-    methods[0].flags = sharedMethods[0].flags = flags;
-    delegates[0].flags = flags;
-  }
-};
+using testing::kFunction;
+using testing::SampleRecord;
 
 // A hostsim host answering the plug-in's look-ups, with the plug-in's
 // start-up values set as REALPluginMain would set them.

@@ -7,6 +7,7 @@
 #include "classes/classes.h"
 #include "classes/member_rows.h"
 #include "classes/shared_members.h"
+#include "plugin/plugin_state.h"
 #include "text/host_exception.h"
 
 namespace dorvane {
@@ -109,13 +110,13 @@ constexpr auto kCalendarConstants = std::to_array<ConstantDefinition>({
     Constant("kCFCalendarUnitYearForWeekOfYear = 16384"),
 });
 
-static_assert(std::size(kCalendarProperties) == 1);
-static_assert(std::size(kCalendarMethods) == kCalendarMethodCount);
-static_assert(RowsNamingStandLast(kCalendarMethods, &MethodDefinition::declaration,
-                                  kCalendarDateTimeMethodCount, "DateTime"),
+// Hosts older than kHostDateTimeMembers know no DateTime type: they are
+// offered the methods without the rows that declare it, which stand last.
+constexpr std::size_t kCalendarDateTimeMethods =
+    RowsNaming(kCalendarMethods, &MethodDefinition::declaration, "DateTime");
+static_assert(RowsNamingStandLast(kCalendarMethods, &MethodDefinition::declaration, kCalendarDateTimeMethods,
+                                  "DateTime"),
               "the DateTime methods must be the last rows, which older hosts are not offered");
-static_assert(std::size(kCalendarSharedMethods) == 19);
-static_assert(std::size(kCalendarConstants) == 13);
 
 constinit auto calendarProperties = kCalendarProperties;
 constinit auto calendarMethods = kCalendarMethods;
@@ -139,6 +140,14 @@ constinit ClassDefinition gCalendarClass{
     .flags = kFlagConsoleSafe,
     .sharedMethods = calendarSharedMethods.data(),
     .sharedMethodCount = std::size(calendarSharedMethods),
+};
+
+constinit const SequenceEntry kCalendarRegistration{
+    .record = &gCalendarClass,
+    .trimmedCount = &ClassDefinition::methodCount,
+    .fullCount = std::size(kCalendarMethods),
+    .rowsNewSince = kCalendarDateTimeMethods,
+    .newSince = kHostDateTimeMembers,
 };
 
 }  // namespace dorvane

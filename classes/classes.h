@@ -1,10 +1,9 @@
-// The class records that the plug-in registers, and the shape of the tables
-// that the registration sequence trims for older hosts.
+// The class records that the plug-in registers, and each class's row of the
+// registration sequence, defined with the class.
 #pragma once
 
-#include <cstdint>
-
 #include "plugin/class_definition.h"
+#include "plugin/registration.h"
 
 namespace dorvane {
 
@@ -12,11 +11,8 @@ extern constinit ClassDefinition gCalendarClass;        // NSCalendarZVK
 extern constinit ClassDefinition gDateComponentsClass;  // NSDateComponentsZVK
 extern constinit ClassDefinition gTimeZoneClass;        // NSTimeZoneZVK
 
-// Full table sizes, each checked against its table where it is defined. The
-// DateTime rows, meant for hosts of kHostDateTimeMembers or later, stand last.
-inline constexpr std::uint64_t kCalendarMethodCount = 18;
-inline constexpr std::uint64_t kCalendarDateTimeMethodCount = 3;
-inline constexpr std::uint64_t kDateComponentsPropertyCount = 22;
-inline constexpr std::uint64_t kDateComponentsDateTimePropertyCount = 1;
+extern const SequenceEntry kCalendarRegistration;
+extern const SequenceEntry kDateComponentsRegistration;
+extern const SequenceEntry kTimeZoneRegistration;
 
 }  // namespace dorvane

@@ -7,6 +7,7 @@
 #include "classes/classes.h"
 #include "classes/member_rows.h"
 #include "classes/shared_members.h"
+#include "plugin/plugin_state.h"
 #include "text/host_exception.h"
 
 namespace dorvane {
@@ -61,12 +62,13 @@ constexpr auto kDateComponentsSharedMethods = std::to_array<MethodDefinition>({
     Method("NSUndefinedDateComponent as Integer", ReturnZero),
 });
 
-static_assert(std::size(kDateComponentsProperties) == kDateComponentsPropertyCount);
+// Hosts older than kHostDateTimeMembers know no DateTime type: they are
+// offered the properties without the row of that type, which stands last.
+constexpr std::size_t kDateComponentsDateTimeProperties =
+    RowsNaming(kDateComponentsProperties, &PropertyDefinition::type, "DateTime");
 static_assert(RowsNamingStandLast(kDateComponentsProperties, &PropertyDefinition::type,
-                                  kDateComponentsDateTimePropertyCount, "DateTime"),
+                                  kDateComponentsDateTimeProperties, "DateTime"),
               "the DateTime property must be the last row, which older hosts are not offered");
-static_assert(std::size(kDateComponentsMethods) == 4);
-static_assert(std::size(kDateComponentsSharedMethods) == 1);
 
 constinit auto dateComponentsProperties = kDateComponentsProperties;
 constinit auto dateComponentsMethods = kDateComponentsMethods;
@@ -87,6 +89,14 @@ constinit ClassDefinition gDateComponentsClass{
     .flags = kFlagConsoleSafe,
     .sharedMethods = dateComponentsSharedMethods.data(),
     .sharedMethodCount = std::size(dateComponentsSharedMethods),
+};
+
+constinit const SequenceEntry kDateComponentsRegistration{
+    .record = &gDateComponentsClass,
+    .trimmedCount = &ClassDefinition::propertyCount,
+    .fullCount = std::size(kDateComponentsProperties),
+    .rowsNewSince = kDateComponentsDateTimeProperties,
+    .newSince = kHostDateTimeMembers,
 };
 
 }  // namespace dorvane

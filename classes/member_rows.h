@@ -62,6 +62,15 @@ constexpr ConstantDefinition Constant(const char* declaration) noexcept {
   return {.declaration = declaration};
 }
 
+// The number of rows of a table that name `word` in the text field `text`.
+template <typename Row, std::size_t kCount>
+constexpr std::size_t RowsNaming(const std::array<Row, kCount>& rows, const char* Row::*text,
+                                 std::string_view word) noexcept {
+  std::size_t naming = 0;
+  for (const Row& row : rows) naming += std::string_view(row.*text).find(word) != std::string_view::npos ? 1 : 0;
+  return naming;
+}
+
 // True when the last `newRows` rows of a table, and only they, name `word` in
 // the text field `text`: the rows that a count trimmed by `newRows` drops are
 // exactly the rows meant for newer hosts.

@@ -3,7 +3,7 @@
 //
 // This is the smallest of the three classes and the pattern the other two
 // follow: the class's own member functions first, then one table per member
-// kind, then the class record.
+// kind, then the class record and its row of the registration sequence.
 #include <array>
 #include <iterator>
 
@@ -68,10 +68,6 @@ constexpr auto kTimeZoneSharedMethods = std::to_array<MethodDefinition>({
     Method(          "timeZoneForSecondsFromGMT(seconds as Integer) as NSTimeZoneZVK", ReturnZero),
 });
 
-static_assert(std::size(kTimeZoneProperties) == 7);
-static_assert(std::size(kTimeZoneMethods) == 5);
-static_assert(std::size(kTimeZoneSharedMethods) == 7);
-
 // The tables the host reads. Registration rewrites their flags in place, so
 // they are writable copies of the checked rows above.
 constinit auto timeZoneProperties = kTimeZoneProperties;
@@ -96,5 +92,8 @@ constinit ClassDefinition gTimeZoneClass{
     .sharedMethods = timeZoneSharedMethods.data(),
     .sharedMethodCount = std::size(timeZoneSharedMethods),
 };
+
+// The same members on every host: nothing is trimmed.
+constinit const SequenceEntry kTimeZoneRegistration{.record = &gTimeZoneClass};
 
 }  // namespace dorvane

@@ -59,14 +59,14 @@ void RunRegistrationSequence() {
   const auto sequence = RegistrationSequence();
   // Set every trimmed count from its full count, never by lowering the stored
   // one, so a second start-up in the same process offers the same tables.
-  for (const SequenceEntry& entry : sequence) {
+  for (const SequenceEntry* entry : sequence) {
     // The last start-up stamped its sdkLevel here; the checks expect the stored version.
-    entry.record->version = kCurrentREALControlVersion;
-    if (!entry.trimmedCount) continue;
-    const bool older = HostIsBelow(entry.newSince);
-    entry.record->*entry.trimmedCount = entry.fullCount - (older ? entry.rowsNewSince : 0);
+    entry->record->version = kCurrentREALControlVersion;
+    if (!entry->trimmedCount) continue;
+    const bool older = HostIsBelow(entry->newSince);
+    entry->record->*entry->trimmedCount = entry->fullCount - (older ? entry->rowsNewSince : 0);
   }
-  for (const SequenceEntry& entry : sequence) RegisterClassDefinition(entry.record);
+  for (const SequenceEntry* entry : sequence) RegisterClassDefinition(entry->record);
 }
 
 }  // namespace dorvane

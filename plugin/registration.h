@@ -8,9 +8,10 @@
 
 namespace dorvane {
 
-// One record of the registration sequence. Rows meant only for hosts of
-// `rowsNewSince` or later stand last in the table whose count `trimmedCount`
-// names, so an older host is offered the table without them.
+// One record of the registration sequence, offered by its class. The last
+// `rowsNewSince` rows of the table whose count `trimmedCount` names are meant
+// only for hosts of `newSince` or later, so an older host is offered the
+// table without them.
 struct SequenceEntry {
   ClassDefinition* record;
   std::uint64_t ClassDefinition::*trimmedCount = nullptr;  // null: nothing trimmed
@@ -19,8 +20,9 @@ struct SequenceEntry {
   double newSince = 0.0;
 };
 
-// The records in the order the host is given them (defined with the classes).
-std::span<const SequenceEntry> RegistrationSequence() noexcept;
+// The records in the order the host is given them. Defined with the classes,
+// which build on this folder and so cannot be included from it.
+std::span<const SequenceEntry* const> RegistrationSequence() noexcept;
 
 // Registers every record of the sequence, in order. The counts offered depend
 // only on the host version, however often this runs. A native exception from

@@ -2,6 +2,7 @@
 // host's side, and the copies hostsim keeps of what it was handed.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -44,25 +45,57 @@ struct RawConstant {
 };
 struct RawEvent { const char* declaration; std::uint64_t reserved; std::uint64_t attributeCount; const RawAttributePair* attributes; };
 struct RawDelegate { const char* declaration; std::uint32_t flags, flagsFill; std::uint64_t attributeCount; const RawAttributePair* attributes; };
-struct RawClass {
-  std::uint32_t version, versionFill; const char* name; const char* superclassName;
-  std::uint64_t dataSize, forSystemUse; void* constructor; void* destructor;
-  RawProperty* properties; std::uint64_t propertyCount;
-  RawMethod* methods; std::uint64_t methodCount;
-  RawEvent* events; std::uint64_t eventCount;
-  const void* eventInstances; std::uint64_t eventInstanceCount;
-  const void* interfaces;
-  RawAttributePair* attributes; std::uint64_t attributeCount;
-  RawConstant* constants; std::uint64_t constantCount;
-  std::uint32_t flags, flagsFill;
-  RawProperty* sharedProperties; std::uint64_t sharedPropertyCount;
-  RawMethod* sharedMethods; std::uint64_t sharedMethodCount;
-  RawDelegate* delegates; std::uint64_t delegateCount;
-  const void* enums; std::uint64_t enumCount;
+struct RawClass {  // every field defaults to zero, for fixtures that lay out a record
+  std::uint32_t version = 0, versionFill = 0; const char* name = nullptr; const char* superclassName = nullptr;
+  std::uint64_t dataSize = 0, forSystemUse = 0; void* constructor = nullptr; void* destructor = nullptr;
+  RawProperty* properties = nullptr; std::uint64_t propertyCount = 0;
+  RawMethod* methods = nullptr; std::uint64_t methodCount = 0;
+  RawEvent* events = nullptr; std::uint64_t eventCount = 0;
+  const void* eventInstances = nullptr; std::uint64_t eventInstanceCount = 0;
+  const void* interfaces = nullptr;
+  RawAttributePair* attributes = nullptr; std::uint64_t attributeCount = 0;
+  RawConstant* constants = nullptr; std::uint64_t constantCount = 0;
+  std::uint32_t flags = 0, flagsFill = 0;
+  RawProperty* sharedProperties = nullptr; std::uint64_t sharedPropertyCount = 0;
+  RawMethod* sharedMethods = nullptr; std::uint64_t sharedMethodCount = 0;
+  RawDelegate* delegates = nullptr; std::uint64_t delegateCount = 0;
+  const void* enums = nullptr; std::uint64_t enumCount = 0;
 };
+
+// The host's layout, proven here on its own so that a slip in the plug-in's
+// declaration cannot hide behind the same slip in hostsim's.
 static_assert(sizeof(RawAttributePair) == 16 && sizeof(RawProperty) == 96 && sizeof(RawMethod) == 48);
 static_assert(sizeof(RawConstant) == 40 && sizeof(RawEvent) == 32 && sizeof(RawDelegate) == 32);
 static_assert(sizeof(RawClass) == 232);
+
+static_assert(offsetof(RawAttributePair, value) == 8);
+static_assert(offsetof(RawProperty, name) == 8 && offsetof(RawProperty, type) == 16);
+static_assert(offsetof(RawProperty, flags) == 24 && offsetof(RawProperty, getter) == 32);
+static_assert(offsetof(RawProperty, setter) == 40 && offsetof(RawProperty, param) == 48);
+static_assert(offsetof(RawProperty, editor) == 56 && offsetof(RawProperty, enumCount) == 64);
+static_assert(offsetof(RawProperty, enums) == 72 && offsetof(RawProperty, attributeCount) == 80);
+static_assert(offsetof(RawProperty, attributes) == 88);
+static_assert(offsetof(RawMethod, setterFunction) == 8 && offsetof(RawMethod, declaration) == 16);
+static_assert(offsetof(RawMethod, flags) == 24 && offsetof(RawMethod, attributeCount) == 32);
+static_assert(offsetof(RawMethod, attributes) == 40);
+static_assert(offsetof(RawConstant, attributeCount) == 24 && offsetof(RawConstant, attributes) == 32);
+static_assert(offsetof(RawEvent, attributeCount) == 16 && offsetof(RawEvent, attributes) == 24);
+static_assert(offsetof(RawDelegate, flags) == 8 && offsetof(RawDelegate, attributeCount) == 16);
+static_assert(offsetof(RawDelegate, attributes) == 24);
+static_assert(offsetof(RawClass, name) == 8 && offsetof(RawClass, superclassName) == 16);
+static_assert(offsetof(RawClass, dataSize) == 24 && offsetof(RawClass, forSystemUse) == 32);
+static_assert(offsetof(RawClass, constructor) == 40 && offsetof(RawClass, destructor) == 48);
+static_assert(offsetof(RawClass, properties) == 56 && offsetof(RawClass, propertyCount) == 64);
+static_assert(offsetof(RawClass, methods) == 72 && offsetof(RawClass, methodCount) == 80);
+static_assert(offsetof(RawClass, events) == 88 && offsetof(RawClass, eventCount) == 96);
+static_assert(offsetof(RawClass, eventInstances) == 104 && offsetof(RawClass, eventInstanceCount) == 112);
+static_assert(offsetof(RawClass, interfaces) == 120 && offsetof(RawClass, attributes) == 128);
+static_assert(offsetof(RawClass, attributeCount) == 136 && offsetof(RawClass, constants) == 144);
+static_assert(offsetof(RawClass, constantCount) == 152 && offsetof(RawClass, flags) == 160);
+static_assert(offsetof(RawClass, sharedProperties) == 168 && offsetof(RawClass, sharedPropertyCount) == 176);
+static_assert(offsetof(RawClass, sharedMethods) == 184 && offsetof(RawClass, sharedMethodCount) == 192);
+static_assert(offsetof(RawClass, delegates) == 200 && offsetof(RawClass, delegateCount) == 208);
+static_assert(offsetof(RawClass, enums) == 216 && offsetof(RawClass, enumCount) == 224);
 
 // Accessor value of -1: the host reads or writes the stored value itself.
 inline void* const kStoredValueAccessor = reinterpret_cast<void*>(std::intptr_t{-1});

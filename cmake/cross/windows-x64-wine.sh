@@ -22,7 +22,7 @@ out=build/windows-smoke
 mkdir -p "$out"
 echo "== smoke host"
 x86_64-w64-mingw32-g++-posix -std=c++20 -O2 -Wall -Wextra -Wpedantic -Wshadow -Wformat=2 -Wold-style-cast \
-  -Werror -static -o "$out/smoke_host.exe" tests/windows/smoke_host.cpp
+  -Werror -static -I . -o "$out/smoke_host.exe" tests/windows/smoke_host.cpp
 
 export WINEPREFIX="$PWD/$out/prefix"
 export WINEDEBUG=-all

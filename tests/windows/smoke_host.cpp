@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "hostsim/records.h"
+
 namespace {
 
 constexpr std::uint32_t kEncodingUTF8 = 0x08000100;
@@ -47,43 +49,8 @@ struct HostArray {
   std::int64_t upperBound;
 };
 
-// The fields of the host's class record that this host reads, at their fixed offsets.
-struct MethodRecord {
-  std::uintptr_t function;
-  std::uintptr_t setterFunction;
-  const char* declaration;
-  std::uint32_t flags;
-  std::uint32_t flagsFill;
-  std::uint64_t attributeCount;
-  const void* attributes;
-};
-static_assert(sizeof(MethodRecord) == 48);
-
-struct ClassRecord {
-  std::uint32_t version;
-  std::uint32_t versionFill;
-  const char* name;
-  const char* superclassName;
-  std::uint64_t dataSize;
-  std::uint64_t forSystemUse;
-  std::uintptr_t constructor;
-  std::uintptr_t destructor;
-  const void* properties;
-  std::uint64_t propertyCount;
-  const MethodRecord* methods;
-  std::uint64_t methodCount;
-  unsigned char middle[72];  // events up to constants, not read here
-  std::uint32_t flags;
-  std::uint32_t flagsFill;
-  const void* sharedProperties;
-  std::uint64_t sharedPropertyCount;
-  const MethodRecord* sharedMethods;
-  std::uint64_t sharedMethodCount;
-  unsigned char tail[32];  // delegates and enums
-};
-static_assert(sizeof(ClassRecord) == 232);
-static_assert(offsetof(ClassRecord, methodCount) == 80 && offsetof(ClassRecord, flags) == 160);
-static_assert(offsetof(ClassRecord, sharedMethods) == 184 && offsetof(ClassRecord, sharedMethodCount) == 192);
+// The host's class record as hostsim declares it, with its offsets proven there.
+using ClassRecord = hostsim::RawClass;
 
 // ---- What the host observed -----------------------------------------------------------------
 
@@ -311,7 +278,7 @@ void CheckClass(const char* name, std::uint64_t properties, std::uint64_t method
 }
 
 template <typename To>
-To FunctionAt(std::uintptr_t address) {
+To FunctionAt(void* address) {
   return reinterpret_cast<To>(address);
 }
 

@@ -46,4 +46,10 @@ std::string MemberName(std::string_view declaration);
 
 bool EqualsIgnoringCase(std::string_view a, std::string_view b);
 
+// The blanks of the host language's text: space and tab.
+bool IsBlank(char c);
+
+// The text without its leading and trailing blanks.
+std::string_view Trim(std::string_view text);
+
 }  // namespace hostsim

@@ -1,9 +1,11 @@
-// Member walks over the tables of a class-definition record, driven by the
-// member kind: one walk for the declared members, one for properties.
+// Walks over the tables of a class-definition record, driven by the member
+// kind: one walk for the declared members, one for properties, and the
+// console-safe and offset walks.
 #include "plugin/registration_check_walks.h"
 
+#include <cstring>
+
 #include "plugin/log.h"
-#include "plugin/registration_check_limits.h"
 #include "plugin/text_compare.h"
 
 namespace dorvane {
@@ -22,6 +24,8 @@ constexpr MemberKind kConstantKind{"constant", "Constant"};
 constexpr MemberKind kEventKind{"event", nullptr};
 constexpr MemberKind kDelegateKind{"delegate", nullptr};
 constexpr const char kPropertyWord[] = "property";
+
+constexpr std::int64_t kStoredValueBytes = 4;  // the room a stored property needs
 
 // What the declared-member walk reads from one entry, whatever its kind.
 struct DeclaredMember {
@@ -120,6 +124,30 @@ void CheckProperty(const char* owner, const PropertyDefinition& property, std::u
   WalkAttributes(owner, property.name, property.attributes, property.attributeCount);
 }
 
+// 0x8, 0x100, 0x200 and kFlagIOSOnly each keep a member from counting as
+// console-safe.
+constexpr std::uint32_t kMemberConsoleSafeMask = 0x70C;
+
+// The one shared property that may be console-safe in any class.
+constexpr const char kExemptSharedProperty[] = "Debugging";
+
+const char* MemberText(const MethodDefinition& entry) noexcept { return entry.declaration; }
+const char* MemberText(const PropertyDefinition& entry) noexcept { return entry.name; }
+
+template <typename Entry>
+void ReportConsoleSafe(const char* message, const char* className, const Entry* table,
+                       std::uint64_t count, const char* exemptName = nullptr) noexcept {
+  // Every announced entry is read, as the flag rewrite right after reads it;
+  // a count that is not positive as a signed number is skipped by both.
+  if (!table || static_cast<std::int64_t>(count) <= 0) return;
+  for (std::uint64_t index = 0; index < count; ++index) {
+    if ((table[index].flags & kMemberConsoleSafeMask) != kFlagConsoleSafe) continue;
+    const char* text = MemberText(table[index]);
+    if (exemptName && text && std::strcmp(text, exemptName) == 0) continue;
+    DebugMessage(message, className, text);
+  }
+}
+
 }  // namespace
 
 void WalkAttributes(const char* owner, const char* member, const AttributePair* pairs,
@@ -162,6 +190,34 @@ void WalkDelegates(const char* owner, const DelegateDefinition* table, std::uint
 void WalkProperties(const char* owner, const PropertyDefinition* table, std::uint64_t count) noexcept {
   if (!CountIsWalkable(kPropertyWord, owner, count) || !table) return;
   for (std::uint64_t index = 0; index < count; ++index) CheckProperty(owner, table[index], index);
+}
+
+void CheckConsoleSafeMembers(const ClassDefinition& record) noexcept {
+  if ((record.flags & ~kFlagConsoleSafe) == 0) return;
+  ReportConsoleSafe("Console-safe method in console-unsafe class: ", record.name, record.methods,
+                    record.methodCount);
+  ReportConsoleSafe("Console-safe shared method in console-unsafe class: ", record.name,
+                    record.sharedMethods, record.sharedMethodCount);
+  ReportConsoleSafe("Console-safe property in console-unsafe class: ", record.name, record.properties,
+                    record.propertyCount);
+  ReportConsoleSafe("Console-safe shared property in console-unsafe class: ", record.name,
+                    record.sharedProperties, record.sharedPropertyCount, kExemptSharedProperty);
+}
+
+void CheckStoredOffsets(const ClassDefinition& record) noexcept {
+  // Every announced entry is read, as the flag rewrite right after reads it;
+  // a count that is not positive as a signed number is skipped by both.
+  if (!record.properties || static_cast<std::int64_t>(record.propertyCount) <= 0) return;
+  const auto dataSize = static_cast<std::int64_t>(record.dataSize);
+  for (std::uint64_t index = 0; index < record.propertyCount; ++index) {
+    const PropertyDefinition& property = record.properties[index];
+    if (!property.getter.IsStoredValue() && !property.setter.IsStoredValue()) continue;
+    const std::int64_t offset = LogNumber(static_cast<std::uint64_t>(property.param));
+    if (offset + kStoredValueBytes > dataSize) {
+      DebugLog("Error: Offset for variable too big: %s.%s %d %d", LogText(record.name),
+               LogText(property.name), static_cast<int>(offset), LogNumber(record.dataSize));
+    }
+  }
 }
 
 }  // namespace dorvane

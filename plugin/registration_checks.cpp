@@ -6,14 +6,16 @@
 
 #include "plugin/log.h"
 #include "plugin/plugin_state.h"
-#include "plugin/registration_check_console_safe.h"
-#include "plugin/registration_check_limits.h"
-#include "plugin/registration_check_offsets.h"
 #include "plugin/registration_check_walks.h"
 
 namespace dorvane {
 
 namespace {
+
+template <auto kTable>
+const void* TableOf(const ClassDefinition& record) noexcept {
+  return record.*kTable;
+}
 
 // One table of the record with its count, as the pair rule examines it.
 struct CountedTable {
@@ -26,27 +28,16 @@ struct CountedTable {
 // In the order the lines are written. The shared-property line's odd
 // spelling is its own; keep it.
 constexpr CountedTable kCountedTables[] = {
-    {"propertyCount", [](const ClassDefinition& r) noexcept -> const void* { return r.properties; },
-     &ClassDefinition::propertyCount, kTableCountLimit},
-    {"methodCount", [](const ClassDefinition& r) noexcept -> const void* { return r.methods; },
-     &ClassDefinition::methodCount, kTableCountLimit},
-    {"eventCount", [](const ClassDefinition& r) noexcept -> const void* { return r.events; },
-     &ClassDefinition::eventCount, kTableCountLimit},
-    {"eventInstanceCount", [](const ClassDefinition& r) noexcept -> const void* { return r.eventInstances; },
-     &ClassDefinition::eventInstanceCount, kTableCountLimit},
-    {"constantCount", [](const ClassDefinition& r) noexcept -> const void* { return r.constants; },
-     &ClassDefinition::constantCount, kConstantCountLimit},
-    {"sharedPropertyCounttionCount",
-     [](const ClassDefinition& r) noexcept -> const void* { return r.sharedProperties; },
-     &ClassDefinition::sharedPropertyCount, kTableCountLimit},
-    {"sharedMethodCount", [](const ClassDefinition& r) noexcept -> const void* { return r.sharedMethods; },
-     &ClassDefinition::sharedMethodCount, kTableCountLimit},
-    {"attributeCount", [](const ClassDefinition& r) noexcept -> const void* { return r.attributes; },
-     &ClassDefinition::attributeCount, kTableCountLimit},
-    {"delegateCount", [](const ClassDefinition& r) noexcept -> const void* { return r.delegates; },
-     &ClassDefinition::delegateCount, kTableCountLimit},
-    {"enumCount", [](const ClassDefinition& r) noexcept -> const void* { return r.enums; },
-     &ClassDefinition::enumCount, kTableCountLimit},
+    {"propertyCount",                TableOf<&ClassDefinition::properties>,       &ClassDefinition::propertyCount,       kTableCountLimit},
+    {"methodCount",                  TableOf<&ClassDefinition::methods>,          &ClassDefinition::methodCount,         kTableCountLimit},
+    {"eventCount",                   TableOf<&ClassDefinition::events>,           &ClassDefinition::eventCount,          kTableCountLimit},
+    {"eventInstanceCount",           TableOf<&ClassDefinition::eventInstances>,   &ClassDefinition::eventInstanceCount,  kTableCountLimit},
+    {"constantCount",                TableOf<&ClassDefinition::constants>,        &ClassDefinition::constantCount,       kConstantCountLimit},
+    {"sharedPropertyCounttionCount", TableOf<&ClassDefinition::sharedProperties>, &ClassDefinition::sharedPropertyCount, kTableCountLimit},
+    {"sharedMethodCount",            TableOf<&ClassDefinition::sharedMethods>,    &ClassDefinition::sharedMethodCount,   kTableCountLimit},
+    {"attributeCount",               TableOf<&ClassDefinition::attributes>,       &ClassDefinition::attributeCount,      kTableCountLimit},
+    {"delegateCount",                TableOf<&ClassDefinition::delegates>,        &ClassDefinition::delegateCount,       kTableCountLimit},
+    {"enumCount",                    TableOf<&ClassDefinition::enums>,            &ClassDefinition::enumCount,           kTableCountLimit},
 };
 
 void CheckRecordFields(const ClassDefinition& record) noexcept {

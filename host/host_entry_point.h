@@ -41,8 +41,6 @@ class HostEntryPoint<R(Args...)> {
     }
   }
 
-  const char* Name() const noexcept { return name_; }
-
   // Forgets the bound address, so the next call looks the name up again.
   void Unbind() const noexcept { slot_.store(nullptr, std::memory_order_relaxed); }
 

@@ -52,12 +52,12 @@ class LoadedPlugin : public testing::Test {
 struct MemberCase {
   std::string description;
   std::string expression;          // as a project writes the call
-  Value expected = Nil{}; 
-// Failures name the case, not its bytes.
-void PrintTo(const MemberCase& c, std::ostream* out) { *out << c.expression; }
-         // nil, the empty string and "no result" all read Nil
+  Value expected = Nil{};          // nil, the empty string and "no result" all read Nil
   std::string nilMessage = "";     // non-empty: one NilObjectException with this message
 };
+
+// Failures name the case, not its bytes.
+void PrintTo(const MemberCase& c, std::ostream* out) { *out << c.expression; }
 
 class MemberCall : public LoadedPlugin, public testing::WithParamInterface<MemberCase> {};
 

@@ -1,14 +1,13 @@
-// Calls registered members the way the host does: through libffi with the
-// declared signature, the host object first for instance members, and every
-// string, object and array that changes hands released afterwards.
-#include <ffi.h>
-
+// Calls registered members the way the host does: with the declared
+// signature, the host object first for instance members, and every string,
+// object and array that changes hands released afterwards.
 #include <cstring>
 #include <stdexcept>
 
 #include "hostsim/declaration.h"
 #include "hostsim/host.h"
 #include "hostsim/member_expression.h"
+#include "hostsim/native_call.h"
 
 namespace hostsim {
 namespace {
@@ -113,61 +112,6 @@ Member FindMember(const RegisteredClass& registered, std::string_view text, std:
   for (const Member& member : named) declared += (declared.empty() ? "" : "; ") + Display(member);
   Refuse("no " + owner + std::string(name) + " takes " + std::to_string(argumentCount) +
          " argument(s); declared: " + declared);
-}
-
-ffi_type* FfiTypeOf(ValueKind kind) {
-  switch (kind) {
-    case ValueKind::kNone: return &ffi_type_void;
-    case ValueKind::kInteger: return &ffi_type_sint64;
-    case ValueKind::kDouble: return &ffi_type_double;
-    case ValueKind::kBoolean: return &ffi_type_uint8;
-    case ValueKind::kString:
-    case ValueKind::kObject:
-    case ValueKind::kArray: return &ffi_type_pointer;
-  }
-  return &ffi_type_void;
-}
-
-// A value as it travels in a register or on the stack.
-union NativeValue {
-  std::int64_t integer;
-  double real;
-  std::uint8_t flag;
-  void* pointer;
-};
-
-struct NativeCall {
-  std::vector<ffi_type*> types;
-  std::vector<NativeValue> values;
-
-  void Add(ffi_type* type, NativeValue value) {
-    types.push_back(type);
-    values.push_back(value);
-  }
-  void AddPointer(void* pointer) { Add(&ffi_type_pointer, NativeValue{.pointer = pointer}); }
-  void AddInteger(std::int64_t integer) { Add(&ffi_type_sint64, NativeValue{.integer = integer}); }
-};
-
-NativeValue Invoke(void* function, ValueKind resultKind, NativeCall& call) {
-  ffi_cif cif;
-  ffi_type* resultType = FfiTypeOf(resultKind);
-  if (ffi_prep_cif(&cif, FFI_DEFAULT_ABI, static_cast<unsigned>(call.types.size()), resultType,
-                   call.types.data()) != FFI_OK) {
-    Refuse("libffi cannot prepare the call");
-  }
-  std::vector<void*> addresses;
-  for (NativeValue& value : call.values) addresses.push_back(&value);
-  alignas(16) unsigned char storage[16] = {};  // libffi widens small results to a full ffi_arg
-  ffi_call(&cif, reinterpret_cast<void (*)()>(function), storage, addresses.data());
-  NativeValue result{.integer = 0};
-  if (resultKind == ValueKind::kBoolean) {
-    ffi_arg widened = 0;
-    std::memcpy(&widened, storage, sizeof widened);
-    result.flag = static_cast<std::uint8_t>(widened & 0xFF);
-  } else if (resultKind != ValueKind::kNone) {
-    std::memcpy(&result, storage, sizeof result);
-  }
-  return result;
 }
 
 std::size_t StoredSize(ValueKind kind) {

@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
-#include "tests/seam/test_seam.h"
 #include "plugin/class_definition.h"
 #include "plugin/plugin_state.h"
 #include "plugin/registration_checks.h"
+#include "tests/seam/test_seam.h"
 
 // The line checks stay out of the coverage feedback, so that the fuzzing
 // explores the registration checks and not the fuzzer's own helpers.

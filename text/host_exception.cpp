@@ -10,8 +10,8 @@
 
 #include "host/contained.h"
 #include "host/host_entries.h"
-#include "text/text_encoding.h"
 #include "text/host_string.h"
+#include "text/text_encoding.h"
 
 namespace dorvane {
 

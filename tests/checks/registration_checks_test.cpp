@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "tests/seam/test_seam.h"
 #include "plugin/class_definition.h"
 #include "plugin/plugin_state.h"
 #include "plugin/registration_checks.h"

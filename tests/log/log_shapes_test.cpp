@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "tests/seam/test_seam.h"
 #include "plugin/log.h"
 #include "tests/support/captured_lines.h"
 

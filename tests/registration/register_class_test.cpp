@@ -15,10 +15,10 @@
 #include "host/host_entries.h"
 #include "host/resolver.h"
 #include "hostsim/host.h"
-#include "tests/seam/test_seam.h"
 #include "plugin/class_definition.h"
 #include "plugin/plugin_state.h"
 #include "plugin/registration.h"
+#include "tests/seam/test_seam.h"
 #include "tests/support/captured_lines.h"
 #include "tests/support/sample_record.h"
 

@@ -17,8 +17,8 @@
 
 #include "host/host_entries.h"
 #include "host/resolver.h"
-#include "tests/seam/test_seam.h"
 #include "plugin/plugin_state.h"
+#include "tests/seam/test_seam.h"
 #include "text/host_exception.h"
 #include "text/host_string.h"
 

@@ -53,14 +53,15 @@ std::string QuotedCountedBytes(const void* bytes, std::int32_t count) {
   return hostsim::QuotedBytes({static_cast<const char*>(bytes), static_cast<std::size_t>(count)});
 }
 
-// Records the call and throws the entry's fault, if one is set. Null when no
-// Host is alive: the entry then does nothing and answers nil.
+// Records the call, counts it in the fault plan and throws the fault planned
+// or set for it. Null when no Host is alive or the call must answer empty:
+// the entry then does nothing and answers nil, 0 or false.
 template <typename MakeArguments>
 HostState* Enter(Entry entry, MakeArguments makeArguments) {
   HostState* state = gActiveState.load(std::memory_order_acquire);
   if (!state) return nullptr;
   std::string_view name = EntryName(entry);
-  NativeFault fault = NativeFault::kNone;
+  CallAnswer answer;
   {
     std::lock_guard lock(state->mutex);
     auto counted = state->callCounts.find(name);
@@ -70,12 +71,13 @@ HostState* Enter(Entry entry, MakeArguments makeArguments) {
       state->calls.push_back({std::string(name), makeArguments(*state)});
       TrimToWindow(*state, state->calls);
     }
-    if (auto found = state->faults.find(name); found != state->faults.end()) {
-      fault = found->second;
+    answer = CountHostCall(state->plan, name, CountedKind::kCall);
+    if (auto found = state->faults.find(name); found != state->faults.end() && answer.kind == CallAnswer::Kind::kAnswer) {
+      answer = {CallAnswer::Kind::kThrow, found->second};
     }
   }
-  if (fault != NativeFault::kNone) ThrowFault(fault);
-  return state;
+  if (answer.kind == CallAnswer::Kind::kThrow) ThrowFault(answer.fault);
+  return answer.kind == CallAnswer::Kind::kEmpty ? nullptr : state;
 }
 
 std::vector<std::string> NoArguments(const HostState&) { return {}; }
@@ -340,21 +342,34 @@ void ThrowFault(NativeFault fault) {
 void* Host::Resolve(const char* entryName) {
   HostState* state = gActiveState.load(std::memory_order_acquire);
   if (!state || !entryName) return nullptr;
+  CallAnswer answer;
+  void* function = nullptr;
   try {
     std::string_view name = entryName;
     std::lock_guard lock(state->mutex);
     int lookUps = ++state->lookUps[std::string(name)];
+    answer = CountHostCall(state->plan, name, CountedKind::kLookUp);
     const HostOptions& options = state->options;
-    if (options.missingEntries.contains(std::string(name))) return nullptr;
-    if (name == "REALGetRBVersion" && !options.version) return nullptr;
-    if (auto absent = options.absentForLookups.find(std::string(name));
-        absent != options.absentForLookups.end() && lookUps <= absent->second) {
-      return nullptr;
-    }
-    return EntryFunction(name);
+    const bool absent = options.missingEntries.contains(std::string(name)) ||
+                        (name == "REALGetRBVersion" && !options.version) ||
+                        [&] {
+                          auto found = options.absentForLookups.find(std::string(name));
+                          return found != options.absentForLookups.end() && lookUps <= found->second;
+                        }();
+    if (!absent) function = EntryFunction(name);
   } catch (...) {
-    return nullptr;  // the plug-in calls the resolver where nothing may throw
+    return nullptr;  // hostsim's own failure is no entry to give
   }
+  // A planned fault is the one way out of the resolver, as a host's that fails.
+  if (answer.kind == CallAnswer::Kind::kThrow) ThrowFault(answer.fault);
+  return answer.kind == CallAnswer::Kind::kEmpty ? nullptr : function;
+}
+
+bool Host::AdmitPlatformBlock(std::int64_t) {
+  HostState* state = gActiveState.load(std::memory_order_acquire);
+  if (!state) return true;
+  std::lock_guard lock(state->mutex);
+  return CountHostCall(state->plan, "GlobalAlloc", CountedKind::kPlatformBlock).kind == CallAnswer::Kind::kAnswer;
 }
 
 }  // namespace hostsim

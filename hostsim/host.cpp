@@ -266,6 +266,26 @@ void Host::SetFault(std::string_view entry, NativeFault fault) {
   }
 }
 
+void Host::CountFromHere() {
+  std::lock_guard lock(state_->mutex);
+  hostsim::CountFromHere(state_->plan);
+}
+
+void Host::PlanFailure(const PlannedFailure& failure) {
+  std::lock_guard lock(state_->mutex);
+  state_->plan.failures.push_back(failure);
+}
+
+void Host::ClearPlan() {
+  std::lock_guard lock(state_->mutex);
+  hostsim::ClearPlan(state_->plan);
+}
+
+std::vector<CountedCall> Host::CountedCalls() const {
+  std::lock_guard lock(state_->mutex);
+  return state_->plan.record;
+}
+
 LeakReport Host::Leaks() const {
   std::lock_guard lock(state_->mutex);
   return LeakReport{LeakFindings(*state_)};

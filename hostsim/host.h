@@ -78,6 +78,19 @@ class Host {
   // --- Faults ---
   void SetFault(std::string_view entry, NativeFault fault);  // the entry throws it on every call
 
+  // The k-th host call of a scenario, counted from a point the test chooses.
+  // Every look-up through the resolver, every entry call and every platform
+  // block request counts. A planned failure takes the place of a SetFault.
+  void CountFromHere();                        // counts from zero again; turns counting on
+  void PlanFailure(const PlannedFailure& failure);
+  void ClearPlan();                            // no failures; missing entries come back
+  std::vector<CountedCall> CountedCalls() const;  // since CountFromHere, in order
+
+  // A platform block request of `bytes`, counted like a host call: false
+  // when the plan refuses it. For tests that link the plug-in and put it
+  // in the platform's place; true while no Host is alive.
+  static bool AdmitPlatformBlock(std::int64_t bytes);
+
   // --- Members ---
   // Calls a registered member as the host would: instance members on a new
   // instance (whose Handle is set first when given), with the arguments

@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "hostsim/fault_plan.h"
 #include "hostsim/host.h"
 #include "hostsim/log_capture.h"
 
@@ -91,6 +92,7 @@ struct HostState {
   std::map<std::string, std::uint64_t, std::less<>> callCounts;
   std::map<std::string, int, std::less<>> lookUps;
   std::map<std::string, NativeFault, std::less<>> faults;
+  FaultPlan plan;
   std::optional<std::int32_t> reportedLevel;
   std::vector<RegisteredClass> classes;
 

@@ -78,6 +78,36 @@ enum class NativeFault {
   kNonStandard,          // an int
 };
 
+// What a counted host call was: a resolver look-up, a call of an entry, or a
+// request for a block of the platform's global memory (which tests that link
+// the plug-in route through the Host, see Host::AdmitPlatformBlock).
+enum class CountedKind { kLookUp, kCall, kPlatformBlock };
+
+// How a planned host call fails.
+enum class CallFailure {
+  kMissing,  // the entry is gone from this call on: its look-ups yield null, its calls answer empty
+  kEmpty,    // this one call answers empty: nil, 0 or false, null for a look-up, a refused block
+  kThrow,    // this one call throws a native exception
+};
+
+// A failure planned at the `position`-th host call counted since
+// Host::CountFromHere (1 is the first). With an `entry`, only the calls of
+// that entry are counted for it (its look-ups are not).
+struct PlannedFailure {
+  std::size_t position = 1;
+  CallFailure failure = CallFailure::kEmpty;
+  NativeFault fault = NativeFault::kNone;  // what kThrow throws
+  std::string entry;
+};
+
+// One host call counted since Host::CountFromHere, and how it failed.
+struct CountedCall {
+  std::string entry;  // the entry's name; "GlobalAlloc" for a platform block
+  CountedKind kind = CountedKind::kCall;
+  std::optional<CallFailure> failed;  // nullopt: answered normally
+  bool operator==(const CountedCall&) const = default;
+};
+
 struct HostOptions {
   std::optional<double> version = kCurrentHostVersion;  // nullopt: no REALGetRBVersion; NaN allowed
   bool inRuntime = false;                                // a built application, not the IDE

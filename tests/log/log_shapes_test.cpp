@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "plugin/log.h"
+#include "tests/log/log_line_shapes.h"
 #include "tests/support/captured_lines.h"
 
 namespace {
@@ -74,6 +75,42 @@ TEST_F(LogTest, EachCallIsItsOwnLine) {
   DebugMessage("first");
   DebugLog("second");
   EXPECT_EQ(dorvane::testing::CapturedLines(), (std::vector<std::string>{"ZVK Debug: first", "second"}));
+}
+
+}  // namespace
+
+namespace {
+
+struct LineCase {
+  const char* line;
+  bool shaped;
+};
+
+// Lines the plug-in writes, and near misses: a cut line, a lost prefix, a
+// prefix where none belongs, a number that is not one.
+TEST(LogLineShape, KnowsTheLinesThePlugInWrites) {
+  const LineCase cases[] = {
+      {"Loading Dorvane in Xojo 2019.02 and plugin SDK version 13...", true},
+      {"Loading Dorvane in Xojo nan and plugin SDK version 9...", true},
+      {"Loading Dorvane in Xojo 2019.02 and plugin SDK version 13..", false},
+      {"ZVK Debug: Loading Dorvane in Xojo 2019.02 and plugin SDK version 13...", false},
+      {"Error: A class registered is nil.", true},
+      {"ZVK Debug: Out of memory in REALBuildUnicodeStringUTF32.", true},
+      {"Out of memory in REALBuildUnicodeStringUTF32.", false},
+      {"ZVK Debug: Out of memory in REALBuildUnicodeStringUTF32", false},
+      {"ZVK Debug: Unnamed C++ Exception.", true},
+      {"ZVK Debug: Unknown encoding in REALBuildUnicodeString 514", true},
+      {"ZVK Debug: Unknown encoding in REALBuildUnicodeString -2", false},
+      {"ZVK Debug: Error: text is not ascii caf\xE9", true},
+      {"ZVK Debug: Warning: plugin name containts space character Dor vane", true},
+      {"ZVK Debug: Console-safe method in console-unsafe class:  NSTimeZoneZVK, Print", true},
+      {"ZVK Debug: ", false},
+      {"", false},
+  };
+  for (const LineCase& c : cases) {
+    EXPECT_EQ(dorvane::testing::IsLogLineShape(c.line), c.shaped) << c.line;
+  }
+  EXPECT_FALSE(dorvane::testing::IsLogLineShape("Error: " + std::string(4089, 'x')));  // 4096 bytes: never written
 }
 
 }  // namespace

@@ -166,18 +166,54 @@ inline void CheckReleases(hostsim::Host& host, const std::vector<hostsim::Counte
   }
 }
 
-// At most one exception, and what a failing host leaves of the plain one:
-// the class, or RuntimeException when the host could not make it; the
-// message or none; ErrorNumber 0 or unset.
-inline void CheckRaised(const PathResult& run, const PathResult& plain, std::vector<std::string>& problems) {
+// The host exception that the string conversion's guard raises for a native
+// kind: its class and the text its message begins with.
+struct Translation {
+  const char* className;
+  const char* text;
+};
+
+inline Translation TranslationOf(hostsim::NativeFault fault) {
+  switch (fault) {
+    case hostsim::NativeFault::kBadAlloc:
+    case hostsim::NativeFault::kBadArrayNewLength: return {"OutOfMemoryException", "Failed to allocate memory"};
+    case hostsim::NativeFault::kOutOfRange:
+    case hostsim::NativeFault::kRangeError: return {"OutOfBoundsException", "C++ reports range error"};
+    case hostsim::NativeFault::kOverflowErrorEmpty: return {"OutOfBoundsException", "C++ reports overflow error"};
+    case hostsim::NativeFault::kUnderflowError: return {"OutOfBoundsException", "C++ reports underflow error"};
+    case hostsim::NativeFault::kBadCast: return {"IllegalCastException", "C++ Illegal Cast Exception"};
+    case hostsim::NativeFault::kPlainException: return {"RuntimeException", "C++ Exception"};
+    default: return {"RuntimeException", "Sorry, but there was an unnamed C++ Exception."};
+  }
+}
+
+// What a failing host may leave of an exception the path raises: the class,
+// or RuntimeException when the host could not make it; the message or none;
+// ErrorNumber 0 or unset.
+inline bool LeftOf(const hostsim::RaisedException& raised, const std::string& className,
+                   const std::optional<std::string>& message, bool messageIsPrefix) {
+  const bool classFits = raised.className == className || raised.className == "RuntimeException";
+  const bool messageFits = !raised.message || !message ||
+                           (messageIsPrefix ? raised.message->starts_with(*message) : raised.message == message);
+  return classFits && messageFits && (!raised.errorNumber || *raised.errorNumber == 0);
+}
+
+// At most one exception: the path's own, or, when the failure was a native
+// exception that the string conversion's guard caught, its translation.
+inline void CheckRaised(const PathResult& run, const PathResult& plain, const Way* way,
+                        std::vector<std::string>& problems) {
   if (run.raised.size() > 1) problems.push_back(std::to_string(run.raised.size()) + " exceptions in one call");
+  const hostsim::RaisedException* own = plain.raised.empty() ? nullptr : &plain.raised.front();
   for (const hostsim::RaisedException& raised : run.raised) {
-    const hostsim::RaisedException* own = plain.raised.empty() ? nullptr : &plain.raised.front();
-    const bool fits = own != nullptr && (raised.className == own->className || raised.className == "RuntimeException") &&
-                      (!raised.message || raised.message == own->message) &&
-                      (!raised.errorNumber || *raised.errorNumber == 0);
-    if (!fits) problems.push_back("raised " + ::testing::PrintToString(raised) + " where the path raises " +
-                                  (own ? ::testing::PrintToString(*own) : std::string("nothing")));
+    bool fits = own != nullptr && LeftOf(raised, own->className, own->message, false);
+    if (way && way->failure == hostsim::CallFailure::kThrow) {
+      const Translation translation = TranslationOf(way->fault);
+      fits = fits || LeftOf(raised, translation.className, std::string(translation.text), true);
+    }
+    if (!fits) {
+      problems.push_back("raised " + ::testing::PrintToString(raised) + " where the path raises " +
+                         (own ? ::testing::PrintToString(*own) : std::string("nothing")));
+    }
   }
 }
 
@@ -204,9 +240,9 @@ struct CheckedRun {
   std::vector<std::string> problems;
 };
 
-// Runs the path on `run` with whatever failure is planned, then clears the
-// plan and calls it again; `plain` is the plain run's, null for that run.
-inline CheckedRun CheckRun(PathRun& run, const CheckedRun* plain) {
+// Runs the path on `run` with the failure planned (`way`, null for the plain
+// run), then clears the plan and calls it again; `plain` is the plain run's.
+inline CheckedRun CheckRun(PathRun& run, const CheckedRun* plain, const Way* way) {
   CheckedRun checked;
   std::vector<std::string>& problems = checked.problems;
   hostsim::Host& host = run.Host();
@@ -218,7 +254,7 @@ inline CheckedRun CheckRun(PathRun& run, const CheckedRun* plain) {
   checked.counted = host.CountedCalls();
   if (checked.first) {
     CheckReleases(host, checked.counted, problems);
-    CheckRaised(*checked.first, plain ? *plain->first : *checked.first, problems);
+    CheckRaised(*checked.first, plain ? *plain->first : *checked.first, way, problems);
     host.ClearPlan();
     host.CountFromHere();
     try {
@@ -257,7 +293,7 @@ inline SweepFigures SweepOnePath(const SweepPath& path) {
   {
     std::unique_ptr<PathRun> run = path.fresh();
     run->Host().CountFromHere();
-    plain = CheckRun(*run, nullptr);
+    plain = CheckRun(*run, nullptr, nullptr);
   }
   Report(path.name + " plain", plain);
   figures.runs = 1;
@@ -273,7 +309,7 @@ inline SweepFigures SweepOnePath(const SweepPath& path) {
       std::unique_ptr<PathRun> run = path.fresh();
       run->Host().CountFromHere();
       run->Host().PlanFailure({k, way.failure, way.fault, ""});
-      const CheckedRun checked = CheckRun(*run, &plain);
+      const CheckedRun checked = CheckRun(*run, &plain, &way);
       run.reset();  // whatever the path's end checks, before the next load
       Report(path.name + " k=" + std::to_string(k) + " (" + CallText(plain.counted[k - 1]) + ") " + way.name,
              checked);

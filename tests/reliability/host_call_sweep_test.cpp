@@ -88,6 +88,7 @@ struct StartupCase {
   HostBand band;
   bool debug;
   std::string Name() const { return std::string(band.name) + (debug ? "_Debug" : "_Quiet"); }
+  friend void PrintTo(const StartupCase& c, std::ostream* out) { *out << c.Name(); }
 };
 
 class CallSweepStartup : public ::testing::TestWithParam<StartupCase> {};
@@ -131,6 +132,7 @@ struct MemberBand {
   HostBand band;
   const char* className;
   std::string Name() const { return std::string(band.name) + "_" + className; }
+  friend void PrintTo(const MemberBand& c, std::ostream* out) { *out << c.Name(); }
 };
 
 class CallSweepMembers : public ::testing::TestWithParam<MemberBand> {};

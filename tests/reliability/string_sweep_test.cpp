@@ -62,8 +62,8 @@ struct FirstBuildThrows {
 
 class StringRun : public reliability::PathRun {
  public:
-  StringRun(double version, Build build, std::optional<FirstBuildThrows> throws)
-      : build_(std::move(build)), throws_(throws) {
+  StringRun(double version, Build build, std::optional<FirstBuildThrows> throws, bool passesThrowsOn)
+      : build_(std::move(build)), throws_(throws), passesThrowsOn_(passesThrowsOn) {
     host_.emplace();
     TakeThePlugInsPlace(version);
   }
@@ -76,8 +76,14 @@ class StringRun : public reliability::PathRun {
   PathResult Run() override {
     if (throws_) host_->PlanFailure({1, hostsim::CallFailure::kThrow, throws_->fault, throws_->entry});
     const std::size_t raisedBefore = host_->RaisedCount();
-    const REALstring built = build_();
+    REALstring built = nullptr;
     PathResult result{"nil", {}};
+    try {
+      built = build_();
+    } catch (...) {
+      if (!passesThrowsOn_) throw;
+      result.result = "a native exception passed on";
+    }
     if (built) {
       const std::optional<hostsim::StringInfo> info = host_->String(built);
       result.result = info ? hostsim::QuotedBytes(info->bytes) + " in " + std::to_string(info->encoding)
@@ -100,6 +106,7 @@ class StringRun : public reliability::PathRun {
   std::optional<hostsim::Host> host_;
   Build build_;
   std::optional<FirstBuildThrows> throws_;
+  bool passesThrowsOn_;
 };
 
 constexpr double kBefore2012 = 2011.04;
@@ -133,6 +140,7 @@ struct StringPath {
   Build build;
   std::optional<FirstBuildThrows> throws;
   std::size_t leastCalls = 1;  // what the plain run must at least call
+  bool passesThrowsOn = false;  // a routine without the guard
   friend void PrintTo(const StringPath& path, std::ostream* out) { *out << path.name; }
 };
 
@@ -155,6 +163,21 @@ std::vector<StringPath> StringPaths() {
       {"UTF32InPlatformBlock_Before2012", kBefore2012, UTF32BuildOf(200), std::nullopt, 9},
       {"UTF32InPlatformBlock_Before2013", kBefore2013, UTF32BuildOf(200), std::nullopt, 7},
   };
+  // The two conversions on their own, without the guard.
+  auto utf16Direct = [] {
+    return dorvane::REALBuildUnicodeStringUTF16(kUTF16Text.data(), static_cast<std::int32_t>(2 * kUTF16Text.size()));
+  };
+  auto utf32Direct = [](std::size_t units) {
+    return [text = UTF32Text(units)] {
+      return dorvane::REALBuildUnicodeStringUTF32(text.data(), static_cast<std::int64_t>(4 * text.size()));
+    };
+  };
+  paths.push_back({"UTF16Unguarded_Before2012", kBefore2012, utf16Direct, std::nullopt, 8, true});
+  paths.push_back({"UTF16Unguarded_Current", kCurrent, utf16Direct, std::nullopt, 6, true});
+  paths.push_back({"UTF32Unguarded_Before2013", kBefore2013, utf32Direct(7), std::nullopt, 6, true});
+  paths.push_back({"UTF32UnguardedInPlatformBlock_Before2012", kBefore2012, utf32Direct(200), std::nullopt, 9, true});
+  paths.push_back({"UTF32Unguarded_Current", kCurrent, utf32Direct(7), std::nullopt, 6, true});
+
   // A host exception raised from each native kind: the host's first build
   // throws it, inside REALBuildUnicodeString's guard.
   for (const reliability::Way& kind : reliability::kThrows) {
@@ -172,7 +195,7 @@ class CallSweepStrings : public ::testing::TestWithParam<StringPath> {};
 TEST_P(CallSweepStrings, EveryHostCallFailsInEveryWay) {
   const StringPath& path = GetParam();
   const reliability::SweepFigures figures = reliability::SweepOnePath(
-      {path.name, [&] { return std::make_unique<StringRun>(path.version, path.build, path.throws); }});
+      {path.name, [&] { return std::make_unique<StringRun>(path.version, path.build, path.throws, path.passesThrowsOn); }});
   EXPECT_GE(figures.calls, path.leastCalls);
 }
 

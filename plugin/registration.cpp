@@ -1,6 +1,9 @@
 // The registration sequence and RegisterClassDefinition.
 #include "plugin/registration.h"
 
+#include <cstddef>
+#include <span>
+
 #include "host/host_entries.h"
 #include "plugin/log.h"
 #include "plugin/plugin_state.h"
@@ -16,6 +19,52 @@ template <typename Entry>
 void RewriteTableFlags(Entry* table, std::uint64_t count) noexcept {
   if (!table || static_cast<std::int64_t>(count) <= 0) return;
   for (std::uint64_t i = 0; i < count; ++i) RewriteFlags(table[i].flags);
+}
+
+// The flag words as the records declare them. The rewrite for older hosts
+// works on the records in place, so the first start-up keeps the declared
+// words here and every later one starts from them again: what a host is
+// offered then depends only on its version, as with the counts. The bound is
+// far above the classes' rows; words past it are not kept.
+constexpr std::size_t kMostFlagWords = 1024;
+constinit std::uint32_t gDeclaredFlags[kMostFlagWords] = {};
+constinit bool gDeclaredFlagsKept = false;
+
+template <typename Entry, typename Visit>
+void VisitTableFlags(Entry* table, std::uint64_t count, Visit& visit) {
+  if (!table || static_cast<std::int64_t>(count) <= 0) return;
+  for (std::uint64_t i = 0; i < count; ++i) visit(table[i].flags);
+}
+
+// Every flag word of the entry's record, its trimmed table at full length.
+template <typename Visit>
+void VisitFlagWords(const SequenceEntry& entry, Visit visit) {
+  ClassDefinition& record = *entry.record;
+  auto countOf = [&](std::uint64_t ClassDefinition::*count) {
+    return count == entry.trimmedCount ? entry.fullCount : record.*count;
+  };
+  visit(record.flags);
+  VisitTableFlags(record.methods, countOf(&ClassDefinition::methodCount), visit);
+  VisitTableFlags(record.sharedMethods, countOf(&ClassDefinition::sharedMethodCount), visit);
+  VisitTableFlags(record.properties, countOf(&ClassDefinition::propertyCount), visit);
+  VisitTableFlags(record.sharedProperties, countOf(&ClassDefinition::sharedPropertyCount), visit);
+}
+
+void StartFromDeclaredFlags(std::span<const SequenceEntry> sequence) noexcept {
+  std::size_t word = 0;
+  for (const SequenceEntry& entry : sequence) {
+    VisitFlagWords(entry, [&](std::uint32_t& flags) {
+      if (word < kMostFlagWords) {
+        if (gDeclaredFlagsKept) {
+          flags = gDeclaredFlags[word];
+        } else {
+          gDeclaredFlags[word] = flags;
+        }
+      }
+      ++word;
+    });
+  }
+  gDeclaredFlagsKept = true;
 }
 
 }  // namespace
@@ -57,6 +106,7 @@ void RegisterClassDefinition(ClassDefinition* record) {
 
 void RunRegistrationSequence() {
   const auto sequence = RegistrationSequence();
+  StartFromDeclaredFlags(sequence);
   // Set every trimmed count from its full count, never by lowering the stored
   // one, so a second start-up in the same process offers the same tables.
   for (const SequenceEntry* entry : sequence) {

@@ -24,9 +24,10 @@ struct SequenceEntry {
 // which build on this folder and so cannot be included from it.
 std::span<const SequenceEntry* const> RegistrationSequence() noexcept;
 
-// Registers every record of the sequence, in order. The counts offered depend
-// only on the host version, however often this runs. A native exception from
-// PluginRegisterClass passes through, to REALPluginMain's border.
+// Registers every record of the sequence, in order. The counts and flags
+// offered depend only on the host version, however often this runs. A native
+// exception from PluginRegisterClass passes through, to REALPluginMain's
+// border.
 void RunRegistrationSequence();
 
 // Refuses a null record or a plug-in that is not set up, runs the checks,

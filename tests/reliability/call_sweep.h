@@ -284,6 +284,32 @@ inline void Report(const std::string& scenario, const CheckedRun& checked) {
   for (const std::string& problem : checked.problems) ADD_FAILURE() << scenario << ": " << problem;
 }
 
+// The plain run of a path, then one run with the first call that `pick`
+// chooses failing in `way`; for the regression rows of findings, which name
+// their call rather than its position. False when no call is chosen.
+template <typename Pick>
+bool SweepOneScenario(const SweepPath& path, Pick pick, const Way& way) {
+  CheckedRun plain;
+  {
+    std::unique_ptr<PathRun> run = path.fresh();
+    run->Host().CountFromHere();
+    plain = CheckRun(*run, nullptr, nullptr);
+  }
+  Report(path.name + " plain", plain);
+  if (!plain.first || !plain.again) return false;
+  for (std::size_t k = 1; k <= plain.counted.size(); ++k) {
+    if (!pick(plain.counted[k - 1])) continue;
+    std::unique_ptr<PathRun> run = path.fresh();
+    run->Host().CountFromHere();
+    run->Host().PlanFailure({k, way.failure, way.fault, ""});
+    const CheckedRun checked = CheckRun(*run, &plain, &way);
+    run.reset();
+    Report(path.name + " k=" + std::to_string(k) + " (" + CallText(plain.counted[k - 1]) + ") " + way.name, checked);
+    return true;
+  }
+  return false;
+}
+
 // Sweeps one path and returns its figures.
 inline SweepFigures SweepOnePath(const SweepPath& path) {
   const bool full = FullSweep();

@@ -47,7 +47,9 @@ std::string RegistrationText(const hostsim::RegisteredClass& registered) {
 // --- The start-up ---
 
 // REALPluginMain on a fresh load, counted from before the load. The next
-// plain call is a raising member, on a class the start-up registered.
+// plain call is REALPluginMain once more on the same load, which must
+// register every class as a plain start-up does, and the raising member that
+// then works.
 class StartupRun : public PathRun {
  public:
   StartupRun(double version, bool debug) : host_(OptionsFor(version, debug)) {}
@@ -55,33 +57,32 @@ class StartupRun : public PathRun {
 
   PathResult Run() override {
     if (auto failure = host_.Load(hostsim::support::PluginFile())) return {"not loaded: " + *failure, {}};
-    PathResult result{"level " + (host_.ReportedLevel() ? std::to_string(*host_.ReportedLevel()) : "none"), {}};
-    for (const hostsim::RegisteredClass& registered : host_.Classes()) result.result += "\n" + RegistrationText(registered);
-    return result;
+    return Registered();
   }
 
   PathResult Again() override {
-    if (host_.FindClass("NSCalendarZVK") == nullptr) return {"NSCalendarZVK not registered", {}};
-    const hostsim::CallOutcome outcome = host_.Call("NSCalendarZVK", "dateFromComponents", {hostsim::Nil{}});
-    return {outcome.resultText, outcome.raised};
-  }
-
-  // Each class registered is registered whole, as on the plain start-up when
-  // the host's version came through; and the member works where it exists.
-  bool StillWorks(const PathResult& again, const PathResult& plainAgain, const PathResult& first,
-                  const PathResult& plainFirst) override {
-    const std::string level = first.result.substr(0, first.result.find('\n'));
-    const std::string plainLevel = plainFirst.result.substr(0, plainFirst.result.find('\n'));
-    if (level == plainLevel) {
-      for (const hostsim::RegisteredClass& registered : host_.Classes()) {
-        if (plainFirst.result.find("\n" + RegistrationText(registered)) == std::string::npos) return false;
-      }
+    host_.StartAgain();
+    PathResult result = Registered();
+    if (host_.FindClass("NSCalendarZVK") != nullptr) {
+      const hostsim::CallOutcome outcome = host_.Call("NSCalendarZVK", "dateFromComponents", {hostsim::Nil{}});
+      result.result += "\ndateFromComponents(nil): " + outcome.resultText;
+      result.raised = outcome.raised;
     }
-    return host_.FindClass("NSCalendarZVK") == nullptr || again == plainAgain;
+    return result;
   }
 
  private:
+  // The level reported and the classes registered since the last start-up.
+  PathResult Registered() {
+    PathResult result{"level " + (host_.ReportedLevel() ? std::to_string(*host_.ReportedLevel()) : "none"), {}};
+    const std::vector<hostsim::RegisteredClass>& classes = host_.Classes();
+    for (std::size_t i = registeredBefore_; i < classes.size(); ++i) result.result += "\n" + RegistrationText(classes[i]);
+    registeredBefore_ = classes.size();
+    return result;
+  }
+
   hostsim::Host host_;
+  std::size_t registeredBefore_ = 0;
 };
 
 struct StartupCase {
@@ -95,6 +96,11 @@ class CallSweepStartup : public ::testing::TestWithParam<StartupCase> {};
 
 TEST_P(CallSweepStartup, EveryHostCallFailsInEveryWay) {
   const StartupCase& c = GetParam();
+  {
+    StartupRun plain(c.band.version, c.debug);
+    const PathResult first = plain.Run();
+    EXPECT_TRUE(plain.Again().result.starts_with(first.result + "\n")) << "a second start-up offers what the first did";
+  }
   const reliability::SweepFigures figures = reliability::SweepOnePath(
       {"REALPluginMain " + c.Name(), [&] { return std::make_unique<StartupRun>(c.band.version, c.debug); }});
   EXPECT_GE(figures.calls, c.debug ? 10u : 8u);  // version, level, 3 registrations, each looked up
@@ -104,6 +110,35 @@ INSTANTIATE_TEST_SUITE_P(Reliability, CallSweepStartup,
                          ::testing::Values(StartupCase{kBands[0], false}, StartupCase{kBands[0], true},
                                            StartupCase{kBands[1], false}, StartupCase{kBands[1], true}),
                          [](const auto& row) { return row.param.Name(); });
+
+// Findings of the sweep, each kept as the scenario that showed it.
+struct StartupRegression {
+  const char* description;
+  StartupCase path;
+  const char* entry;
+  hostsim::CountedKind kind;
+  reliability::Way way;
+};
+
+const StartupRegression kStartupRegressions[] = {
+    // A start-up that missed the version rewrote the flags for an old host in
+    // place; the next start-up, on the current host, offered those.
+    {"VersionMissingThenStartedAgain", {kBands[0], false}, "REALGetRBVersion", hostsim::CountedKind::kLookUp,
+     reliability::kMissing},
+    {"VersionThrowsThenStartedAgain", {kBands[0], true}, "REALGetRBVersion", hostsim::CountedKind::kCall,
+     reliability::kThrows[0]},
+};
+
+TEST(ReliabilityCallSweepRegressions, StartUpFindingsStayFixed) {
+  for (const StartupRegression& row : kStartupRegressions) {
+    SCOPED_TRACE(row.description);
+    const StartupCase c = row.path;
+    EXPECT_TRUE(reliability::SweepOneScenario(
+        {std::string("REALPluginMain ") + row.description,
+         [&] { return std::make_unique<StartupRun>(c.band.version, c.debug); }},
+        [&](const hostsim::CountedCall& call) { return call.entry == row.entry && call.kind == row.kind; }, row.way));
+  }
+}
 
 // --- The members ---
 

@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <functional>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -43,6 +44,26 @@ inline std::string Describe(const PathResult& result) {
   return text;
 }
 
+// What a run gave next to the plain run: "plain", or how it differs.
+inline std::string OutcomeOf(const PathResult& run, const PathResult& plain) {
+  if (run == plain) return "plain";
+  std::vector<std::string> parts;
+  if (run.result != plain.result) parts.push_back("other result");
+  const hostsim::RaisedException* own = plain.raised.empty() ? nullptr : &plain.raised.front();
+  if (run.raised.empty() && own) parts.push_back("nothing raised");
+  if (!run.raised.empty()) {
+    const hostsim::RaisedException& raised = run.raised.front();
+    if (!own || raised.className != own->className) {
+      parts.push_back(raised.className == "RuntimeException" ? "RuntimeException raised" : "translation raised");
+    }
+    if (!raised.message && (!own || own->message)) parts.push_back("no Message");
+    if (!raised.errorNumber) parts.push_back("no ErrorNumber");
+  }
+  std::string text;
+  for (const std::string& part : parts) text += (text.empty() ? "" : " + ") + part;
+  return text.empty() ? "other" : text;
+}
+
 // A path on its own fresh plug-in.
 class PathRun {
  public:
@@ -59,6 +80,10 @@ class PathRun {
     (void)first;
     (void)plainFirst;
     return again == plainAgain;
+  }
+  // What a run gave next to the plain run, for the tally.
+  virtual std::string Outcome(const PathResult& first, const PathResult& plainFirst) {
+    return OutcomeOf(first, plainFirst);
   }
   virtual std::vector<std::string> LogLines() { return Host().LogLines(); }
   // Problems that only the path can see (a platform block not given back).
@@ -230,7 +255,14 @@ struct SweepFigures {
   std::size_t runs = 0;        // the plain run included
   std::size_t unchanged = 0;   // runs whose result was the plain one
   std::size_t findings = 0;    // runs with a problem
+  std::map<std::string, std::size_t> outcomes;  // what the runs gave, by kind
 };
+
+inline std::string OutcomesText(const std::map<std::string, std::size_t>& outcomes) {
+  std::string text;
+  for (const auto& [outcome, count] : outcomes) text += (text.empty() ? "" : "; ") + std::to_string(count) + "x " + outcome;
+  return text;
+}
 
 // One run of a path and its next plain call, checked.
 struct CheckedRun {
@@ -336,12 +368,14 @@ inline SweepFigures SweepOnePath(const SweepPath& path) {
       run->Host().CountFromHere();
       run->Host().PlanFailure({k, way.failure, way.fault, ""});
       const CheckedRun checked = CheckRun(*run, &plain, &way);
+      const std::string outcome = checked.first ? run->Outcome(*checked.first, *plain.first) : "escaped";
       run.reset();  // whatever the path's end checks, before the next load
       Report(path.name + " k=" + std::to_string(k) + " (" + CallText(plain.counted[k - 1]) + ") " + way.name,
              checked);
       ++figures.runs;
       figures.unchanged += checked.first == plain.first ? 1 : 0;
       figures.findings += checked.problems.empty() ? 0 : 1;
+      ++figures.outcomes[outcome];
     }
   }
   figures.ways = waysTried.size();
@@ -349,7 +383,7 @@ inline SweepFigures SweepOnePath(const SweepPath& path) {
   std::cout << "[ sweep    ] " << path.name << ": " << figures.calls << " host calls, " << figures.ways << " ways, "
             << figures.runs << " runs (" << figures.unchanged << " with the plain result, "
             << figures.runs - figures.unchanged << " degraded), " << figures.findings << " with findings"
-            << (full ? "" : " [CI mode]") << "\n";
+            << (full ? "" : " [CI mode]") << "\n             " << OutcomesText(figures.outcomes) << "\n";
   return figures;
 }
 

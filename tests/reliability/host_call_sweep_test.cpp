@@ -71,6 +71,24 @@ class StartupRun : public PathRun {
     return result;
   }
 
+  // "level 9, 3 classes for an older host", "level 13, 1 class".
+  std::string Outcome(const PathResult& first, const PathResult& plainFirst) override {
+    if (first == plainFirst) return "plain";
+    std::size_t classes = 0;
+    bool asPlain = true;
+    std::size_t start = first.result.find('\n');
+    const std::string level = first.result.substr(0, start);
+    while (start != std::string::npos) {
+      const std::size_t end = first.result.find('\n', start + 1);
+      const std::string line = first.result.substr(start, end == std::string::npos ? end : end - start);
+      ++classes;
+      asPlain = asPlain && plainFirst.result.find(line) != std::string::npos;
+      start = end;
+    }
+    return level + ", " + std::to_string(classes) + (classes == 1 ? " class" : " classes") +
+           (classes > 0 && !asPlain ? " for an older host" : "");
+  }
+
  private:
   // The level reported and the classes registered since the last start-up.
   PathResult Registered() {

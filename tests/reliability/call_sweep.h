@@ -48,7 +48,7 @@ inline std::string Describe(const PathResult& result) {
 inline std::string OutcomeOf(const PathResult& run, const PathResult& plain) {
   if (run == plain) return "plain";
   std::vector<std::string> parts;
-  if (run.result != plain.result) parts.push_back("other result");
+  if (run.result != plain.result) parts.push_back(run.result.size() <= 40 ? run.result : "another result");
   const hostsim::RaisedException* own = plain.raised.empty() ? nullptr : &plain.raised.front();
   if (run.raised.empty() && own) parts.push_back("nothing raised");
   if (!run.raised.empty()) {

@@ -41,6 +41,10 @@ class HostEntryPoint<R(Args...)> {
     }
   }
 
+  // Whether the host has the entry, bound as a call binds it; for a caller
+  // that must not go on without it (the call's own empty result does not say).
+  bool Available() const noexcept { return Bind() != nullptr; }
+
   // Forgets the bound address, so the next call looks the name up again.
   void Unbind() const noexcept { slot_.store(nullptr, std::memory_order_relaxed); }
 

@@ -152,6 +152,8 @@ REALstring REALBuildUnicodeStringUTF16(const void* units, std::int32_t byteCount
     if (debugEnabled) DebugMessage("Out of memory in REALBuildUnicodeStringUTF16.");
     return nullptr;
   }
+  // Untagged, the units would be converted as bytes of no known encoding.
+  if (!host::REALSetStringEncoding.Available()) return nullptr;
   host::REALSetStringEncoding(built.Get(), kREALTextEncodingUTF16);
   return ConvertToUTF8(built.Handover());
 }

@@ -9,6 +9,7 @@
 // Mode: every way at every k when DORVANE_SWEEP=full; otherwise (the CI mode)
 // every k with the missing, empty and refused ways and one native kind, which
 // turns with k so that a path of nine calls or more still throws every kind.
+// DORVANE_SWEEP_RUNS=1 also shows each run and what it gave.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -86,8 +87,16 @@ class PathRun {
     return OutcomeOf(first, plainFirst);
   }
   virtual std::vector<std::string> LogLines() { return Host().LogLines(); }
-  // Problems that only the path can see (a platform block not given back).
+  // Problems that only the path can see (a platform block not given back, a
+  // result that is neither the plain one nor empty), after the first run.
   virtual std::vector<std::string> OwnProblems() { return {}; }
+  virtual std::vector<std::string> ResultProblems(const PathResult& first, const PathResult& plainFirst,
+                                                  const std::vector<hostsim::CountedCall>& counted) {
+    (void)first;
+    (void)plainFirst;
+    (void)counted;
+    return {};
+  }
 };
 
 struct SweepPath {
@@ -134,6 +143,9 @@ inline bool FullSweep() {
   const char* mode = std::getenv("DORVANE_SWEEP");
   return mode != nullptr && std::string_view(mode) == "full";
 }
+
+// DORVANE_SWEEP_RUNS=1 shows every run and what it gave.
+inline bool EachRunShown() { return std::getenv("DORVANE_SWEEP_RUNS") != nullptr; }
 
 // The ways the call at position k can fail in, for this mode.
 inline std::vector<Way> WaysAt(const hostsim::CountedCall& call, std::size_t k, bool full) {
@@ -287,6 +299,11 @@ inline CheckedRun CheckRun(PathRun& run, const CheckedRun* plain, const Way* way
   if (checked.first) {
     CheckReleases(host, checked.counted, problems);
     CheckRaised(*checked.first, plain ? *plain->first : *checked.first, way, problems);
+    if (plain) {
+      for (std::string& problem : run.ResultProblems(*checked.first, *plain->first, checked.counted)) {
+        problems.push_back(std::move(problem));
+      }
+    }
     host.ClearPlan();
     host.CountFromHere();
     try {
@@ -370,8 +387,10 @@ inline SweepFigures SweepOnePath(const SweepPath& path) {
       const CheckedRun checked = CheckRun(*run, &plain, &way);
       const std::string outcome = checked.first ? run->Outcome(*checked.first, *plain.first) : "escaped";
       run.reset();  // whatever the path's end checks, before the next load
-      Report(path.name + " k=" + std::to_string(k) + " (" + CallText(plain.counted[k - 1]) + ") " + way.name,
-             checked);
+      const std::string scenario =
+          path.name + " k=" + std::to_string(k) + " (" + CallText(plain.counted[k - 1]) + ") " + way.name;
+      if (EachRunShown()) std::cout << "[ run      ] " << scenario << ": " << outcome << "\n";
+      Report(scenario, checked);
       ++figures.runs;
       figures.unchanged += checked.first == plain.first ? 1 : 0;
       figures.findings += checked.problems.empty() ? 0 : 1;

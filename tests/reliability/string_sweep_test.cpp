@@ -8,6 +8,7 @@
 // its checks are in call_sweep.h.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -62,8 +63,9 @@ struct FirstBuildThrows {
 
 class StringRun : public reliability::PathRun {
  public:
-  StringRun(double version, Build build, std::optional<FirstBuildThrows> throws, bool passesThrowsOn)
-      : build_(std::move(build)), throws_(throws), passesThrowsOn_(passesThrowsOn) {
+  StringRun(double version, Build build, std::optional<FirstBuildThrows> throws, bool passesThrowsOn,
+            bool convertsText)
+      : build_(std::move(build)), throws_(throws), passesThrowsOn_(passesThrowsOn), convertsText_(convertsText) {
     host_.emplace();
     TakeThePlugInsPlace(version);
   }
@@ -95,6 +97,21 @@ class StringRun : public reliability::PathRun {
     return result;
   }
 
+  // Converted text is the plain string or nil: anything else is text the host
+  // was handed under the wrong encoding. Only a tag the host took and did not
+  // do (a call of the entry answering empty) is beyond the plug-in's sight.
+  std::vector<std::string> ResultProblems(const PathResult& first, const PathResult& plainFirst,
+                                          const std::vector<hostsim::CountedCall>& counted) override {
+    if (!convertsText_ || first.result == plainFirst.result || first.result == "nil" ||
+        first.result == "a native exception passed on") {
+      return {};
+    }
+    for (const hostsim::CountedCall& call : counted) {
+      if (call.entry == "REALSetStringEncoding" && call.kind == hostsim::CountedKind::kCall && call.failed) return {};
+    }
+    return {"converted text came back as " + first.result + ", not " + plainFirst.result + " or nil"};
+  }
+
   std::vector<std::string> LogLines() override { return dorvane::testing::CapturedLines(); }
 
   std::vector<std::string> OwnProblems() override {
@@ -107,6 +124,7 @@ class StringRun : public reliability::PathRun {
   Build build_;
   std::optional<FirstBuildThrows> throws_;
   bool passesThrowsOn_;
+  bool convertsText_;
 };
 
 constexpr double kBefore2012 = 2011.04;
@@ -141,6 +159,7 @@ struct StringPath {
   std::optional<FirstBuildThrows> throws;
   std::size_t leastCalls = 1;  // what the plain run must at least call
   bool passesThrowsOn = false;  // a routine without the guard
+  bool convertsText = false;    // UTF-16 or UTF-32 text the host converts to UTF-8
   friend void PrintTo(const StringPath& path, std::ostream* out) { *out << path.name; }
 };
 
@@ -154,14 +173,14 @@ std::vector<StringPath> StringPaths() {
       {"BuildUnicodeString_Latin1_Current", kCurrent, BuildOf("caf\xE9", dorvane::kREALTextEncodingISOLatin1), std::nullopt, 2},
       {"BuildUnicodeString_PlainMacRomanAsASCII_Current", kCurrent, BuildOf("plain", dorvane::kREALTextEncodingMacRoman), std::nullopt, 2},
       {"BuildUnicodeStringUTF16_Before2012", kBefore2012,
-       BuildOf(std::string(reinterpret_cast<const char*>(kUTF16Text.data()), 2 * kUTF16Text.size()), dorvane::kREALTextEncodingUTF16), std::nullopt, 8},
+       BuildOf(std::string(reinterpret_cast<const char*>(kUTF16Text.data()), 2 * kUTF16Text.size()), dorvane::kREALTextEncodingUTF16), std::nullopt, 8, false, true},
       {"BuildUnicodeStringUTF16_Current", kCurrent,
-       BuildOf(std::string(reinterpret_cast<const char*>(kUTF16Text.data()), 2 * kUTF16Text.size()), dorvane::kREALTextEncodingUTF16), std::nullopt, 6},
-      {"BuildUnicodeStringUTF32_Before2012", kBefore2012, UTF32BuildOf(7), std::nullopt, 8},
-      {"BuildUnicodeStringUTF32_Before2013", kBefore2013, UTF32BuildOf(7), std::nullopt, 6},
-      {"BuildUnicodeStringUTF32_Current", kCurrent, UTF32BuildOf(7), std::nullopt, 6},
-      {"UTF32InPlatformBlock_Before2012", kBefore2012, UTF32BuildOf(200), std::nullopt, 9},
-      {"UTF32InPlatformBlock_Before2013", kBefore2013, UTF32BuildOf(200), std::nullopt, 7},
+       BuildOf(std::string(reinterpret_cast<const char*>(kUTF16Text.data()), 2 * kUTF16Text.size()), dorvane::kREALTextEncodingUTF16), std::nullopt, 6, false, true},
+      {"BuildUnicodeStringUTF32_Before2012", kBefore2012, UTF32BuildOf(7), std::nullopt, 8, false, true},
+      {"BuildUnicodeStringUTF32_Before2013", kBefore2013, UTF32BuildOf(7), std::nullopt, 6, false, true},
+      {"BuildUnicodeStringUTF32_Current", kCurrent, UTF32BuildOf(7), std::nullopt, 6, false, true},
+      {"UTF32InPlatformBlock_Before2012", kBefore2012, UTF32BuildOf(200), std::nullopt, 9, false, true},
+      {"UTF32InPlatformBlock_Before2013", kBefore2013, UTF32BuildOf(200), std::nullopt, 7, false, true},
   };
   // The two conversions on their own, without the guard.
   auto utf16Direct = [] {
@@ -172,11 +191,11 @@ std::vector<StringPath> StringPaths() {
       return dorvane::REALBuildUnicodeStringUTF32(text.data(), static_cast<std::int64_t>(4 * text.size()));
     };
   };
-  paths.push_back({"UTF16Unguarded_Before2012", kBefore2012, utf16Direct, std::nullopt, 8, true});
-  paths.push_back({"UTF16Unguarded_Current", kCurrent, utf16Direct, std::nullopt, 6, true});
-  paths.push_back({"UTF32Unguarded_Before2013", kBefore2013, utf32Direct(7), std::nullopt, 6, true});
-  paths.push_back({"UTF32UnguardedInPlatformBlock_Before2012", kBefore2012, utf32Direct(200), std::nullopt, 9, true});
-  paths.push_back({"UTF32Unguarded_Current", kCurrent, utf32Direct(7), std::nullopt, 6, true});
+  paths.push_back({"UTF16Unguarded_Before2012", kBefore2012, utf16Direct, std::nullopt, 8, true, true});
+  paths.push_back({"UTF16Unguarded_Current", kCurrent, utf16Direct, std::nullopt, 6, true, true});
+  paths.push_back({"UTF32Unguarded_Before2013", kBefore2013, utf32Direct(7), std::nullopt, 6, true, true});
+  paths.push_back({"UTF32UnguardedInPlatformBlock_Before2012", kBefore2012, utf32Direct(200), std::nullopt, 9, true, true});
+  paths.push_back({"UTF32Unguarded_Current", kCurrent, utf32Direct(7), std::nullopt, 6, true, true});
 
   // A host exception raised from each native kind: the host's first build
   // throws it, inside REALBuildUnicodeString's guard.
@@ -195,11 +214,46 @@ class CallSweepStrings : public ::testing::TestWithParam<StringPath> {};
 TEST_P(CallSweepStrings, EveryHostCallFailsInEveryWay) {
   const StringPath& path = GetParam();
   const reliability::SweepFigures figures = reliability::SweepOnePath(
-      {path.name, [&] { return std::make_unique<StringRun>(path.version, path.build, path.throws, path.passesThrowsOn); }});
+      {path.name, [&] { return std::make_unique<StringRun>(path.version, path.build, path.throws, path.passesThrowsOn,
+                                               path.convertsText); }});
   EXPECT_GE(figures.calls, path.leastCalls);
 }
 
 INSTANTIATE_TEST_SUITE_P(Reliability, CallSweepStrings, ::testing::ValuesIn(StringPaths()),
                          [](const auto& row) { return row.param.name; });
+
+// Findings of the sweep, each kept as the scenario that showed it.
+struct StringRegression {
+  const char* description;
+  const char* path;
+  const char* entry;
+  hostsim::CountedKind kind;
+  reliability::Way way;
+};
+
+const StringRegression kStringRegressions[] = {
+    // A host before 2012 without REALSetStringEncoding: the UTF-16 units went
+    // to the conversion untagged and came back as bytes labelled UTF-8.
+    {"UTF16UntaggedConverted", "BuildUnicodeStringUTF16_Before2012", "REALSetStringEncoding",
+     hostsim::CountedKind::kLookUp, reliability::kMissing},
+    {"UTF32UntaggedConverted", "UTF32InPlatformBlock_Before2012", "REALSetStringEncoding",
+     hostsim::CountedKind::kLookUp, reliability::kThrows[2]},
+};
+
+TEST(ReliabilityCallSweepRegressions, StringFindingsStayFixed) {
+  const std::vector<StringPath> paths = StringPaths();
+  for (const StringRegression& row : kStringRegressions) {
+    SCOPED_TRACE(row.description);
+    const auto path = std::find_if(paths.begin(), paths.end(), [&](const StringPath& p) { return p.name == row.path; });
+    ASSERT_NE(path, paths.end());
+    EXPECT_TRUE(reliability::SweepOneScenario(
+        {std::string(row.description) + " " + path->name,
+         [&] {
+           return std::make_unique<StringRun>(path->version, path->build, path->throws, path->passesThrowsOn,
+                                              path->convertsText);
+         }},
+        [&](const hostsim::CountedCall& call) { return call.entry == row.entry && call.kind == row.kind; }, row.way));
+  }
+}
 
 }  // namespace

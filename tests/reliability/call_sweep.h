@@ -88,10 +88,10 @@ class PathRun {
   }
   virtual std::vector<std::string> LogLines() { return Host().LogLines(); }
   // Problems that only the path can see (a platform block not given back, a
-  // result that is neither the plain one nor empty), after the first run.
-  virtual std::vector<std::string> OwnProblems() { return {}; }
-  virtual std::vector<std::string> ResultProblems(const PathResult& first, const PathResult& plainFirst,
-                                                  const std::vector<hostsim::CountedCall>& counted) {
+  // result that is neither the plain one nor empty), once the run and its
+  // next plain call are done; `plainFirst` is null on the plain run.
+  virtual std::vector<std::string> OwnProblems(const PathResult& first, const PathResult* plainFirst,
+                                               const std::vector<hostsim::CountedCall>& counted) {
     (void)first;
     (void)plainFirst;
     (void)counted;
@@ -299,11 +299,6 @@ inline CheckedRun CheckRun(PathRun& run, const CheckedRun* plain, const Way* way
   if (checked.first) {
     CheckReleases(host, checked.counted, problems);
     CheckRaised(*checked.first, plain ? *plain->first : *checked.first, way, problems);
-    if (plain) {
-      for (std::string& problem : run.ResultProblems(*checked.first, *plain->first, checked.counted)) {
-        problems.push_back(std::move(problem));
-      }
-    }
     host.ClearPlan();
     host.CountFromHere();
     try {
@@ -325,7 +320,11 @@ inline CheckedRun CheckRun(PathRun& run, const CheckedRun* plain, const Way* way
     }
   }
   CheckLogLines(run, problems);
-  for (std::string& problem : run.OwnProblems()) problems.push_back(std::move(problem));
+  if (checked.first) {
+    for (std::string& problem : run.OwnProblems(*checked.first, plain ? &*plain->first : nullptr, checked.counted)) {
+      problems.push_back(std::move(problem));
+    }
+  }
   return checked;
 }
 

@@ -97,27 +97,31 @@ class StringRun : public reliability::PathRun {
     return result;
   }
 
-  // Converted text is the plain string or nil: anything else is text the host
-  // was handed under the wrong encoding. Only a tag the host took and did not
-  // do (a call of the entry answering empty) is beyond the plug-in's sight.
-  std::vector<std::string> ResultProblems(const PathResult& first, const PathResult& plainFirst,
-                                          const std::vector<hostsim::CountedCall>& counted) override {
-    if (!convertsText_ || first.result == plainFirst.result || first.result == "nil" ||
+  // No platform block is left over. Converted text is the plain string or
+  // nil: anything else is text the host was handed under the wrong encoding.
+  // Only a tag the host took and did not do (a call of the entry answering
+  // empty) is beyond the plug-in's sight.
+  std::vector<std::string> OwnProblems(const PathResult& first, const PathResult* plainFirst,
+                                       const std::vector<hostsim::CountedCall>& counted) override {
+    std::vector<std::string> problems;
+    if (BlocksOutstanding() != 0) {
+      problems.push_back(std::to_string(BlocksOutstanding()) + " platform block(s) not given back");
+    }
+    if (!plainFirst || !convertsText_ || first.result == plainFirst->result || first.result == "nil" ||
         first.result == "a native exception passed on") {
-      return {};
+      return problems;
     }
     for (const hostsim::CountedCall& call : counted) {
-      if (call.entry == "REALSetStringEncoding" && call.kind == hostsim::CountedKind::kCall && call.failed) return {};
+      if (call.entry == "REALSetStringEncoding" && call.kind == hostsim::CountedKind::kCall && call.failed) {
+        return problems;
+      }
     }
-    return {"converted text came back as " + first.result + ", not " + plainFirst.result + " or nil"};
+    problems.push_back("converted text came back as " + first.result + ", not " + plainFirst->result + " or nil");
+    return problems;
   }
 
   std::vector<std::string> LogLines() override { return dorvane::testing::CapturedLines(); }
 
-  std::vector<std::string> OwnProblems() override {
-    if (BlocksOutstanding() == 0) return {};
-    return {std::to_string(BlocksOutstanding()) + " platform block(s) not given back"};
-  }
 
  private:
   std::optional<hostsim::Host> host_;

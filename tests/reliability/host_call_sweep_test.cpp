@@ -143,8 +143,8 @@ const StartupRegression kStartupRegressions[] = {
     // place; the next start-up, on the current host, offered those.
     {"VersionMissingThenStartedAgain", {kBands[0], false}, "REALGetRBVersion", hostsim::CountedKind::kLookUp,
      reliability::kMissing},
-    {"VersionThrowsThenStartedAgain", {kBands[0], true}, "REALGetRBVersion", hostsim::CountedKind::kCall,
-     reliability::kThrows[0]},
+    {"VersionEntryGoneThenStartedAgain", {kBands[0], true}, "REALGetRBVersion", hostsim::CountedKind::kCall,
+     reliability::kMissing},
 };
 
 TEST(ReliabilityCallSweepRegressions, StartUpFindingsStayFixed) {

@@ -50,10 +50,10 @@ void VisitFlagWords(const SequenceEntry& entry, Visit visit) {
   VisitTableFlags(record.sharedProperties, countOf(&ClassDefinition::sharedPropertyCount), visit);
 }
 
-void StartFromDeclaredFlags(std::span<const SequenceEntry> sequence) noexcept {
+void StartFromDeclaredFlags(std::span<const SequenceEntry* const> sequence) noexcept {
   std::size_t word = 0;
-  for (const SequenceEntry& entry : sequence) {
-    VisitFlagWords(entry, [&](std::uint32_t& flags) {
+  for (const SequenceEntry* entry : sequence) {
+    VisitFlagWords(*entry, [&](std::uint32_t& flags) {
       if (word < kMostFlagWords) {
         if (gDeclaredFlagsKept) {
           flags = gDeclaredFlags[word];

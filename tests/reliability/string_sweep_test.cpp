@@ -16,12 +16,11 @@
 #include <string>
 #include <vector>
 
-#include "host/host_entries.h"
 #include "host/resolver.h"
 #include "hostsim/host.h"
-#include "platform/test_seam.h"
 #include "plugin/plugin_state.h"
 #include "tests/reliability/call_sweep.h"
+#include "tests/seam/test_seam.h"
 #include "tests/support/captured_lines.h"
 #include "text/host_string.h"
 #include "text/text_encoding.h"
@@ -34,24 +33,24 @@ using reliability::PathResult;
 // version and debug switch set, its lines caught, and its platform blocks
 // asked of the Host, so that the fault plan counts and refuses them.
 void TakeThePlugInsPlace(double version) {
-  dorvane::host::UnbindAllHostEntriesForTesting();
+  dorvane::test_seam::UnbindAllHostEntries();
   dorvane::SetHostResolver(&hostsim::Host::Resolve);
   dorvane::hostVersion = version;
   dorvane::debugEnabled = true;
   dorvane::testing::StartCapturingLines();
-  dorvane::platform::testing::SetGlobalBlockGate(&hostsim::Host::AdmitPlatformBlock);
+  dorvane::test_seam::SetGlobalBlockGate(&hostsim::Host::AdmitPlatformBlock);
 }
 
 void GiveThePlugInsPlaceBack() {
-  dorvane::platform::testing::SetGlobalBlockGate(nullptr);
+  dorvane::test_seam::SetGlobalBlockGate(nullptr);
   dorvane::testing::StopCapturingLines();
-  dorvane::host::UnbindAllHostEntriesForTesting();
+  dorvane::test_seam::UnbindAllHostEntries();
   dorvane::SetHostResolver(nullptr);
   dorvane::hostVersion = 0.0;
   dorvane::debugEnabled = false;
 }
 
-std::int64_t BlocksOutstanding() { return dorvane::platform::testing::GlobalBlocksOutstanding(); }
+std::int64_t BlocksOutstanding() { return dorvane::test_seam::GlobalBlocksOutstanding(); }
 
 using Build = std::function<REALstring()>;
 

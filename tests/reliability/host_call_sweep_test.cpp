@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -223,5 +224,45 @@ INSTANTIATE_TEST_SUITE_P(Reliability, CallSweepMembers,
                                            MemberBand{kBands[1], "NSDateComponentsZVK"},
                                            MemberBand{kBands[1], "NSTimeZoneZVK"}),
                          [](const auto& row) { return row.param.Name(); });
+
+// Findings of the sweep among the members, each kept as its scenario.
+struct MemberRegression {
+  const char* description;
+  HostBand band;
+  const char* member;  // as MemberCase::Name writes it
+  const char* entry;
+  reliability::Way way;
+};
+
+const MemberRegression kMemberRegressions[] = {
+    // The message build threw: its translation was raised, then the member's
+    // own exception, two in one call.
+    {"MessageBuildThrows", kBands[0], "NSCalendarZVK.dateFromComponents(nil)", "REALBuildStringWithEncoding",
+     reliability::kThrows[0]},
+    {"OldHostMessageBuildThrows", kBands[1], "NSTimeZoneZVK.Constructor [Handle 5]", "REALBuildString",
+     reliability::kThrows[8]},
+};
+
+TEST(ReliabilityCallSweepRegressions, MemberFindingsStayFixed) {
+  for (const MemberRegression& row : kMemberRegressions) {
+    SCOPED_TRACE(row.description);
+    std::optional<reliability::MemberCase> found;
+    {
+      hostsim::Host probe(OptionsFor(row.band.version, true));
+      ASSERT_EQ(probe.Load(hostsim::support::PluginFile()), std::nullopt);
+      for (const reliability::MemberCase& member : reliability::MemberCases(probe)) {
+        if (member.Name() == row.member) found = member;
+      }
+    }
+    ASSERT_TRUE(found.has_value());
+    const reliability::MemberCase member = *found;
+    EXPECT_TRUE(reliability::SweepOneScenario(
+        {std::string(row.band.name) + " " + row.member, [&] { return std::make_unique<MemberRun>(row.band.version, member); }},
+        [&](const hostsim::CountedCall& call) {
+          return call.entry == row.entry && call.kind == hostsim::CountedKind::kCall;
+        },
+        row.way));
+  }
+}
 
 }  // namespace

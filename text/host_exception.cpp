@@ -20,10 +20,14 @@ namespace {
 constexpr const char kRuntimeExceptionClass[] = "RuntimeException";
 constexpr const char kOutOfBoundsExceptionClass[] = "OutOfBoundsException";
 
-// A Message string that the host cannot build stays nil. Its failure is not
-// translated into a second exception: the one being raised already tells the
-// project that the call failed, and one call raises at most one exception.
-REALstring BuildMessage(const char* message) noexcept {
+// How a raise makes its Message string.
+using MessageBuilder = REALstring (*)(const char* message) noexcept;
+
+REALstring BuildThroughGuard(const char* message) noexcept { return CString2RB(message, kREALTextEncodingUTF8); }
+
+// The guard stands around the translations already: a build that fails
+// inside them only leaves the Message nil.
+REALstring BuildInsideGuard(const char* message) noexcept {
   return Contained([&] { return CString2RBUnguarded(message, kREALTextEncodingUTF8); });
 }
 
@@ -31,8 +35,8 @@ REALstring BuildMessage(const char* message) noexcept {
 // a setter that fails still raises the exception without that property, so
 // the project always learns that the call failed. Whatever was made is given
 // back on every way out.
-void Raise(const char* className, const char* message) noexcept {
-  REALstring messageString = BuildMessage(message);  // made first, before the instance
+void Raise(const char* className, const char* message, MessageBuilder buildMessage) noexcept {
+  REALstring messageString = buildMessage(message);  // made first, before the instance
   REALobject exception = Contained([&] { return host::PluginNewInstance(className); });
   if (!exception) exception = Contained([&] { return host::PluginNewInstance(kRuntimeExceptionClass); });
   if (exception) {  // else the host can make neither: nothing to raise
@@ -91,18 +95,18 @@ std::string ComposeMessage(const char* rowText, const char* ownText) {
 }  // namespace
 
 void RaiseHostException(const char* className, const char* message) noexcept {
-  Raise(className, message);
+  Raise(className, message, BuildThroughGuard);
 }
 
 void TranslateStdException(const std::exception& exception) noexcept {
   const TranslationRow& row = RowFor(exception);
-  Contained([&] { Raise(row.className, ComposeMessage(row.text, exception.what()).c_str()); },
+  Contained([&] { Raise(row.className, ComposeMessage(row.text, exception.what()).c_str(), BuildInsideGuard); },
             // No memory to compose the message: the row's own text needs none.
-            [&](const std::exception*) { Raise(row.className, row.text); });
+            [&](const std::exception*) { Raise(row.className, row.text, BuildInsideGuard); });
 }
 
 void TranslateUnnamedException() noexcept {
-  Raise(kRuntimeExceptionClass, "Sorry, but there was an unnamed C++ Exception.");
+  Raise(kRuntimeExceptionClass, "Sorry, but there was an unnamed C++ Exception.", BuildInsideGuard);
 }
 
 }  // namespace dorvane

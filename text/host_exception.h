@@ -8,14 +8,15 @@ namespace dorvane {
 
 // Raises an instance of the named host exception class (or RuntimeException
 // when the host does not know the name) with Message set from the UTF-8
-// message (nil for null or empty) and ErrorNumber 0. A message that the host
-// fails to build, by a nil answer or a native exception, leaves Message nil
-// and raises nothing else: one raise is one exception. Returns normally; the
-// host delivers the exception once control is back in it. Never throws.
+// message (nil for null or empty) and ErrorNumber 0. The message is built
+// through CString2RB's guard, so a host build that throws raises its own
+// translation first and leaves this Message nil. Returns normally; the host
+// delivers the exception once control is back in it. Never throws.
 void RaiseHostException(const char* className, const char* message) noexcept;
 
-// For the guard of the string conversion; a host build that fails inside
-// these leaves their Message nil, as in RaiseHostException.
+// For the guard of the string conversion, which already stands around these:
+// they build their messages without it, and a host build that fails inside
+// them leaves their Message nil.
 //
 // Raises the host exception that fits a caught native exception of the
 // standard family: OutOfMemoryException, OutOfBoundsException,

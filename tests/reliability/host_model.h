@@ -54,26 +54,45 @@ struct RaiseOutcome {
   int objectsKept = 0;   // exception objects the host could not take back
 };
 
+// The host exception class that the string guard raises for a native fault.
+inline std::string TranslatedClass(hostsim::NativeFault fault) {
+  switch (fault) {
+    case hostsim::NativeFault::kBadAlloc:
+    case hostsim::NativeFault::kBadArrayNewLength: return "OutOfMemoryException";
+    case hostsim::NativeFault::kOutOfRange:
+    case hostsim::NativeFault::kRangeError:
+    case hostsim::NativeFault::kOverflowErrorEmpty:
+    case hostsim::NativeFault::kUnderflowError: return "OutOfBoundsException";
+    case hostsim::NativeFault::kBadCast: return "IllegalCastException";
+    default: return "RuntimeException";
+  }
+}
+
 // RaiseHostException on this host. Each host step is contained on its own:
-// the message is built first, and a build that fails or throws leaves Message
-// nil (and raises nothing else); the instance then gets its Message and
-// ErrorNumber, a setter that fails leaves just its property unset, and it is
-// raised. Both references go back through the unlock entries.
+// the message is built first, and a build that fails leaves Message nil; a
+// build that throws is caught by the string guard, which raises its
+// translation first (whose own message build throws too, so its Message is
+// nil). The instance then gets its Message and ErrorNumber, a setter that
+// fails leaves just its property unset, and it is raised. Both references go
+// back through the unlock entries.
 inline RaiseOutcome ModelRaise(const HostFaults& host, const std::string& className, const std::string& message) {
   const char* buildEntry = host.BuildsThenTags() ? "REALBuildString" : "REALBuildStringWithEncoding";
   const bool tagThrows =
       host.BuildsThenTags() && host.Works("REALBuildString") && host.Throws("REALSetStringEncoding");
+  const bool buildThrows = host.Throws(buildEntry) || tagThrows;
   const bool messageBuilt = host.Works(buildEntry) && !tagThrows;
   const bool instanceMade = host.Works("PluginNewInstance");
+  const std::optional<std::int64_t> errorNumber =
+      host.Works("REALSetPropValueInteger") ? std::optional<std::int64_t>(0) : std::nullopt;
 
   RaiseOutcome outcome;
   outcome.stringsKept = messageBuilt && !host.Works("REALUnlockString") ? 1 : 0;
-  outcome.objectsKept = instanceMade && !host.Works("REALUnlockObject") ? 1 : 0;
+  outcome.objectsKept = instanceMade && !host.Works("REALUnlockObject") ? (buildThrows ? 2 : 1) : 0;
   if (!instanceMade || !host.Works("RuntimeRaiseException")) return outcome;
 
-  hostsim::RaisedException raised{className, std::nullopt, std::nullopt};
+  if (buildThrows) outcome.raised.push_back({TranslatedClass(host.fault), std::nullopt, errorNumber});
+  hostsim::RaisedException raised{className, std::nullopt, errorNumber};
   if (messageBuilt && host.Works("REALSetPropValueString")) raised.message = message;
-  if (host.Works("REALSetPropValueInteger")) raised.errorNumber = 0;
   outcome.raised.push_back(raised);
   return outcome;
 }

@@ -231,11 +231,14 @@ TEST_F(FrugalHostTest, GuardRaisesEvenWithoutMemory) {
   EXPECT_STREQ(gHost.raised[0].message, "Failed to allocate memory");
 }
 
-// A member's raise whose message build throws once: one exception, the
-// member's own, without a Message; the failed build raises nothing of its own.
+// A member's raise whose message build throws once: the guard's translation
+// comes first, with its own message, then the member's exception without one.
 struct ThrowOnceCase {
   const char* description;
   void (*fault)();
+  const char* translatedClass;
+  const char* translatedMessage;
+  std::vector<std::string> lines;
 };
 
 void (*gBuildFault)() = nullptr;  // thrown by the next build, once
@@ -247,24 +250,29 @@ REALstring BuildAfterFault(const void* bytes, std::int32_t count, std::uint32_t 
 
 class MessageBuildThrowsOnce : public FrugalHostTest, public ::testing::WithParamInterface<ThrowOnceCase> {};
 
-TEST_P(MessageBuildThrowsOnce, TheMembersExceptionComesAloneWithoutMessage) {
-  gBuildFault = GetParam().fault;
+TEST_P(MessageBuildThrowsOnce, TheTranslationComesFirstThenTheRaiseWithoutMessage) {
+  const ThrowOnceCase& c = GetParam();
+  gBuildFault = c.fault;
   dorvane::SetHostResolver(+[](const char* name) -> void* {
     if (std::string_view(name) == "REALBuildStringWithEncoding") return AddressOf(&BuildAfterFault);
     return ResolveFrugal(name);
   });
   dorvane::RaiseHostException("NilObjectException", "components is nil");
-  ASSERT_EQ(gHost.raises, 1);
-  EXPECT_STREQ(gHost.raised[0].className, "NilObjectException");
-  EXPECT_TRUE(gHost.raised[0].messageNil);
-  EXPECT_EQ(Lines(), std::vector<std::string>{});
+  ASSERT_EQ(gHost.raises, 2);
+  EXPECT_STREQ(gHost.raised[0].className, c.translatedClass);
+  EXPECT_STREQ(gHost.raised[0].message, c.translatedMessage);
+  EXPECT_STREQ(gHost.raised[1].className, "NilObjectException");
+  EXPECT_TRUE(gHost.raised[1].messageNil);
+  EXPECT_EQ(Lines(), c.lines);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, MessageBuildThrowsOnce,
     ::testing::ValuesIn(std::vector<ThrowOnceCase>{
-        {"BadAlloc", [] { throw std::bad_alloc(); }},
-        {"NonStandard", [] { throw 7; }},
+        {"BadAlloc", [] { throw std::bad_alloc(); }, "OutOfMemoryException",
+         "Failed to allocate memory: std::bad_alloc", {}},
+        {"NonStandard", [] { throw 7; }, "RuntimeException", "Sorry, but there was an unnamed C++ Exception.",
+         {"ZVK Debug: Unnamed C++ Exception."}},
     }),
     [](const ::testing::TestParamInfo<ThrowOnceCase>& row) { return std::string(row.param.description); });
 

@@ -114,16 +114,21 @@ INSTANTIATE_TEST_SUITE_P(
           Call("REALUnlockObject", {"o1"}), Call("REALUnlockString", {"s1"})},
          hostsim::RaisedException{"NilObjectException", std::nullopt, 0}, hostsim::kCurrentHostVersion, {},
          "REALSetPropValueString"},
-        // One raise is one exception: the failed build is not translated into
-        // another one, and the Message stays nil.
-        {"ThrowingMessageBuildRaisesOnceWithANilMessage", "NilObjectException", "x",
+        // The guard translates the failed build first; the translation's own
+        // message build fails as well and ends there, without another round.
+        {"ThrowingMessageBuildIsTranslatedThenRaisesWithANilMessage", "NilObjectException", "x",
          {Call("REALBuildStringWithEncoding", {Quoted("x"), "1", kUTF8}),
-          Call("PluginNewInstance", {Quoted("NilObjectException")}),
+          Call("REALBuildStringWithEncoding", {Quoted("Failed to allocate memory: std::bad_alloc"), "41", kUTF8}),
+          Call("PluginNewInstance", {Quoted("OutOfMemoryException")}),
           Call("REALSetPropValueString", {"o1", "\"Message\"", "nil"}),
           Call("REALSetPropValueInteger", {"o1", "\"ErrorNumber\"", "0"}), Call("RuntimeRaiseException", {"o1"}),
-          Call("REALUnlockObject", {"o1"})},
+          Call("REALUnlockObject", {"o1"}),
+          Call("PluginNewInstance", {Quoted("NilObjectException")}),
+          Call("REALSetPropValueString", {"o2", "\"Message\"", "nil"}),
+          Call("REALSetPropValueInteger", {"o2", "\"ErrorNumber\"", "0"}), Call("RuntimeRaiseException", {"o2"}),
+          Call("REALUnlockObject", {"o2"})},
          hostsim::RaisedException{"NilObjectException", std::nullopt, 0}, hostsim::kCurrentHostVersion, {},
-         "REALBuildStringWithEncoding"},
+         "REALBuildStringWithEncoding", {{"OutOfMemoryException", std::nullopt, 0}}},
     }),
     [](const ::testing::TestParamInfo<RaiseCase>& row) { return row.param.description; });
 

@@ -2,9 +2,10 @@
 // k = 1 ... N run it afresh with the k-th call failing in each way that call
 // can fail, and check every run: nothing escaped, every string and object
 // handed over came back once (save those whose release the host itself
-// refused), at most one exception was raised and it is the path's own or what
-// is left of it, every log line has a shape of the log, and the next plain
-// run of the same path, on the same load, gives the plain result.
+// refused), the exceptions raised are the path's own or what is left of it
+// (after the guard's translation when a Message build threw), every log line
+// has a shape of the log, and the next plain run of the same path, on the
+// same load, gives the plain result.
 //
 // Mode: every way at every k when DORVANE_SWEEP=full; otherwise (the CI mode)
 // every k with the missing, empty and refused ways and one native kind, which
@@ -235,22 +236,35 @@ inline bool LeftOf(const hostsim::RaisedException& raised, const std::string& cl
   return classFits && messageFits && (!raised.errorNumber || *raised.errorNumber == 0);
 }
 
-// At most one exception: the path's own, or, when the failure was a native
-// exception that the string conversion's guard caught, its translation.
+// At most the path's own exception, or what is left of it. When the failure
+// was a native exception that the string conversion's guard caught while a
+// raise built its Message, the guard's translation comes first and the path's
+// own follows with its Message nil: at most two, in that order.
 inline void CheckRaised(const PathResult& run, const PathResult& plain, const Way* way,
                         std::vector<std::string>& problems) {
-  if (run.raised.size() > 1) problems.push_back(std::to_string(run.raised.size()) + " exceptions in one call");
   const hostsim::RaisedException* own = plain.raised.empty() ? nullptr : &plain.raised.front();
-  for (const hostsim::RaisedException& raised : run.raised) {
-    bool fits = own != nullptr && LeftOf(raised, own->className, own->message, false);
-    if (way && way->failure == hostsim::CallFailure::kThrow) {
-      const Translation translation = TranslationOf(way->fault);
-      fits = fits || LeftOf(raised, translation.className, std::string(translation.text), true);
+  const bool thrown = way && way->failure == hostsim::CallFailure::kThrow;
+  auto isOwn = [&](const hostsim::RaisedException& raised) {
+    return own != nullptr && LeftOf(raised, own->className, own->message, false);
+  };
+  auto isTranslation = [&](const hostsim::RaisedException& raised) {
+    if (!thrown) return false;
+    const Translation translation = TranslationOf(way->fault);
+    return LeftOf(raised, translation.className, std::string(translation.text), true);
+  };
+  auto describe = [&](const hostsim::RaisedException& raised) {
+    return "raised " + ::testing::PrintToString(raised) + " where the path raises " +
+           (own ? ::testing::PrintToString(*own) : std::string("nothing"));
+  };
+  if (run.raised.size() > 2) {
+    problems.push_back(std::to_string(run.raised.size()) + " exceptions in one call");
+  } else if (run.raised.size() == 2) {
+    if (!isTranslation(run.raised[0]) || !isOwn(run.raised[1])) {
+      problems.push_back("2 exceptions in one call, not the guard's translation and then the path's own: " +
+                         describe(run.raised[0]) + "; " + describe(run.raised[1]));
     }
-    if (!fits) {
-      problems.push_back("raised " + ::testing::PrintToString(raised) + " where the path raises " +
-                         (own ? ::testing::PrintToString(*own) : std::string("nothing")));
-    }
+  } else if (run.raised.size() == 1 && !isOwn(run.raised[0]) && !isTranslation(run.raised[0])) {
+    problems.push_back(describe(run.raised[0]));
   }
 }
 

@@ -235,8 +235,8 @@ struct MemberRegression {
 };
 
 const MemberRegression kMemberRegressions[] = {
-    // The message build threw: its translation was raised, then the member's
-    // own exception, two in one call.
+    // The message build threw: the guard's translation must come first and
+    // the member's own exception follow, with its Message nil.
     {"MessageBuildThrows", kBands[0], "NSCalendarZVK.dateFromComponents(nil)", "REALBuildStringWithEncoding",
      reliability::kThrows[0]},
     {"OldHostMessageBuildThrows", kBands[1], "NSTimeZoneZVK.Constructor [Handle 5]", "REALBuildString",

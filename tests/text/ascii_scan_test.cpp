@@ -4,10 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "text/text_encoding.h"
+
+namespace dorvane {
+template <class Function>
+void PrintTo(const KernelPath<Function>& path, std::ostream* out) { *out << path.name << " path"; }
+}  // namespace dorvane
 
 namespace {
 

@@ -8,10 +8,16 @@
 
 #include <cstdint>
 #include <cstring>
+#include <ostream>
 #include <random>
 #include <string>
 #include <tuple>
 #include <vector>
+
+namespace dorvane {
+template <class Function>
+void PrintTo(const KernelPath<Function>& path, std::ostream* out) { *out << path.name << " path"; }
+}  // namespace dorvane
 
 namespace {
 
@@ -46,6 +52,8 @@ struct ConversionCase {
   std::vector<std::uint32_t> values;
   std::u16string expected;
 };
+
+void PrintTo(const ConversionCase& c, std::ostream* out) { *out << c.description; }
 
 class ConversionTable : public testing::TestWithParam<std::tuple<Path, ConversionCase>> {};
 

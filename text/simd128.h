@@ -26,6 +26,20 @@
 #error "the text kernels are written for SSE2 (x86-64) and NEON (ARM64)"
 #endif
 
+// The kernels' steps are inlined into each path's loop, so the constants they
+// use stay in registers across steps.
+// Code that is not hot stays out of line, once, to keep the library small.
+#if defined(_MSC_VER) && !defined(__clang__)
+#define DORVANE_ALWAYS_INLINE __forceinline
+#define DORVANE_NEVER_INLINE __declspec(noinline)
+#elif defined(__clang__)
+#define DORVANE_ALWAYS_INLINE inline __attribute__((always_inline))
+#define DORVANE_NEVER_INLINE __attribute__((noinline))
+#else
+#define DORVANE_ALWAYS_INLINE inline __attribute__((always_inline))
+#define DORVANE_NEVER_INLINE __attribute__((noinline, noclone))
+#endif
+
 // The unit pairs below put the first UTF-16 unit in the low half of a lane.
 static_assert(std::endian::native == std::endian::little, "the text kernels assume little-endian lanes");
 
@@ -129,7 +143,7 @@ struct ClassifiedValues {
 // The conversion table applied to four lanes at once: a BMP value stays, a
 // value above 0x10FFFF becomes 0xFFFD, a supplementary value becomes its
 // pair 0xD800 + (w >> 10), 0xDC00 + (w & 0x3FF) with w = v - 0x10000.
-inline ClassifiedValues ClassifyFourValues(Vec128 values) noexcept {
+DORVANE_ALWAYS_INLINE ClassifiedValues ClassifyFourValues(Vec128 values) noexcept {
 #if DORVANE_SIMD128_SSE2
   const Vec128 v = values;
   const Vec128 supplementary = LanesInRange(v, 0x10000, 0x100000);

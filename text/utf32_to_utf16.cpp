@@ -3,12 +3,29 @@
 #include "text/utf32_to_utf16.h"
 
 #include <atomic>
+#include <cstdint>
+#include <cstring>
 
 #include "text/utf32_to_utf16_kernel.h"
 
 namespace dorvane {
 
 namespace {
+
+char16_t* WriteOneValue(std::uint32_t value, char16_t* out) noexcept {
+  if (value < 0xD800 || (value > 0xDFFF && value <= 0xFFFF)) {
+    *out++ = static_cast<char16_t>(value);
+  } else if (value <= 0xDFFF) {
+    // A lone surrogate has no meaning in UTF-32: dropped.
+  } else if (value <= 0x10FFFF) {
+    const std::uint32_t offset = value - 0x10000;
+    *out++ = static_cast<char16_t>(0xD800 + (offset >> 10));
+    *out++ = static_cast<char16_t>(0xDC00 + (offset & 0x3FF));
+  } else {
+    *out++ = u'\uFFFD';
+  }
+  return out;
+}
 
 // SSE2 has no byte shuffle, so its mixed blocks go one value at a time;
 // every NEON processor shuffles.
@@ -46,6 +63,15 @@ std::size_t ChooseUTF32ToUTF16(const void* units, std::size_t count, char16_t* o
 }
 
 }  // namespace
+
+DORVANE_NEVER_INLINE char16_t* WriteEachValue(const unsigned char* at, std::size_t count, char16_t* out) noexcept {
+  for (std::size_t i = 0; i < count; ++i) {
+    std::uint32_t value;
+    std::memcpy(&value, at + i * kUnitBytes, sizeof value);
+    out = WriteOneValue(value, out);
+  }
+  return out;
+}
 
 std::span<const KernelPath<UTF32ToUTF16Function>> UTF32ToUTF16Paths() noexcept { return kUTF32ToUTF16Paths; }
 

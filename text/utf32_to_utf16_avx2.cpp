@@ -1,6 +1,6 @@
 // The UTF-32 to UTF-16 conversion for x86-64 processors with AVX2: sixteen
-// plain values per step; mixed blocks and the rest as the SSSE3 path does
-// them. This file is built with AVX2 enabled; only the dispatch calls into
+// plain values per step, mixed blocks with the SSSE3 path's shuffles, and
+// the rest through the SSSE3 path itself. This file is built with AVX2 enabled; only the dispatch calls into
 // it, after asking the processor.
 #include "text/utf32_to_utf16_kernel.h"
 
@@ -23,6 +23,8 @@ __m256i Load256(const unsigned char* at) noexcept { return _mm256_loadu_si256(re
 }  // namespace
 
 std::size_t ConvertUTF32ToUTF16WithAVX2(const void* units, std::size_t count, char16_t* output) noexcept {
+  // Short text is done sooner without the wide registers' start-up.
+  if (count < 2 * kWideBlockValues) return ConvertUTF32ToUTF16WithSSSE3(units, count, output);
   const auto* at = static_cast<const unsigned char*>(units);
   char16_t* out = output;
   const unsigned char* const blocksEnd = at + count / kWideBlockValues * kWideBlockValues * kUnitBytes;
@@ -47,8 +49,10 @@ std::size_t ConvertUTF32ToUTF16WithAVX2(const void* units, std::size_t count, ch
       out = WriteMixedBlockShuffled<ShuffleBytes>(at + kBlockValues * kUnitBytes, out);
     }
   }
-  out = WriteInBlocks<WriteMixedBlockShuffled<ShuffleBytes>>(at, count % kWideBlockValues, out);
-  return Terminate(output, out);
+  // The rest, fewer than sixteen values, as the SSSE3 path does them; it
+  // also writes the terminator.
+  return static_cast<std::size_t>(out - output) +
+         ConvertUTF32ToUTF16WithSSSE3(at, count % kWideBlockValues, out);
 }
 
 }  // namespace dorvane

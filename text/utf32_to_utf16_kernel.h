@@ -22,6 +22,11 @@ namespace dorvane {
 std::size_t ConvertUTF32ToUTF16WithSSSE3(const void* units, std::size_t count, char16_t* output) noexcept;
 std::size_t ConvertUTF32ToUTF16WithAVX2(const void* units, std::size_t count, char16_t* output) noexcept;
 
+// The conversion one value at a time, for the values after the last block
+// and the baseline's mixed blocks; one copy, built for the baseline, serves
+// every path.
+char16_t* WriteEachValue(const unsigned char* at, std::size_t count, char16_t* out) noexcept;
+
 // For four values, the units each writes (0, 1 or 2) make the row number
 // sum(units_i * 3^i) of 81 rows. A row holds the shuffle that packs the
 // lanes' units together and how many units that gives.
@@ -61,34 +66,10 @@ namespace {
 constexpr std::size_t kUnitBytes = sizeof(std::uint32_t);
 constexpr std::size_t kBlockValues = 8;
 
-inline char16_t* WriteOneValue(std::uint32_t value, char16_t* out) noexcept {
-  if (value < 0xD800 || (value > 0xDFFF && value <= 0xFFFF)) {
-    *out++ = static_cast<char16_t>(value);
-  } else if (value <= 0xDFFF) {
-    // A lone surrogate has no meaning in UTF-32: dropped.
-  } else if (value <= 0x10FFFF) {
-    const std::uint32_t offset = value - 0x10000;
-    *out++ = static_cast<char16_t>(0xD800 + (offset >> 10));
-    *out++ = static_cast<char16_t>(0xDC00 + (offset & 0x3FF));
-  } else {
-    *out++ = u'\uFFFD';
-  }
-  return out;
-}
-
-inline char16_t* WriteEachValue(const unsigned char* at, std::size_t count, char16_t* out) noexcept {
-  for (std::size_t i = 0; i < count; ++i) {
-    std::uint32_t value;
-    std::memcpy(&value, at + i * kUnitBytes, sizeof value);
-    out = WriteOneValue(value, out);
-  }
-  return out;
-}
-
 // Four values at `at` through the row their unit counts pick. Stores 16
 // bytes whatever the count: inside a block the output has room for them.
 template <simd::Vec128 (*ShuffleBytes)(simd::Vec128, simd::Vec128)>
-char16_t* WriteFourMixedValues(const unsigned char* at, char16_t* out) noexcept {
+DORVANE_ALWAYS_INLINE char16_t* WriteFourMixedValues(const unsigned char* at, char16_t* out) noexcept {
   using namespace simd;
   const ClassifiedValues lanes = ClassifyFourValues(Load(at));
   const std::uint32_t row =
@@ -98,7 +79,7 @@ char16_t* WriteFourMixedValues(const unsigned char* at, char16_t* out) noexcept 
 }
 
 template <simd::Vec128 (*ShuffleBytes)(simd::Vec128, simd::Vec128)>
-char16_t* WriteMixedBlockShuffled(const unsigned char* at, char16_t* out) noexcept {
+DORVANE_ALWAYS_INLINE char16_t* WriteMixedBlockShuffled(const unsigned char* at, char16_t* out) noexcept {
   out = WriteFourMixedValues<ShuffleBytes>(at, out);
   return WriteFourMixedValues<ShuffleBytes>(at + 4 * kUnitBytes, out);
 }

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <ostream>
 #include <random>
 #include <string>
@@ -161,6 +162,42 @@ TEST_P(ConversionPath, AgreesWithICUOnValidText) {
       EXPECT_EQ(Convert(GetParam().function, values, count % 4), ConvertWithICU(values))
           << count << " values, " << asciiPercent << "% ASCII";
     }
+  }
+}
+
+// The table read one value at a time: the reference for arbitrary values.
+std::u16string ConvertValueByValue(const std::vector<std::uint32_t>& values) {
+  std::u16string out;
+  for (std::uint32_t v : values) {
+    if (v < 0xD800 || (v > 0xDFFF && v <= 0xFFFF)) {
+      out += static_cast<char16_t>(v);
+    } else if (v > 0xDFFF && v <= 0x10FFFF) {
+      out += static_cast<char16_t>(0xD800 + ((v - 0x10000) >> 10));
+      out += static_cast<char16_t>(0xDC00 + ((v - 0x10000) & 0x3FF));
+    } else if (v > 0x10FFFF) {
+      out += u'\uFFFD';
+    }
+  }
+  return out;
+}
+
+// Values near every edge of the table, lone surrogates and values above
+// Unicode included, in random mixes; where the fuzzer cannot run (the ARM64
+// builds under emulation) this is the path's exactness check on invalid text.
+TEST_P(ConversionPath, AgreesWithTheTableOnArbitraryValues) {
+  SkipUnlessSupported(GetParam());
+  constexpr std::uint32_t kEdges[] = {0,      0x7F,     0x7FFF,   0x8000,   0xD7FF,     0xD800,     0xDBFF,
+                                      0xDC00, 0xDFFF,   0xE000,   0xFFFD,   0xFFFF,     0x10000,    0x1F600,
+                                      0x10FFFF, 0x110000, 0x7FFFFFFF, 0x80000000, 0x8000D800, 0xFFFFFFFF};
+  std::mt19937 random(32);
+  std::uniform_int_distribution<std::size_t> pick(0, std::size(kEdges) - 1);
+  std::uniform_int_distribution<int> plainPercent(0, 99);
+  for (int round = 0; round < 400; ++round) {
+    const int plainShare = round % 4 * 30;  // 0 %, 30 %, 60 % and 90 % plain 'a'
+    std::vector<std::uint32_t> values(static_cast<std::size_t>(round % 70));
+    for (std::uint32_t& v : values) v = plainPercent(random) < plainShare ? 'a' : kEdges[pick(random)];
+    ASSERT_EQ(Convert(GetParam().function, values, static_cast<std::size_t>(round) % 4), ConvertValueByValue(values))
+        << "round " << round;
   }
 }
 

@@ -19,8 +19,11 @@ simd::Vec128 FourVectors(const unsigned char* at) noexcept {
 bool ContainsByteAbove7FBaseline(const void* bytes, std::size_t count) noexcept {
   const auto* at = static_cast<const unsigned char*>(bytes);
   if (count <= 64) return UpTo64HasByteAbove7F(at, count);
-  // The last step overlaps the one before, so no tail is left over.
+  // After the first step the loads are aligned, so none is split across
+  // cache lines; the last step overlaps the one before, so no tail is left.
   const unsigned char* const last = at + count - 64;
+  if (simd::AnyByteAbove7F(FourVectors(at))) return true;
+  at = AlignDown(at + 64, 16);
   for (; at < last; at += 64) {
     if (simd::AnyByteAbove7F(FourVectors(at))) return true;
   }

@@ -24,6 +24,11 @@ Word LoadWord(const unsigned char* at) noexcept {
   return word;
 }
 
+// The address at or below `at` that is a multiple of `alignment` (a power of two).
+inline const unsigned char* AlignDown(const unsigned char* at, std::uintptr_t alignment) noexcept {
+  return at - (reinterpret_cast<std::uintptr_t>(at) & (alignment - 1));
+}
+
 // Below 16 bytes: two overlapping words, or for 1 to 3 bytes the first,
 // middle and last byte, cover the run.
 inline bool ShortRunHasByteAbove7F(const unsigned char* at, std::size_t count) noexcept {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <iterator>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -33,17 +34,18 @@ class ByteScanPath : public testing::TestWithParam<Path> {};
 TEST_P(ByteScanPath, FindsOneHighByteAtAnyPositionAndAlignment) {
   const Path& path = GetParam();
   if (!CpuSupports(path.needs)) GTEST_SKIP() << "this processor lacks the " << path.name << " path";
-  for (std::size_t offset = 0; offset < 8; ++offset) {
+  for (std::size_t offset = 0; offset < 32; ++offset) {  // every offset from a 32-byte boundary
     for (std::size_t length = 0; length <= 300; ++length) {
-      std::vector<unsigned char> bytes(offset + length + 8, 0xFF);  // high bytes around the run
-      std::fill(bytes.begin() + static_cast<std::ptrdiff_t>(offset),
-                bytes.begin() + static_cast<std::ptrdiff_t>(offset + length), 0x7F);
-      const unsigned char* run = bytes.data() + offset;
+      // High bytes around the run, 32 before it and 8 after.
+      alignas(32) unsigned char bytes[32 + 32 + 300 + 8];
+      std::fill(std::begin(bytes), std::end(bytes), 0xFF);
+      unsigned char* const run = bytes + 32 + offset;
+      std::fill(run, run + length, 0x7F);
       ASSERT_FALSE(path.function(run, length)) << "length " << length << " offset " << offset;
       for (std::size_t at = 0; at < length; ++at) {
-        bytes[offset + at] = 0x80;
+        run[at] = 0x80;
         ASSERT_TRUE(path.function(run, length)) << "at " << at << " of " << length;
-        bytes[offset + at] = 0x7F;
+        run[at] = 0x7F;
       }
     }
   }

@@ -9,8 +9,9 @@
 //   0x110000 and above                    one unit 0xFFFD
 // After the last unit one zero unit is written, which the result does not
 // count. The output therefore needs room for 2 * count + 1 units; that is the
-// largest output. `units` may have any alignment; `output` is aligned for
-// char16_t. A count of 0 writes only the zero unit.
+// largest output. Units of that room past the terminator may be overwritten.
+// `units` may have any alignment; `output` is aligned for char16_t. A count
+// of 0 writes only the zero unit.
 #pragma once
 
 #include <cstddef>

@@ -8,7 +8,6 @@
 // unit counts packs them together.
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>

@@ -1,6 +1,6 @@
 // The UTF-32 to UTF-16 conversion for x86-64 processors with AVX2: sixteen
-// plain values per step, mixed blocks with the SSSE3 path's shuffles, and
-// the rest through the SSSE3 path itself. This file is built with AVX2 enabled; only the dispatch calls into
+// plain values per step, mixed blocks eight values at a time, and the rest
+// through the SSSE3 path. This file is built with AVX2 enabled; only the dispatch calls into
 // it, after asking the processor.
 #include "text/utf32_to_utf16_kernel.h"
 
@@ -14,11 +14,41 @@ namespace {
 
 constexpr std::size_t kWideBlockValues = 16;
 
-simd::Vec128 ShuffleBytes(simd::Vec128 bytes, simd::Vec128 indices) noexcept {
-  return _mm_shuffle_epi8(bytes, indices);
-}
-
 __m256i Load256(const unsigned char* at) noexcept { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)); }
+
+__m256i Splat(std::uint32_t value) noexcept { return _mm256_set1_epi32(static_cast<int>(value)); }
+
+// Eight mixed values in one pass: the conversion table on eight 32-bit
+// lanes, as ClassifyFourValues does it on four, then each half packed by its
+// own row (the byte shuffle works within 128-bit halves).
+DORVANE_ALWAYS_INLINE char16_t* WriteEightMixedValues(const unsigned char* at, char16_t* out) noexcept {
+  const __m256i v = Load256(at);
+  // Unsigned comparisons as signed ones, both sides moved by 2^31.
+  const __m256i moved = _mm256_xor_si256(v, Splat(0x80000000u));
+  const __m256i supplementary =
+      _mm256_cmpgt_epi32(Splat(0x100000 ^ 0x80000000u), _mm256_sub_epi32(moved, Splat(0x10000)));
+  const __m256i surrogate = _mm256_cmpgt_epi32(Splat(0x800 ^ 0x80000000u), _mm256_sub_epi32(moved, Splat(0xD800)));
+  const __m256i aboveUnicode = _mm256_cmpgt_epi32(moved, Splat(0x10FFFF ^ 0x80000000u));
+  // For v - 0x10000 = w: 0xD800 + (w >> 10) is 0xD7C0 + (v >> 10), and w & 0x3FF is v & 0x3FF.
+  const __m256i high = _mm256_add_epi32(_mm256_srli_epi32(v, 10), Splat(0xD7C0));
+  const __m256i low = _mm256_or_si256(_mm256_and_si256(_mm256_slli_epi32(v, 16), Splat(0x03FF0000)), Splat(0xDC000000u));
+  const __m256i single = _mm256_blendv_epi8(v, Splat(0xFFFD), aboveUnicode);
+  const __m256i unitPairs = _mm256_blendv_epi8(single, _mm256_or_si256(high, low), supplementary);
+
+  const unsigned pairs = static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(supplementary)));
+  const unsigned dropped = static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(surrogate)));
+  const std::uint32_t firstRow = kAllSingleUnitsRow + kMixedStepRows.laneWeights[pairs & 0xF] -
+                                 kMixedStepRows.laneWeights[dropped & 0xF];
+  const std::uint32_t secondRow =
+      kAllSingleUnitsRow + kMixedStepRows.laneWeights[pairs >> 4] - kMixedStepRows.laneWeights[dropped >> 4];
+  const __m256i rows = _mm256_inserti128_si256(
+      _mm256_castsi128_si256(simd::Load(kMixedStepRows.shuffles[firstRow])), simd::Load(kMixedStepRows.shuffles[secondRow]), 1);
+  const __m256i packed = _mm256_shuffle_epi8(unitPairs, rows);
+  simd::Store(out, _mm256_castsi256_si128(packed));
+  out += kMixedStepRows.units[firstRow];
+  simd::Store(out, _mm256_extracti128_si256(packed, 1));
+  return out + kMixedStepRows.units[secondRow];
+}
 
 }  // namespace
 
@@ -45,8 +75,8 @@ std::size_t ConvertUTF32ToUTF16WithAVX2(const void* units, std::size_t count, ch
       _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), narrowed);
       out += kWideBlockValues;
     } else {
-      out = WriteMixedBlockShuffled<ShuffleBytes>(at, out);
-      out = WriteMixedBlockShuffled<ShuffleBytes>(at + kBlockValues * kUnitBytes, out);
+      out = WriteEightMixedValues(at, out);
+      out = WriteEightMixedValues(at + kBlockValues * kUnitBytes, out);
     }
   }
   // The rest, fewer than sixteen values, as the SSSE3 path does them; it

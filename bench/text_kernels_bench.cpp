@@ -94,9 +94,13 @@ constexpr std::size_t kScanSizes[] = {64, 199, 1024, 64 << 10, 4 << 20};
 constexpr std::size_t kConversionCounts[] = {16, 256, 16 << 10, 1 << 20};
 
 // Each iteration converts the next slice of a window far longer than what a
-// branch predictor learns, so mixed text stays unpredictable; the window
-// beyond the slice (128 KiB) still fits the second-level cache.
-constexpr std::size_t kWindowBeyondCount = 32 << 10;
+// branch predictor learns, so mixed text stays unpredictable: sixteen times
+// the slice, at least 32 Ki values (128 KiB, which still fits the
+// second-level cache, so short slices are not timed against memory) and at
+// most 1 Mi beyond it.
+constexpr std::size_t WindowBeyond(std::size_t count) {
+  return count < (2u << 10) ? (32u << 10) : count < (64u << 10) ? 16 * count : (1u << 20);
+}
 constexpr std::size_t kSliceStride = 9973;
 
 struct TextKind {
@@ -134,7 +138,7 @@ const std::vector<std::uint32_t>& TextWindow(const TextKind& kind) {
   std::vector<std::uint32_t>& values = windows[&kind - kTextKinds];
   if (values.empty()) {
     std::mt19937 random(20240);
-    values.resize(kLargestCount + kWindowBeyondCount);
+    values.resize(kLargestCount + WindowBeyond(kLargestCount));
     for (std::uint32_t& v : values) v = kind.value(random);
   }
   return values;
@@ -169,7 +173,7 @@ void ConversionBenchmark(benchmark::State& state, UTF32ToUTF16Function convert, 
   const std::vector<std::uint32_t>& window = TextWindow(*kind);
   // Room for the largest output, and for the copy of the input bytes.
   std::vector<char16_t> output(2 * count + 2);
-  const std::size_t slices = kWindowBeyondCount + 1;
+  const std::size_t slices = WindowBeyond(count) + 1;
   std::size_t first = 0;
   for (auto _ : state) {
     std::size_t written = convert(window.data() + first, count, output.data());

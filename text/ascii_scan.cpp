@@ -3,7 +3,6 @@
 #include "text/ascii_scan.h"
 
 #include <atomic>
-#include <iterator>
 
 #include "text/ascii_scan_kernel.h"
 

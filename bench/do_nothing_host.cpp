@@ -18,7 +18,11 @@ void IgnoreLevel(std::int32_t) {}
 // A ring of the latest records: a start-up registers three.
 const hostsim::RawClass* gKeptRecords[8];
 unsigned gNextRecord = 0;
-void KeepRecord(ClassRecord* record) { gKeptRecords[gNextRecord++ % std::size(gKeptRecords)] = record; }
+// The record arrives by the plug-in's name for it and is read as the host
+// reads it, as hostsim does.
+void KeepRecord(ClassRecord* record) {
+  gKeptRecords[gNextRecord++ % std::size(gKeptRecords)] = reinterpret_cast<const hostsim::RawClass*>(record);
+}
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wunused-parameter"

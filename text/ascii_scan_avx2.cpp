@@ -30,12 +30,12 @@ bool ContainsByteAbove7FWithAVX2(const void* bytes, std::size_t count) noexcept 
     if (count > 64) folded = _mm256_or_si256(folded, _mm256_or_si256(Load256(at + 32), Load256(at + count - 64)));
     return AnyByteAbove7F(folded);
   }
-  // 128 bytes per step with one test. After the first step the loads are
-  // aligned, so none is split across cache lines; the last step overlaps the
-  // one before.
+  // 128 bytes per step with one test. After the first step the steps are
+  // aligned to their size, so no load is split across cache lines and each
+  // step reads two whole lines; the last step overlaps the one before.
   const unsigned char* const last = at + count - 128;
   if (AnyByteAbove7F(FourVectors(at))) return true;
-  at = AlignDown(at + 128, 32);
+  at = AlignDown(at + 128, 128);
   for (; at < last; at += 128) {
     if (AnyByteAbove7F(FourVectors(at))) return true;
   }

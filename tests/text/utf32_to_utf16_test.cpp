@@ -58,17 +58,18 @@ void PrintTo(const ConversionCase& c, std::ostream* out) { *out << c.description
 
 class ConversionTable : public testing::TestWithParam<std::tuple<Path, ConversionCase>> {};
 
-// Alone, a row meets the path's one-value tail. Behind 0 to 15 plain values
-// and before 16 more, it sits at every lane of the four-value shuffle, the
-// eight-value block and the sixteen-value AVX2 step, plain or mixed.
+// Alone, a row meets the path's one-value tail (and AVX2's hand-over of
+// short text). Behind 0 to 15 plain values and before 32 more, it sits at
+// every lane of the four-value shuffle, the eight-value block and the
+// sixteen-value AVX2 step with its eight-value mixed passes, plain or mixed.
 TEST_P(ConversionTable, WritesTheUnitsOfEachValueAtEveryLane) {
   const auto& [path, c] = GetParam();
   SkipUnlessSupported(path);
   for (std::size_t lead = 0; lead < 16; ++lead) {
     std::vector<std::uint32_t> values(lead, 'p');
     values.insert(values.end(), c.values.begin(), c.values.end());
-    values.insert(values.end(), 16, 'q');
-    const std::u16string expected = std::u16string(lead, u'p') + c.expected + std::u16string(16, u'q');
+    values.insert(values.end(), 32, 'q');
+    const std::u16string expected = std::u16string(lead, u'p') + c.expected + std::u16string(32, u'q');
     EXPECT_EQ(Convert(path.function, values, lead % 4), expected) << "behind " << lead << " values";
   }
   for (std::size_t misalignment = 0; misalignment < 4; ++misalignment) {

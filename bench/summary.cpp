@@ -3,9 +3,8 @@
 #include "bench/summary.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
-#include <functional>
+#include <iterator>
 #include <optional>
 #include <string_view>
 
@@ -48,13 +47,13 @@ class Figures {
     return *theirs / *mine;
   }
 
-  // Implementations measured for a kernel and input, in the order first seen
-  // in `preferred`, then any others.
+  // Implementations measured for a kernel, input and size: the entry point
+  // and its paths first, then the anchors.
   std::vector<std::string> Implementations(const std::string& kernel, const std::string& input,
                                            std::size_t size) const {
     std::vector<std::string> found;
     const std::string prefix = kernel + "/" + input + "/";
-    const std::string suffix = "/" + std::to_string(size);
+    const std::string suffix = std::string("/").append(std::to_string(size));
     for (const auto& [name, time] : ns_) {
       if (name.starts_with(prefix) && name.ends_with(suffix)) {
         found.push_back(name.substr(prefix.size(), name.size() - prefix.size() - suffix.size()));
@@ -143,8 +142,8 @@ void PrintCalls(const Figures& f, std::ostream& out) {
   auto row = [&](const char* what, const char* kernel, const char* input, const char* impl, const char* anchor) {
     auto ns = f.Time(kernel, input, impl, 0);
     if (!ns) return;
-    auto anchorNs = anchor ? f.Time(kernel, anchor[0] == '=' ? anchor + 1 : input, anchor[0] == '=' ? "empty" : anchor, 0)
-                           : std::nullopt;
+    // The anchor is another implementation of the same figure.
+    auto anchorNs = anchor ? f.Time(kernel, input, anchor, 0) : std::nullopt;
     std::snprintf(line, sizeof line, "%-38s %12.1f ns %s\n", what, *ns,
                   anchorNs ? ("  " + TwoDecimals(*ns / *anchorNs) + "x the anchor's time").c_str() : "");
     out << line;

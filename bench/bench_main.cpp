@@ -1,7 +1,8 @@
 // The benchmark binary: every figure, then the summary table.
 //   dorvane_bench [--brief] [Google Benchmark flags]
 // --brief runs each figure for a moment only, so CI can check that the
-// binary still builds and runs; its times mean nothing.
+// binary still builds and runs; its times mean nothing. Exits 1 when a figure
+// could not be measured (a member not found, a library that does not load).
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -30,5 +31,6 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
   dorvane::bench::PrintSummary(reporter.Nanoseconds(), std::cout);
   benchmark::Shutdown();
-  return 0;
+  for (const std::string& failure : reporter.Failures()) std::cerr << "not measured: " << failure << "\n";
+  return reporter.Failures().empty() ? 0 : 1;
 }

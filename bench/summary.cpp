@@ -233,7 +233,11 @@ void PrintGoals(const Figures& f, std::ostream& out) {
 void SummaryReporter::ReportRuns(const std::vector<Run>& runs) {
   ConsoleReporter::ReportRuns(runs);
   for (const Run& run : runs) {
-    if (run.error_occurred || run.run_type != Run::RT_Iteration) continue;
+    if (run.error_occurred) {
+      failures_.push_back(run.run_name.function_name + ": " + run.error_message);
+      continue;
+    }
+    if (run.run_type != Run::RT_Iteration) continue;
     const double ns = ToNanoseconds(run.GetAdjustedRealTime(), run.time_unit);
     auto [at, added] = nanoseconds_.emplace(run.run_name.function_name, ns);
     if (!added) at->second = std::min(at->second, ns);

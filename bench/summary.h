@@ -17,9 +17,12 @@ class SummaryReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override;
   const std::map<std::string, double>& Nanoseconds() const { return nanoseconds_; }
+  // Figures that could not be measured ("name: reason"): the binary fails on them.
+  const std::vector<std::string>& Failures() const { return failures_; }
 
  private:
   std::map<std::string, double> nanoseconds_;
+  std::vector<std::string> failures_;
 };
 
 void PrintSummary(const std::map<std::string, double>& nanoseconds, std::ostream& out);

@@ -53,8 +53,8 @@ DORVANE_ALWAYS_INLINE char16_t* WriteEightMixedValues(const unsigned char* at, c
 }  // namespace
 
 std::size_t ConvertUTF32ToUTF16WithAVX2(const void* units, std::size_t count, char16_t* output) noexcept {
-  // Short text is done sooner without the wide registers' start-up.
-  if (count < 2 * kWideBlockValues) return ConvertUTF32ToUTF16WithSSSE3(units, count, output);
+  // Text shorter than one wide step goes to the SSSE3 path whole.
+  if (count < kWideBlockValues) return ConvertUTF32ToUTF16WithSSSE3(units, count, output);
   const auto* at = static_cast<const unsigned char*>(units);
   char16_t* out = output;
   const unsigned char* const blocksEnd = at + count / kWideBlockValues * kWideBlockValues * kUnitBytes;

@@ -11,15 +11,20 @@
 #                   loaded by a small Windows host under Wine, and the suite
 #                   built for Linux aarch64 and run under qemu-user, and the
 #                   consumer example built against a fresh install
-#   ./run.sh quick  the debug build and its tests only
+#   ./run.sh quick  the debug build and its tests only (the debug build also
+#                   runs the benchmark binary once, briefly, so it cannot rot)
 #   ./run.sh release [FOLDER]  the release archive of every target, in one
 #                   folder (default build/archives)
 #   ./run.sh fuzz [SECONDS]  run each fuzzer for SECONDS (default 60)
+#   ./run.sh bench [BENCHMARK FLAGS]  the benchmark binary, optimised, with its
+#                   summary of each figure beside its anchors, and the size of
+#                   the stripped plug-in
 set -euo pipefail
 cd "$(dirname "$0")"
 
 # Debian packages each job needs.
 base_packages=(cmake ninja-build g++ pkg-config libffi-dev libcli11-dev nlohmann-json3-dev)
+bench_packages=(libbenchmark-dev libicu-dev binutils)
 test_packages=(libgtest-dev libgmock-dev libbenchmark-dev libicu-dev valgrind python3-jsonschema
                clang-14 libclang-rt-14-dev clang-16 mingw-w64 g++-mingw-w64-x86-64-posix)
 
@@ -165,12 +170,21 @@ case "${1:-}" in
   release)
     exec cmake/release/archives.sh "${@:2}"
     ;;
+  bench)
+    shift
+    ensure_packages "${base_packages[@]}" "${bench_packages[@]}"
+    cmake --preset bench >/dev/null
+    cmake --build --preset bench -j "$jobs"
+    build/bench/bin/dorvane_bench "$@"
+    strip -o build/bench/libdorvane.stripped.so build/bench/libdorvane.so
+    echo "stripped libdorvane.so: $(stat -c %s build/bench/libdorvane.stripped.so) bytes (goal: at most 65536)"
+    ;;
   fuzz)
     ensure_packages "${base_packages[@]}" "${test_packages[@]}"
     run_fuzzers "${2:-60}"
     ;;
   *)
-    echo "usage: ./run.sh main [hostsim options] | test | quick | release [FOLDER] | fuzz [SECONDS]" >&2
+    echo "usage: ./run.sh main [hostsim options] | test | quick | release [FOLDER] | fuzz [SECONDS] | bench [BENCHMARK FLAGS]" >&2
     exit 2
     ;;
 esac

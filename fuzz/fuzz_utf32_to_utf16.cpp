@@ -1,5 +1,6 @@
-// Fuzzes ConvertUTF32ToUTF16 against a plain one-value-at-a-time reading of
-// the conversion table, over arbitrary values, counts and alignments.
+// Fuzzes each path of ConvertUTF32ToUTF16 that this processor runs, and the
+// entry point, against a plain one-value-at-a-time reading of the conversion
+// table, over arbitrary values, counts and alignments.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -31,8 +32,8 @@ std::size_t ReferenceConversion(const std::vector<std::uint32_t>& values, std::v
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
-  // The first byte picks the misalignment of the input, so the word-wise fast
-  // path meets every offset.
+  // The first byte picks the misalignment of the input, so the vector loads
+  // meet every offset.
   const std::size_t offset = data[0] % 4;
   ++data;
   --size;
@@ -43,15 +44,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<std::uint32_t> values(count);
   if (count) std::memcpy(values.data(), data, count * 4);
 
-  // One unit more than the largest output, to catch a write past the end.
-  std::vector<char16_t> output(dorvane::UTF16CapacityForUTF32(count) + 1, u'\x5A5A');
-  const std::size_t written = dorvane::ConvertUTF32ToUTF16(shifted.data() + offset, count, output.data());
-
   std::vector<char16_t> expected;
   const std::size_t expectedCount = ReferenceConversion(values, expected);
-  if (written != expectedCount) std::abort();
-  if (written && std::memcmp(output.data(), expected.data(), written * sizeof(char16_t)) != 0) std::abort();
-  if (output[written] != 0) std::abort();  // the terminating zero unit
-  if (output[output.size() - 1] != u'\x5A5A') std::abort();
+
+  auto check = [&](dorvane::UTF32ToUTF16Function convert) {
+    // One unit more than the largest output, to catch a write past the end.
+    std::vector<char16_t> output(dorvane::UTF16CapacityForUTF32(count) + 1, u'\x5A5A');
+    const std::size_t written = convert(shifted.data() + offset, count, output.data());
+    if (written != expectedCount) std::abort();
+    if (written && std::memcmp(output.data(), expected.data(), written * sizeof(char16_t)) != 0) std::abort();
+    if (output[written] != 0) std::abort();  // the terminating zero unit
+    if (output[output.size() - 1] != u'\x5A5A') std::abort();
+  };
+  for (const auto& path : dorvane::UTF32ToUTF16Paths()) {
+    if (dorvane::CpuSupports(path.needs)) check(path.function);
+  }
+  check(&dorvane::ConvertUTF32ToUTF16);
   return 0;
 }

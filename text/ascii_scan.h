@@ -6,11 +6,20 @@
 #pragma once
 
 #include <cstddef>
+#include <span>
+
+#include "text/cpu_dispatch.h"
 
 namespace dorvane {
 
-// True when any of the `count` bytes is 0x80 or above. Examines eight bytes
-// per step where the run is long enough.
+// True when any of the `count` bytes is 0x80 or above. Reads 64 bytes per
+// step (128 with AVX2), and each byte of a short run once.
 bool ContainsByteAbove7F(const void* bytes, std::size_t count) noexcept;
+
+// The scan's paths, best first, each with the same answer on every input;
+// `bytes` must not be null. ContainsByteAbove7F takes the first the processor
+// supports.
+using ByteScanFunction = bool (*)(const void* bytes, std::size_t count) noexcept;
+std::span<const KernelPath<ByteScanFunction>> ByteScanPaths() noexcept;
 
 }  // namespace dorvane

@@ -9,19 +9,28 @@
 //   0x110000 and above                    one unit 0xFFFD
 // After the last unit one zero unit is written, which the result does not
 // count. The output therefore needs room for 2 * count + 1 units; that is the
-// largest output. `units` may have any alignment; `output` is aligned for
-// char16_t. A count of 0 writes only the zero unit.
+// largest output. Units of that room past the terminator may be overwritten.
+// `units` may have any alignment; `output` is aligned for char16_t. A count
+// of 0 writes only the zero unit.
 #pragma once
 
 #include <cstddef>
+#include <span>
+
+#include "text/cpu_dispatch.h"
 
 namespace dorvane {
 
 // Writes the UTF-16 form of `count` UTF-32 values to `output` and returns the
-// number of units written, the terminating zero unit not counted. Blocks of
-// eight values in the Basic Multilingual Plane outside the surrogates are
-// narrowed at once.
+// number of units written, the terminating zero unit not counted. Works on
+// eight values per step: plain BMP blocks are narrowed at once, others are
+// converted four values at a time where the processor shuffles bytes.
 std::size_t ConvertUTF32ToUTF16(const void* units, std::size_t count, char16_t* output) noexcept;
+
+// The conversion's paths, best first, each with the same output on every
+// input. ConvertUTF32ToUTF16 takes the first the processor supports.
+using UTF32ToUTF16Function = std::size_t (*)(const void* units, std::size_t count, char16_t* output) noexcept;
+std::span<const KernelPath<UTF32ToUTF16Function>> UTF32ToUTF16Paths() noexcept;
 
 // The units ConvertUTF32ToUTF16 may write for `count` values, terminator included.
 constexpr std::size_t UTF16CapacityForUTF32(std::size_t count) noexcept { return 2 * count + 1; }

@@ -4,40 +4,65 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <iterator>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "text/text_encoding.h"
 
+namespace dorvane {
+template <class Function>
+void PrintTo(const KernelPath<Function>& path, std::ostream* out) { *out << path.name << " path"; }
+}  // namespace dorvane
+
 namespace {
 
+using dorvane::ByteScanFunction;
+using dorvane::ByteScanPaths;
 using dorvane::ContainsByteAbove7F;
+using dorvane::CpuSupports;
 using dorvane::EncodingForBytes;
+using Path = dorvane::KernelPath<ByteScanFunction>;
 
-// Every length up to a few folded steps, with the one high byte at every
-// position and every starting alignment: the word-wise path, its tail and
-// its misaligned loads each meet the hit.
-TEST(ByteScan, FindsOneHighByteAtAnyPositionAndAlignment) {
-  for (std::size_t offset = 0; offset < 8; ++offset) {
-    for (std::size_t length = 0; length <= 80; ++length) {
-      std::vector<unsigned char> bytes(offset + length + 8, 0xFF);  // high bytes around the run
-      std::fill(bytes.begin() + static_cast<std::ptrdiff_t>(offset),
-                bytes.begin() + static_cast<std::ptrdiff_t>(offset + length), 0x7F);
-      const unsigned char* run = bytes.data() + offset;
-      ASSERT_FALSE(ContainsByteAbove7F(run, length)) << "length " << length << " offset " << offset;
+class ByteScanPath : public testing::TestWithParam<Path> {};
+
+// Every length up to past two 128-byte steps, with the one high byte at every
+// position and every starting alignment: each path's short runs, its
+// overlapping loads at both ends, its folded steps and its overlapping last
+// step each meet the hit.
+TEST_P(ByteScanPath, FindsOneHighByteAtAnyPositionAndAlignment) {
+  const Path& path = GetParam();
+  if (!CpuSupports(path.needs)) GTEST_SKIP() << "this processor lacks the " << path.name << " path";
+  for (std::size_t offset = 0; offset < 32; ++offset) {  // every offset from a 32-byte boundary
+    for (std::size_t length = 0; length <= 300; ++length) {
+      // High bytes around the run, 32 before it and 8 after.
+      alignas(32) unsigned char bytes[32 + 32 + 300 + 8];
+      std::fill(std::begin(bytes), std::end(bytes), 0xFF);
+      unsigned char* const run = bytes + 32 + offset;
+      std::fill(run, run + length, 0x7F);
+      ASSERT_FALSE(path.function(run, length)) << "length " << length << " offset " << offset;
       for (std::size_t at = 0; at < length; ++at) {
-        bytes[offset + at] = 0x80;
-        ASSERT_TRUE(ContainsByteAbove7F(run, length)) << "at " << at << " of " << length;
-        bytes[offset + at] = 0x7F;
+        run[at] = 0x80;
+        ASSERT_TRUE(path.function(run, length)) << "at " << at << " of " << length;
+        run[at] = 0x7F;
       }
     }
   }
 }
 
-TEST(ByteScan, ZeroBytesAreExaminedAndNullHoldsNothing) {
+INSTANTIATE_TEST_SUITE_P(Paths, ByteScanPath, testing::ValuesIn(ByteScanPaths()),
+                         [](const testing::TestParamInfo<Path>& path) { return std::string(path.param.name); });
+
+// The entry point: short runs in place, long ones through the chosen path.
+TEST(ByteScan, FindsHighBytesThroughTheEntryAndNullHoldsNothing) {
   const unsigned char zerosThenHigh[] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0xE9};
   EXPECT_TRUE(ContainsByteAbove7F(zerosThenHigh, sizeof zerosThenHigh));
   EXPECT_FALSE(ContainsByteAbove7F(zerosThenHigh, sizeof zerosThenHigh - 1));
+  std::vector<unsigned char> longRun(1000, 'a');
+  EXPECT_FALSE(ContainsByteAbove7F(longRun.data(), longRun.size()));
+  longRun[999] = 0x80;
+  EXPECT_TRUE(ContainsByteAbove7F(longRun.data(), longRun.size()));
   EXPECT_FALSE(ContainsByteAbove7F(nullptr, 0));
   EXPECT_FALSE(ContainsByteAbove7F(nullptr, 16));
 }

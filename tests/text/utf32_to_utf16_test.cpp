@@ -1,5 +1,6 @@
-// ConvertUTF32ToUTF16: the conversion table value by value, and valid text
-// cross-checked against ICU's own UTF-32 to UTF-16 conversion.
+// ConvertUTF32ToUTF16 on each of its paths: the conversion table value by
+// value at every position of the kernel's steps, and valid text cross-checked
+// against ICU's own UTF-32 to UTF-16 conversion.
 #include "text/utf32_to_utf16.h"
 
 #include <gtest/gtest.h>
@@ -7,26 +8,44 @@
 
 #include <cstdint>
 #include <cstring>
+#include <iterator>
+#include <ostream>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
+
+namespace dorvane {
+template <class Function>
+void PrintTo(const KernelPath<Function>& path, std::ostream* out) { *out << path.name << " path"; }
+}  // namespace dorvane
 
 namespace {
 
 using dorvane::ConvertUTF32ToUTF16;
+using dorvane::CpuSupports;
+using dorvane::KernelPath;
 using dorvane::UTF16CapacityForUTF32;
+using dorvane::UTF32ToUTF16Function;
+using dorvane::UTF32ToUTF16Paths;
+using Path = KernelPath<UTF32ToUTF16Function>;
 
-// Runs the conversion into a buffer one unit longer than the largest output,
+// Runs one path into a buffer one unit longer than the largest output,
 // filled with a marker, and checks the terminator and the unit past the end.
-std::u16string Convert(const std::vector<std::uint32_t>& values, std::size_t misalignment = 0) {
+std::u16string Convert(UTF32ToUTF16Function convert, const std::vector<std::uint32_t>& values,
+                       std::size_t misalignment = 0) {
   std::vector<unsigned char> bytes(misalignment + values.size() * 4);
   if (!values.empty()) std::memcpy(bytes.data() + misalignment, values.data(), values.size() * 4);
   std::vector<char16_t> output(UTF16CapacityForUTF32(values.size()) + 1, u'\x5A5A');
-  const std::size_t written = ConvertUTF32ToUTF16(bytes.data() + misalignment, values.size(), output.data());
+  const std::size_t written = convert(bytes.data() + misalignment, values.size(), output.data());
   EXPECT_LE(written, 2 * values.size());
   EXPECT_EQ(output[written], u'\0') << "terminating zero unit";
   EXPECT_EQ(output.back(), u'\x5A5A') << "written past the largest output";
   return std::u16string(output.data(), written);
+}
+
+void SkipUnlessSupported(const Path& path) {
+  if (!CpuSupports(path.needs)) GTEST_SKIP() << "this processor lacks the " << path.name << " path";
 }
 
 struct ConversionCase {
@@ -35,49 +54,76 @@ struct ConversionCase {
   std::u16string expected;
 };
 
-class ConversionTable : public testing::TestWithParam<ConversionCase> {};
+void PrintTo(const ConversionCase& c, std::ostream* out) { *out << c.description; }
 
-TEST_P(ConversionTable, WritesTheUnitsOfEachValue) {
-  const ConversionCase& c = GetParam();
+class ConversionTable : public testing::TestWithParam<std::tuple<Path, ConversionCase>> {};
+
+// Alone, a row meets the path's one-value tail (and AVX2's hand-over of
+// short text). Behind 0 to 15 plain values and before 32 more, it sits at
+// every lane of the four-value shuffle, the eight-value block and the
+// sixteen-value AVX2 step with its eight-value mixed passes, plain or mixed.
+TEST_P(ConversionTable, WritesTheUnitsOfEachValueAtEveryLane) {
+  const auto& [path, c] = GetParam();
+  SkipUnlessSupported(path);
+  for (std::size_t lead = 0; lead < 16; ++lead) {
+    std::vector<std::uint32_t> values(lead, 'p');
+    values.insert(values.end(), c.values.begin(), c.values.end());
+    values.insert(values.end(), 32, 'q');
+    const std::u16string expected = std::u16string(lead, u'p') + c.expected + std::u16string(32, u'q');
+    EXPECT_EQ(Convert(path.function, values, lead % 4), expected) << "behind " << lead << " values";
+  }
   for (std::size_t misalignment = 0; misalignment < 4; ++misalignment) {
-    EXPECT_EQ(Convert(c.values, misalignment), c.expected) << "misaligned by " << misalignment;
+    EXPECT_EQ(Convert(path.function, c.values, misalignment), c.expected) << "misaligned by " << misalignment;
   }
 }
 
-// Values sit at every position of a four-value step, so both the word-wise
-// path and the one-value path meet each kind.
+constexpr std::uint32_t kEmoji = 0x1F600;
+
 INSTANTIATE_TEST_SUITE_P(
     Values, ConversionTable,
-    testing::ValuesIn(std::vector<ConversionCase>{
-        {"Empty", {}, u""},
-        {"Ascii", {'a', 'b', 'c'}, u"abc"},
-        {"ZeroValueKept", {'a', 0, 'b', 'c', 'd'}, std::u16string(u"a\0bcd", 5)},
-        {"LastBeforeSurrogates", {0xD7FF}, u"\uD7FF"},
-        {"FirstAfterSurrogates", {0xE000}, u"\uE000"},
-        {"LargestBMP", {0xFFFF, 0xFFFE}, u"\uFFFF\uFFFE"},
-        {"HighSurrogateDropped", {'a', 0xD800, 'b'}, u"ab"},
-        {"LowSurrogateDropped", {0xDFFF, 'x'}, u"x"},
-        {"SurrogateInFourValueStep", {'a', 'b', 'c', 0xDC00, 'd', 'e', 'f', 'g'}, u"abcdefg"},
-        {"SurrogatesOnly", {0xD800, 0xDBFF, 0xDC00, 0xDFFF}, u""},
-        {"SurrogateLookalikeAboveBMP", {0x1D800, 'a', 'b', 'c'}, u"\U0001D800abc"},
-        {"FirstSupplementary", {0x10000}, u"\U00010000"},
-        {"LastCodePoint", {0x10FFFF}, u"\U0010FFFF"},
-        {"EmojiAmongAscii", {'a', 0x1F600, 'b', 'c', 'd'}, u"a\U0001F600bcd"},
-        {"JustAboveUnicode", {0x110000}, u"\uFFFD"},
-        {"LargestValue", {0xFFFFFFFF, 'a', 'b', 'c'}, u"\uFFFDabc"},
-        {"AboveUnicodeInFourValueStep", {'a', 'b', 'c', 0x80000000, 'd'}, u"abc\uFFFDd"},
-        {"MixedLongRun", {'H', 0xE9, 0x4E2D, 0x10348, 0xD801, 0x110000, 'z', 0x20AC, 'q'},
-         u"H\u00E9\u4E2D\U00010348\uFFFDz\u20ACq"},
-    }),
-    [](const testing::TestParamInfo<ConversionCase>& row) { return std::string(row.param.description); });
+    testing::Combine(
+        testing::ValuesIn(UTF32ToUTF16Paths()),
+        testing::ValuesIn(std::vector<ConversionCase>{
+            {"Empty", {}, u""},
+            {"Ascii", {'a', 'b', 'c'}, u"abc"},
+            {"ZeroValueKept", {'a', 0, 'b', 'c', 'd'}, std::u16string(u"a\0bcd", 5)},
+            {"NarrowingBiasEdges", {0x7FFF, 0x8000, 0x8001, 0xFFFF}, u"\u7FFF\u8000\u8001\uFFFF"},
+            {"LastBeforeSurrogates", {0xD7FF}, u"\uD7FF"},
+            {"FirstAfterSurrogates", {0xE000}, u"\uE000"},
+            {"LargestBMP", {0xFFFF, 0xFFFE}, u"\uFFFF\uFFFE"},
+            {"HighSurrogateDropped", {'a', 0xD800, 'b'}, u"ab"},
+            {"LowSurrogateDropped", {0xDFFF, 'x'}, u"x"},
+            {"SurrogatesOnly", {0xD800, 0xDBFF, 0xDC00, 0xDFFF, 0xD800, 0xDBFF, 0xDC00, 0xDFFF}, u""},
+            {"SurrogateLookalikesOutsideBMP", {0x1D800, 0x8000D800, 0xFFFFDFFF, 'a'}, u"\U0001D800\uFFFD\uFFFDa"},
+            {"FirstSupplementary", {0x10000}, u"\U00010000"},
+            {"LastCodePoint", {0x10FFFF}, u"\U0010FFFF"},
+            {"EmojiAmongAscii", {'a', kEmoji, 'b', 'c', 'd'}, u"a\U0001F600bcd"},
+            {"PairsFillAWideStep", std::vector<std::uint32_t>(16, kEmoji), [] {
+               std::u16string s;
+               for (int i = 0; i < 16; ++i) s += u"\U0001F600";
+               return s;
+             }()},
+            {"JustAboveUnicode", {0x110000}, u"\uFFFD"},
+            {"AboveSignedRange", {0x7FFFFFFF, 0x80000000, 0xFFFFFFFF, 'a'}, u"\uFFFD\uFFFD\uFFFDa"},
+            {"EveryKindInOneBlock", {'A', 0xD800, 0x10000, 0x110000, 0xFFFF, 0xDFFF, 0x10FFFF, 0xE000},
+             u"A\U00010000\uFFFD\uFFFF\U0010FFFF\uE000"},
+            {"MixedLongRun", {'H', 0xE9, 0x4E2D, 0x10348, 0xD801, 0x110000, 'z', 0x20AC, 'q'},
+             u"H\u00E9\u4E2D\U00010348\uFFFDz\u20ACq"},
+        })),
+    [](const testing::TestParamInfo<std::tuple<Path, ConversionCase>>& row) {
+      return std::string(std::get<0>(row.param).name) + "_" + std::get<1>(row.param).description;
+    });
+
+class ConversionPath : public testing::TestWithParam<Path> {};
 
 // The stack buffer of the host-string path holds 399 units: 199 values above
 // 0xFFFF need all but the terminator.
-TEST(ConversionSize, LargestOutputIsTwoUnitsPerValue) {
-  const std::vector<std::uint32_t> values(199, 0x1F600);
-  const std::u16string converted = Convert(values);
+TEST_P(ConversionPath, LargestOutputIsTwoUnitsPerValue) {
+  SkipUnlessSupported(GetParam());
+  const std::vector<std::uint32_t> values(199, kEmoji);
+  const std::u16string converted = Convert(GetParam().function, values);
   ASSERT_EQ(converted.size(), 398u);
-  EXPECT_EQ(converted.substr(0, 2), u"\U0001F600");
+  EXPECT_EQ(converted.substr(396), u"\U0001F600");
   EXPECT_EQ(UTF16CapacityForUTF32(199), 399u);
 }
 
@@ -108,15 +154,62 @@ std::u16string ConvertWithICU(const std::vector<std::uint32_t>& values) {
   return std::u16string(output.begin(), output.begin() + length);
 }
 
-TEST(ConversionAgainstICU, AgreesOnValidText) {
+TEST_P(ConversionPath, AgreesWithICUOnValidText) {
+  SkipUnlessSupported(GetParam());
   std::mt19937 random(20130);
   for (int asciiPercent : {100, 95, 50, 0}) {
-    for (std::size_t count : {1u, 3u, 4u, 5u, 7u, 8u, 9u, 63u, 199u, 200u, 1000u, 4099u}) {
+    for (std::size_t count : {1u, 3u, 4u, 5u, 7u, 8u, 9u, 15u, 16u, 17u, 63u, 199u, 200u, 1000u, 4099u}) {
       const std::vector<std::uint32_t> values = RandomCodePoints(random, count, asciiPercent);
-      EXPECT_EQ(Convert(values, count % 4), ConvertWithICU(values))
+      EXPECT_EQ(Convert(GetParam().function, values, count % 4), ConvertWithICU(values))
           << count << " values, " << asciiPercent << "% ASCII";
     }
   }
+}
+
+// The table read one value at a time: the reference for arbitrary values.
+std::u16string ConvertValueByValue(const std::vector<std::uint32_t>& values) {
+  std::u16string out;
+  for (std::uint32_t v : values) {
+    if (v < 0xD800 || (v > 0xDFFF && v <= 0xFFFF)) {
+      out += static_cast<char16_t>(v);
+    } else if (v > 0xDFFF && v <= 0x10FFFF) {
+      out += static_cast<char16_t>(0xD800 + ((v - 0x10000) >> 10));
+      out += static_cast<char16_t>(0xDC00 + ((v - 0x10000) & 0x3FF));
+    } else if (v > 0x10FFFF) {
+      out += u'\uFFFD';
+    }
+  }
+  return out;
+}
+
+// Values near every edge of the table, lone surrogates and values above
+// Unicode included, in random mixes; where the fuzzer cannot run (the ARM64
+// builds under emulation) this is the path's exactness check on invalid text.
+TEST_P(ConversionPath, AgreesWithTheTableOnArbitraryValues) {
+  SkipUnlessSupported(GetParam());
+  constexpr std::uint32_t kEdges[] = {0,      0x7F,     0x7FFF,   0x8000,   0xD7FF,     0xD800,     0xDBFF,
+                                      0xDC00, 0xDFFF,   0xE000,   0xFFFD,   0xFFFF,     0x10000,    0x1F600,
+                                      0x10FFFF, 0x110000, 0x7FFFFFFF, 0x80000000, 0x8000D800, 0xFFFFFFFF};
+  std::mt19937 random(32);
+  std::uniform_int_distribution<std::size_t> pick(0, std::size(kEdges) - 1);
+  std::uniform_int_distribution<int> plainPercent(0, 99);
+  for (int round = 0; round < 400; ++round) {
+    const int plainShare = round % 4 * 30;  // 0 %, 30 %, 60 % and 90 % plain 'a'
+    std::vector<std::uint32_t> values(static_cast<std::size_t>(round % 70));
+    for (std::uint32_t& v : values) v = plainPercent(random) < plainShare ? 'a' : kEdges[pick(random)];
+    ASSERT_EQ(Convert(GetParam().function, values, static_cast<std::size_t>(round) % 4), ConvertValueByValue(values))
+        << "round " << round;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, ConversionPath, testing::ValuesIn(UTF32ToUTF16Paths()),
+                         [](const testing::TestParamInfo<Path>& path) { return std::string(path.param.name); });
+
+// The entry point takes one of the paths and gives its answer.
+TEST(ConversionEntry, ConvertsThroughTheChosenPath) {
+  const std::vector<std::uint32_t> values = {'a', 0xD800, kEmoji, 0x110000, 'b', 'c', 'd', 'e', 'f'};
+  EXPECT_EQ(Convert(&ConvertUTF32ToUTF16, values), u"a\U0001F600\uFFFDbcdef");
+  EXPECT_EQ(Convert(&ConvertUTF32ToUTF16, {}), u"");
 }
 
 }  // namespace

@@ -1,0 +1,36 @@
+// The benchmark binary: every figure, then the summary table.
+//   dorvane_bench [--brief] [Google Benchmark flags]
+// --brief runs each figure for a moment only, so CI can check that the
+// binary still builds and runs; its times mean nothing. Exits 1 when a figure
+// could not be measured (a member not found, a library that does not load).
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "bench/bench.h"
+#include "bench/summary.h"
+
+int main(int argc, char** argv) {
+  std::vector<char*> arguments(argv, argv + argc);
+  std::string briefTime = "--benchmark_min_time=0.0005";
+  for (auto it = arguments.begin(); it != arguments.end(); ++it) {
+    if (std::strcmp(*it, "--brief") == 0) {
+      *it = briefTime.data();
+    }
+  }
+  int count = static_cast<int>(arguments.size());
+  benchmark::Initialize(&count, arguments.data());
+  if (benchmark::ReportUnrecognizedArguments(count, arguments.data())) return 2;
+
+  dorvane::bench::RegisterTextKernelBenchmarks();
+  dorvane::bench::RegisterPluginCallBenchmarks();
+  dorvane::bench::SummaryReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  dorvane::bench::PrintSummary(reporter.Nanoseconds(), std::cout);
+  benchmark::Shutdown();
+  for (const std::string& failure : reporter.Failures()) std::cerr << "not measured: " << failure << "\n";
+  return reporter.Failures().empty() ? 0 : 1;
+}

@@ -1,0 +1,255 @@
+// The summary: figures by kernel, input and size, each implementation's
+// speed as a multiple of each anchor's (above 1: faster than the anchor).
+#include "bench/summary.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <iterator>
+#include <optional>
+#include <string_view>
+
+namespace dorvane::bench {
+
+namespace {
+
+double ToNanoseconds(double time, benchmark::TimeUnit unit) {
+  switch (unit) {
+    case benchmark::kNanosecond: return time;
+    case benchmark::kMicrosecond: return time * 1e3;
+    case benchmark::kMillisecond: return time * 1e6;
+    case benchmark::kSecond: return time * 1e9;
+  }
+  return time;
+}
+
+std::string TwoDecimals(double value) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.2f", value);
+  return text;
+}
+
+class Figures {
+ public:
+  explicit Figures(const std::map<std::string, double>& ns) : ns_(ns) {}
+
+  std::optional<double> Time(const std::string& kernel, const std::string& input, const std::string& implementation,
+                             std::size_t size) const {
+    auto found = ns_.find(kernel + "/" + input + "/" + implementation + "/" + std::to_string(size));
+    if (found == ns_.end()) return std::nullopt;
+    return found->second;
+  }
+
+  // How many times faster `implementation` is than `anchor`.
+  std::optional<double> Speedup(const std::string& kernel, const std::string& input, const std::string& implementation,
+                                const std::string& anchor, std::size_t size) const {
+    auto mine = Time(kernel, input, implementation, size), theirs = Time(kernel, input, anchor, size);
+    if (!mine || !theirs || *mine <= 0) return std::nullopt;
+    return *theirs / *mine;
+  }
+
+  // Implementations measured for a kernel, input and size: the entry point
+  // and its paths first, then the anchors.
+  std::vector<std::string> Implementations(const std::string& kernel, const std::string& input,
+                                           std::size_t size) const {
+    std::vector<std::string> found;
+    const std::string prefix = kernel + "/" + input + "/";
+    const std::string suffix = std::string("/").append(std::to_string(size));
+    for (const auto& [name, time] : ns_) {
+      if (name.starts_with(prefix) && name.ends_with(suffix)) {
+        found.push_back(name.substr(prefix.size(), name.size() - prefix.size() - suffix.size()));
+      }
+    }
+    std::stable_sort(found.begin(), found.end(), [](const std::string& a, const std::string& b) {
+      return Rank(a) < Rank(b);
+    });
+    return found;
+  }
+
+ private:
+  static int Rank(const std::string& implementation) {
+    constexpr std::string_view kOrder[] = {"entry", "avx2", "ssse3", "sse2", "neon", "memcpy", "memchr", "icu", "loop",
+                                           "previous"};
+    for (std::size_t i = 0; i < std::size(kOrder); ++i) {
+      if (implementation == kOrder[i]) return static_cast<int>(i);
+    }
+    return static_cast<int>(std::size(kOrder));
+  }
+  const std::map<std::string, double>& ns_;
+};
+
+std::string Ratio(std::optional<double> ratio) { return ratio ? TwoDecimals(*ratio) + "x" : "-"; }
+
+std::string SizeText(std::size_t bytes) {
+  if (bytes >= (1u << 20) && bytes % (1u << 20) == 0) return std::to_string(bytes >> 20) + " MiB";
+  if (bytes >= 1024 && bytes % 1024 == 0) return std::to_string(bytes >> 10) + " KiB";
+  return std::to_string(bytes) + " B";
+}
+
+std::string CountText(std::size_t count) {
+  if (count >= (1u << 20) && count % (1u << 20) == 0) return std::to_string(count >> 20) + " Mi";
+  if (count >= 1024 && count % 1024 == 0) return std::to_string(count >> 10) + " Ki";
+  return std::to_string(count);
+}
+
+constexpr std::size_t kScanSizes[] = {64, 199, 1024, 64 << 10, 4 << 20};
+constexpr std::size_t kCounts[] = {16, 256, 16 << 10, 1 << 20};
+constexpr const char* kInputs[] = {"ascii", "cjk", "astral25", "invalid1"};
+
+void PrintScan(const Figures& f, std::ostream& out) {
+  out << "\nByte scan over ASCII bytes (speed as a multiple of each anchor's)\n";
+  char line[160];
+  std::snprintf(line, sizeof line, "%-8s %-9s %10s %8s %9s %9s %9s %9s\n", "size", "impl", "ns", "GB/s", "xmemcpy",
+                "xmemchr", "xloop", "xprevious");
+  out << line;
+  for (std::size_t size : kScanSizes) {
+    for (const std::string& impl : f.Implementations("scan", "ascii", size)) {
+      const double ns = *f.Time("scan", "ascii", impl, size);
+      std::snprintf(line, sizeof line, "%-8s %-9s %10.1f %8.1f %9s %9s %9s %9s\n", SizeText(size).c_str(),
+                    impl.c_str(), ns, static_cast<double>(size) / ns,
+                    Ratio(f.Speedup("scan", "ascii", impl, "memcpy", size)).c_str(),
+                    Ratio(f.Speedup("scan", "ascii", impl, "memchr", size)).c_str(),
+                    Ratio(f.Speedup("scan", "ascii", impl, "loop", size)).c_str(),
+                    Ratio(f.Speedup("scan", "ascii", impl, "previous", size)).c_str());
+      out << line;
+    }
+  }
+}
+
+void PrintConversion(const Figures& f, std::ostream& out) {
+  out << "\nUTF-32 to UTF-16 (memcpy copies the input's bytes; speed as a multiple of each anchor's)\n";
+  char line[160];
+  std::snprintf(line, sizeof line, "%-9s %-6s %-7s %12s %8s %9s %9s %9s\n", "input", "values", "impl", "ns", "ns/val",
+                "xmemcpy", "xICU", "xloop");
+  out << line;
+  for (const char* input : kInputs) {
+    for (std::size_t count : kCounts) {
+      for (const std::string& impl : f.Implementations("utf16", input, count)) {
+        const double ns = *f.Time("utf16", input, impl, count);
+        std::snprintf(line, sizeof line, "%-9s %-6s %-7s %12.1f %8.3f %9s %9s %9s\n", input, CountText(count).c_str(),
+                      impl.c_str(), ns, ns / static_cast<double>(count),
+                      Ratio(f.Speedup("utf16", input, impl, "memcpy", count)).c_str(),
+                      Ratio(f.Speedup("utf16", input, impl, "icu", count)).c_str(),
+                      Ratio(f.Speedup("utf16", input, impl, "loop", count)).c_str());
+        out << line;
+      }
+    }
+  }
+}
+
+void PrintCalls(const Figures& f, std::ostream& out) {
+  out << "\nThe plug-in's calls, on hostsim's host and on a host whose entries do nothing\n";
+  char line[160];
+  auto row = [&](const char* what, const char* kernel, const char* input, const char* impl, const char* anchor) {
+    auto ns = f.Time(kernel, input, impl, 0);
+    if (!ns) return;
+    // The anchor is another implementation of the same figure.
+    auto anchorNs = anchor ? f.Time(kernel, input, anchor, 0) : std::nullopt;
+    std::snprintf(line, sizeof line, "%-38s %12.1f ns %s\n", what, *ns,
+                  anchorNs ? ("  " + TwoDecimals(*ns / *anchorNs) + "x the anchor's time").c_str() : "");
+    out << line;
+  };
+  row("empty indirect call into a library", "call", "plain", "empty", nullptr);
+  row("member call, hostsim's host", "call", "plain", "hostsim", "empty");
+  row("member call, do-nothing host", "call", "plain", "nothing", "empty");
+  row("raising member, hostsim's host", "call", "raising", "hostsim", nullptr);
+  row("raising member, do-nothing host", "call", "raising", "nothing", nullptr);
+  row("REALPluginMain, hostsim's host", "call", "REALPluginMain", "hostsim", nullptr);
+  row("REALPluginMain, do-nothing host", "call", "REALPluginMain", "nothing", nullptr);
+  row("dlopen+dlclose, empty library", "load", "dlopen", "empty", nullptr);
+  row("dlopen+dlclose, the plug-in", "load", "dlopen", "plugin", "empty");
+}
+
+struct GoalRow {
+  std::string goal;
+  std::optional<double> value;
+  bool atLeast;  // else: at most
+  double target;
+  std::string unit;
+};
+
+void PrintGoals(const Figures& f, std::ostream& out) {
+  std::vector<GoalRow> goals;
+  for (std::size_t size : {std::size_t{1024}, std::size_t{64 << 10}, std::size_t{4 << 20}}) {
+    goals.push_back({"scan " + SizeText(size) + " vs memchr pass", f.Speedup("scan", "ascii", "entry", "memchr", size),
+                     true, 1.0, "x"});
+  }
+  goals.push_back({"scan 199 B vs memchr pass", f.Speedup("scan", "ascii", "entry", "memchr", 199), true, 0.9, "x"});
+  const char* baselineScan = f.Time("scan", "ascii", "sse2", 64 << 10) ? "sse2" : "neon";
+  goals.push_back({std::string("scan 64 KiB, ") + baselineScan + " alone, vs memcpy",
+                   f.Speedup("scan", "ascii", baselineScan, "memcpy", 64 << 10), true, 0.85, "x"});
+  goals.push_back({"scan 64 B vs the previous word scan", f.Speedup("scan", "ascii", "entry", "previous", 64), true,
+                   1.0, "x"});
+  for (const char* input : {"ascii", "cjk"}) {
+    goals.push_back({std::string("UTF-16 ") + input + " 16 Ki vs memcpy",
+                     f.Speedup("utf16", input, "entry", "memcpy", 16 << 10), true, 0.4, "x"});
+    const char* baseline = f.Time("utf16", input, "sse2", 16 << 10) ? "sse2" : "neon";
+    goals.push_back({std::string("UTF-16 ") + input + " 16 Ki, " + baseline + " alone, vs memcpy",
+                     f.Speedup("utf16", input, baseline, "memcpy", 16 << 10), true, 0.25, "x"});
+  }
+  std::optional<double> leastOverICU;
+  std::string whereLeast;
+  for (const char* input : {"ascii", "cjk", "astral25"}) {
+    for (std::size_t count : kCounts) {
+      auto ratio = f.Speedup("utf16", input, "entry", "icu", count);
+      if (ratio && (!leastOverICU || *ratio < *leastOverICU)) {
+        leastOverICU = ratio;
+        whereLeast = std::string(input) + " " + CountText(count);
+      }
+    }
+  }
+  goals.push_back({"UTF-16 vs ICU, least of all (" + whereLeast + ")", leastOverICU, true, 6.0, "x"});
+  goals.push_back({"UTF-16 astral25 1 Mi vs plain loop", f.Speedup("utf16", "astral25", "entry", "loop", 1 << 20),
+                   true, 2.0, "x"});
+  for (std::size_t count : {std::size_t{16 << 10}, std::size_t{1 << 20}}) {
+    goals.push_back({"UTF-16 invalid1 " + CountText(count) + " vs plain loop",
+                     f.Speedup("utf16", "invalid1", "entry", "loop", count), true, 2.5, "x"});
+  }
+  auto timeRatio = [&](const char* kernel, const char* input, const char* impl) -> std::optional<double> {
+    auto mine = f.Time(kernel, input, impl, 0), anchor = f.Time(kernel, input, "empty", 0);
+    if (!mine || !anchor) return std::nullopt;
+    return *mine / *anchor;
+  };
+  goals.push_back({"member call vs empty indirect call (time)", timeRatio("call", "plain", "nothing"), false, 1.1,
+                   "x"});
+  auto main = f.Time("call", "REALPluginMain", "nothing", 0);
+  goals.push_back({"REALPluginMain, do-nothing host", main ? std::optional(*main / 1000) : std::nullopt, false, 5.0,
+                   " us"});
+  goals.push_back({"load vs empty library (time)", timeRatio("load", "dlopen", "plugin"), false, 1.3, "x"});
+
+  out << "\nGoals (x86-64; ratios from this run)\n";
+  char line[200];
+  for (const GoalRow& goal : goals) {
+    const bool met = goal.value && (goal.atLeast ? *goal.value >= goal.target : *goal.value <= goal.target);
+    std::snprintf(line, sizeof line, "%-52s %9s  goal %s %.2f%s  %s\n", goal.goal.c_str(),
+                  goal.value ? (TwoDecimals(*goal.value) + goal.unit).c_str() : "-",
+                  goal.atLeast ? ">=" : "<=", goal.target, goal.unit.c_str(),
+                  !goal.value ? "not measured" : met ? "met" : "NOT MET");
+    out << line;
+  }
+}
+
+}  // namespace
+
+void SummaryReporter::ReportRuns(const std::vector<Run>& runs) {
+  ConsoleReporter::ReportRuns(runs);
+  for (const Run& run : runs) {
+    if (run.error_occurred) {
+      failures_.push_back(run.run_name.function_name + ": " + run.error_message);
+      continue;
+    }
+    if (run.run_type != Run::RT_Iteration) continue;
+    const double ns = ToNanoseconds(run.GetAdjustedRealTime(), run.time_unit);
+    auto [at, added] = nanoseconds_.emplace(run.run_name.function_name, ns);
+    if (!added) at->second = std::min(at->second, ns);
+  }
+}
+
+void PrintSummary(const std::map<std::string, double>& nanoseconds, std::ostream& out) {
+  const Figures figures(nanoseconds);
+  PrintScan(figures, out);
+  PrintConversion(figures, out);
+  PrintCalls(figures, out);
+  PrintGoals(figures, out);
+}
+
+}  // namespace dorvane::bench

@@ -342,8 +342,14 @@ std::size_t ProcessesMarked(const std::string& marker) {
   std::size_t found = 0;
   std::error_code error;
   for (const fs::directory_entry& entry : fs::directory_iterator("/proc", error)) {
-    std::ifstream file(entry.path() / "cmdline", std::ios::binary);
-    std::string words((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    // Read with plain calls: a process that ends while it is being read
+    // fails the read (ESRCH), which a stream would turn into an exception.
+    int fd = open((entry.path() / "cmdline").c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) continue;
+    std::string words;
+    char buffer[4096];
+    for (ssize_t got; (got = read(fd, buffer, sizeof buffer)) > 0;) words.append(buffer, static_cast<std::size_t>(got));
+    close(fd);
     if (Contains(words, marker)) ++found;
   }
   return found;
@@ -368,10 +374,19 @@ TEST_F(HostileInput, MatrixChildrenEndWhenHostsimIsKilled) {
     _exit(127);
   }
   ASSERT_GT(tool, 0);
+  // Whatever fails below, the tool must not outlive the test: its children
+  // hold the test's output open.
+  struct KillOnExit {
+    pid_t pid;
+    ~KillOnExit() {
+      if (pid > 0 && kill(pid, SIGKILL) == 0) waitpid(pid, nullptr, 0);
+    }
+  } guard{tool};
   // The tool, a child per version and each child's worker.
   EXPECT_TRUE(Eventually([&] { return ProcessesMarked(marker) >= 33; })) << ProcessesMarked(marker);
   kill(tool, SIGKILL);
   waitpid(tool, nullptr, 0);
+  guard.pid = 0;
   EXPECT_TRUE(Eventually([&] { return ProcessesMarked(marker) == 0; })) << ProcessesMarked(marker) << " left";
 }
 

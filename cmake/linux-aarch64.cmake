@@ -16,12 +16,14 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(ENV{PKG_CONFIG_LIBDIR} /usr/lib/aarch64-linux-gnu/pkgconfig:/usr/share/pkgconfig)
 set(ENV{PKG_CONFIG_PATH} "")
 
-# There is no binfmt_misc here, so every aarch64 program goes through qemu.
-# The multiarch packages bring a second, newer arm64 libc into
-# /lib/aarch64-linux-gnu, which the cross loader would otherwise pick up; that
-# mix hangs at the first thread, so the cross libc is put first.
+# aarch64 programs start through qemu by binfmt_misc
+# (cmake/cross/binfmt-aarch64.sh), the tests and the hostsim children they
+# start alike; that qemu finds the cross libc by QEMU_LD_PREFIX. The multiarch
+# packages bring a second, newer arm64 libc into /lib/aarch64-linux-gnu, which
+# the cross loader would otherwise pick up; that mix hangs at the first
+# thread, so the cross libc is put first.
 set(CMAKE_CROSSCOMPILING_EMULATOR
-    qemu-aarch64;-L;/usr/aarch64-linux-gnu;-E;LD_LIBRARY_PATH=/usr/aarch64-linux-gnu/lib)
+    /usr/bin/env;QEMU_LD_PREFIX=/usr/aarch64-linux-gnu;LD_LIBRARY_PATH=/usr/aarch64-linux-gnu/lib)
 
 # No arm64 GoogleTest package exists: build it from source inside the project.
 set(CMAKE_PROJECT_dorvane_INCLUDE ${CMAKE_CURRENT_LIST_DIR}/cross/googletest.cmake)

@@ -7,7 +7,7 @@ build=build/linux-aarch64
 jobs=$(nproc 2>/dev/null || echo 2)
 
 # Build machine tools, and the arm64 libraries hostsim and the text tests link.
-packages=(cmake ninja-build pkg-config binutils g++-aarch64-linux-gnu qemu-user googletest
+packages=(cmake ninja-build pkg-config binutils g++-aarch64-linux-gnu qemu-user-static binfmt-support googletest
           nlohmann-json3-dev libcli11-dev libffi-dev:arm64 libicu-dev:arm64)
 
 phase_start=$SECONDS
@@ -25,12 +25,7 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/linux-aarch64
 cmake --build "$build" -j "$jobs"
 phase build
 
-# Without binfmt_misc an aarch64 program cannot exec another one, so the tests
-# that run the hostsim tool as a child process (its suites in
-# tests/cli/cli_test.cpp and hostile_input_test.cpp; --matrix also spawns
-# itself) cannot work under
-# qemu-user. The command-line parsers' tests in the same executable still run.
-spawning='^(Help|Json|Lint|Listing|MalformedPlugin|Call|Members/CallTest|Cases/BadInputTest|Thresholds/MatrixTest|HostileInput|Plugins/HostileCaseTest|Files/FileLineTest|Texts/OneLineTest)\.'
-ctest --test-dir "$build" -j "$jobs" --output-on-failure -E "$spawning"
+cmake/cross/binfmt-aarch64.sh
+ctest --test-dir "$build" -j "$jobs" --output-on-failure
 phase tests
 echo "Linux aarch64 under qemu-user: passed"

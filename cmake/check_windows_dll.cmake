@@ -1,12 +1,17 @@
-# Checks a Windows build of the plug-in: REALPluginMain is its only export and
-# it imports from nothing but KERNEL32 and the C runtime, and its version
-# resource names the product and the project version.
-#   cmake -DDLL=path/to/dorvane.dll -DOBJDUMP=x86_64-w64-mingw32-objdump -P check_windows_dll.cmake
-#   cmake -DDLL=path/to/dorvane.dll -DREADOBJ=llvm-readobj-16 -P check_windows_dll.cmake
+# Checks a Windows build of the plug-in: a PE32+ DLL for the expected machine,
+# REALPluginMain its only export, imports from nothing but KERNEL32 and the C
+# runtime, and its version resource names the product and the project version.
+#   cmake -DDLL=dorvane.dll -DMACHINE=AMD64 -DOBJDUMP=x86_64-w64-mingw32-objdump -P check_windows_dll.cmake
+#   cmake -DDLL=dorvane.dll -DMACHINE=ARM64 -DREADOBJ=llvm-readobj-16 -P check_windows_dll.cmake
+# Without MACHINE the machine is not checked.
 # llvm-objdump does not list a PE file's exports, so LLVM tools go through llvm-readobj.
 if(READOBJ)
-  execute_process(COMMAND ${READOBJ} --coff-imports --coff-exports ${DLL}
+  execute_process(COMMAND ${READOBJ} --file-headers --coff-imports --coff-exports ${DLL}
                   OUTPUT_VARIABLE headers COMMAND_ERROR_IS_FATAL ANY)
+  if(MACHINE AND (NOT headers MATCHES "Machine: IMAGE_FILE_MACHINE_${MACHINE} "
+                  OR NOT headers MATCHES "Magic: 0x20B" OR NOT headers MATCHES "IMAGE_FILE_DLL"))
+    message(FATAL_ERROR "${DLL} is not a PE32+ DLL for ${MACHINE}")
+  endif()
   # Each block opens with its kind and, for imports, names the DLL on its first line.
   string(REGEX MATCHALL "(Delay)?Import {\n *Name: [^\n]+" imports "${headers}")
   list(TRANSFORM imports REPLACE "^(Delay)?Import {\n *Name: " "")
@@ -14,6 +19,13 @@ if(READOBJ)
   list(TRANSFORM exports REPLACE "^Export {\n *Ordinal: [0-9]+\n *Name: " "")
 else()
   execute_process(COMMAND ${OBJDUMP} -p ${DLL} OUTPUT_VARIABLE headers COMMAND_ERROR_IS_FATAL ANY)
+  # objdump names the machine in the file format, and the characteristics per flag.
+  set(format_AMD64 pei-x86-64)
+  set(format_ARM64 pei-aarch64-little)
+  if(MACHINE AND (NOT headers MATCHES "file format ${format_${MACHINE}}\n"
+                  OR NOT headers MATCHES "\nMagic[\t ]+020b" OR NOT headers MATCHES "\n[\t ]+DLL\n"))
+    message(FATAL_ERROR "${DLL} is not a PE32+ DLL for ${MACHINE}")
+  endif()
   string(REGEX MATCHALL "DLL Name: [^\n]+" imports "${headers}")
   list(TRANSFORM imports REPLACE "^DLL Name: " "")
   # The names stand under the "[Ordinal/Name Pointer] Table" heading, up to a blank line.
@@ -36,7 +48,7 @@ if(NOT exports STREQUAL "REALPluginMain")
   message(FATAL_ERROR "${DLL} exports '${exports}', expected only REALPluginMain")
 endif()
 list(JOIN imports ", " import_list)
-message(STATUS "${DLL}: exports REALPluginMain only; imports ${import_list}")
+message(STATUS "${DLL}: ${MACHINE} DLL, exports REALPluginMain only; imports ${import_list}")
 
 # The version resource names the product and the project's one version.
 file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/../CMakeLists.txt project_line REGEX "^project\\(dorvane VERSION ")

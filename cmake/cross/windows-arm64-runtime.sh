@@ -1,20 +1,18 @@
 #!/usr/bin/env bash
-# Builds an ARM64 Windows C/C++ runtime from Debian's source packages, links the real dorvane.dll with it and checks the DLL.
-#   cmake/cross/windows-arm64-dll.sh     (from the repository root; installs what is missing when root)
+# Builds an ARM64 Windows C/C++ runtime from Debian's source packages into
+# build/windows-arm64-sysroot (cmake/windows-arm64.cmake links with it). It is
+# kept for later runs as long as the source packages and clang keep their versions.
+#   cmake/cross/windows-arm64-runtime.sh  (installs what is missing when root)
 set -euo pipefail
 
-if [ ! -f CMakePresets.json ] || [ ! -f plugin/entry.cpp ]; then
-  echo "run this from the repository root" >&2
-  exit 2
-fi
+cd "$(dirname "$0")/../.."
 
 root=$PWD
-jobs=$(nproc 2>/dev/null || echo 2)
+jobs=${DORVANE_JOBS:-$(nproc 2>/dev/null || echo 2)}
 target=aarch64-w64-mingw32
 sysroot=$root/build/windows-arm64-sysroot
 work=$root/build/windows-arm64-runtime
 apt_dir=$root/build/windows-arm64-apt
-build=$root/build/windows-arm64
 stamp=$sysroot/.complete
 
 phase_start=$SECONDS
@@ -34,29 +32,24 @@ phase install
 resource=$sysroot/clang-resource
 cflags="--target=$target --sysroot=$sysroot -resource-dir=$resource -rtlib=compiler-rt -fuse-ld=lld-19"
 
-if [ -f "$stamp" ]; then
-  echo "reusing the runtime in $sysroot ($(cat "$stamp"))"
+source cmake/cross/private_apt.sh
+# Source lines from the machine's own apt sources, fetched through a private
+# configuration so /etc/apt and the system's package lists stay as they are.
+private_apt "$apt_dir" deb-src
+apt_get() { APT_CONFIG=$apt_dir/apt.conf apt-get "$@"; }
+apt_get update -qq
+source_version() { apt_get source --print-uris -qq "$1" | sed -n "s/^'[^']*' $1_\([^ ]*\)\.dsc .*/\1/p"; }
+key="mingw-w64 $(source_version mingw-w64), llvm-toolchain-16 $(source_version llvm-toolchain-16), clang-16 $(dpkg-query -W -f='${Version}' clang-16)"
+
+if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$key" ]; then
+  echo "reusing the runtime in $sysroot ($key)"
+  exit 0
 else
   rm -rf "$sysroot" "$work"
   mkdir -p "$work" "$resource/lib"
   ln -s "$(clang-16 -print-resource-dir)/include" "$resource/include"
 
-  # Source lines from the machine's own apt sources, fetched through a private
-  # configuration so /etc/apt and the system's package lists stay as they are.
-  mkdir -p "$apt_dir/sources.list.d" "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial"
-  : >"$apt_dir/empty.list"
-  if [ -f /etc/apt/sources.list.d/debian.sources ]; then
-    sed -E 's/^Types:.*/Types: deb-src/' /etc/apt/sources.list.d/debian.sources \
-      >"$apt_dir/sources.list.d/deb-src.sources"
-  else
-    sed -n -E 's/^deb( |\[)/deb-src\1/p' /etc/apt/sources.list >"$apt_dir/sources.list.d/deb-src.list"
-  fi
-  apt_opts=(-o Dir::Etc::SourceList="$apt_dir/empty.list"
-            -o Dir::Etc::SourceParts="$apt_dir/sources.list.d"
-            -o Dir::State::Lists="$apt_dir/lists"
-            -o Dir::Cache="$apt_dir/cache")
-  apt-get "${apt_opts[@]}" update -qq
-  (cd "$work" && apt-get "${apt_opts[@]}" source --download-only -qq mingw-w64 llvm-toolchain-16 2>&1 |
+  (cd "$work" && apt_get source --download-only -qq mingw-w64 llvm-toolchain-16 2>&1 |
      grep -v -e '^W: Download is performed unsandboxed' || true)
   mingw_tar=$(ls "$work"/mingw-w64_*.orig.tar.* | grep -v '\.asc$' | head -n 1)
   llvm_tar=$(ls "$work"/llvm-toolchain-16_*.orig.tar.* | grep -v '\.asc$' | head -n 1)
@@ -125,31 +118,8 @@ else
   cmake --install "$work/runtimes" >/dev/null
   phase "libunwind, libc++abi, libc++"
 
-  echo "mingw-w64 $(basename "$mingw_tar" | cut -d_ -f2 | sed 's/\.orig.*//'), llvm $(basename "$llvm_tar" | cut -d_ -f2 | sed 's/\.orig.*//')" >"$stamp"
+  echo "$key" >"$stamp"
   rm -rf "$work"
 fi
 
-cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/windows-arm64.cmake" \
-  -DDORVANE_SYSROOT="$sysroot" -DCMAKE_BUILD_TYPE=Release -DDORVANE_PLUGIN_ONLY=ON \
-  -DDORVANE_WERROR=ON >/dev/null
-cmake --build "$build" -j "$jobs" --target dorvane
-phase "dorvane.dll"
-
-dll=$build/bin/dorvane.dll
-file_format=$(llvm-readobj-16 --file-headers "$dll")
-grep -q 'Format: COFF-ARM64' <<<"$file_format" &&
-  grep -q 'Machine: IMAGE_FILE_MACHINE_ARM64' <<<"$file_format" &&
-  grep -q 'IMAGE_FILE_DLL' <<<"$file_format" &&
-  grep -q 'Magic: 0x20B' <<<"$file_format" || {
-  echo "$file_format" >&2
-  echo "$dll is not a PE32+ ARM64 DLL" >&2
-  exit 1
-}
-llvm-objdump-16 -f "$dll" | grep -q 'file format coff-arm64' || {
-  echo "llvm-objdump-16 does not see $dll as coff-arm64" >&2
-  exit 1
-}
-echo "$dll: PE32+ DLL, machine ARM64"
-cmake -DDLL="$dll" -DREADOBJ=llvm-readobj-16 -P cmake/check_windows_dll.cmake
-phase check
-echo "Windows ARM64 DLL: passed"
+echo "ARM64 Windows runtime ready in $sysroot ($key)"

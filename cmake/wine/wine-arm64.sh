@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Runs an ARM64 Windows program under Debian's arm64 Wine, inside the private
+# arm64 root of cmake/cross/wine-arm64-root.sh, through qemu by binfmt_misc;
+# usable as a CMake CMAKE_CROSSCOMPILING_EMULATOR. Each run gets its own mount
+# namespace with /proc, /dev and this checkout bound in at the same path, so
+# Z:<path> names the same file inside the root and out.
+#   wine-arm64.sh PROGRAM [ARGS...]   exit status is the program's
+#   wine-arm64.sh --start | --stop     the persistent server and services
+# WINE_ARM64_ROOT overrides the root (default build/wine-arm64/root).
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/wine_server.sh"
+
+shared=$(cd "$here/../.." && pwd)
+root=${WINE_ARM64_ROOT:-$shared/build/wine-arm64/root}
+if [ ! -x "$root/usr/lib/wine/wine64" ]; then
+  echo "${0##*/}: no arm64 Wine in $root; run cmake/cross/wine-arm64-root.sh" >&2
+  exit 125
+fi
+mkdir -p "$root$shared" "$root/root/prefix"
+
+# The root has no shell: the working directory is set by unshare, and the
+# environment is what Wine needs, nothing of the caller's cross settings.
+wd=$PWD
+case "$wd/" in "$shared"/*) ;; *) wd=/ ;; esac
+in_root() {
+  env -i PATH=/usr/bin:/bin HOME=/root WINEPREFIX=/root/prefix WINEDEBUG=-all \
+    WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d" \
+    unshare -m --propagation private /bin/bash -c '
+      root=$1 shared=$2 wd=$3; shift 3
+      mount -t proc proc "$root/proc" && mount --rbind /dev "$root/dev" &&
+        mount --bind "$shared" "$root$shared" || exit 125
+      exec unshare --root="$root" --wd="$wd" "$@"' bash "$root" "$shared" "$wd" "$@"
+}
+wine_launcher=(in_root)
+
+case "${1:-}" in
+  --stop) wine_stop_server; exit 0 ;;
+  --start) wine_ensure_server "$root/../server.lock"; exit 0 ;;
+  "") echo "usage: ${0##*/} PROGRAM [ARGS...] | --start | --stop" >&2; exit 2 ;;
+esac
+wine_ensure_server "$root/../server.lock"
+in_root /usr/lib/wine/wine64 "$@"

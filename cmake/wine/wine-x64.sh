@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Runs an x86-64 Windows program under Debian's Wine, as a CMake
+# CMAKE_CROSSCOMPILING_EMULATOR. The prefix is WINE_X64_PREFIX, by default
+# build/wine-x64/prefix in this checkout.
+#   wine-x64.sh PROGRAM [ARGS...]   exit status is the program's
+#   wine-x64.sh --start | --stop     the persistent server and services
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/wine_server.sh"
+
+export WINEPREFIX=${WINE_X64_PREFIX:-$here/../../build/wine-x64/prefix}
+export WINEDEBUG=-all
+# No Mono or Gecko installer prompts, and a crash ends the process instead of starting winedbg.
+export WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d"
+mkdir -p "$WINEPREFIX"
+wine_launcher=(env)
+
+case "${1:-}" in
+  --stop) wine_stop_server; exit 0 ;;
+  --start) wine_ensure_server "$WINEPREFIX/../server.lock"; exit 0 ;;
+  "") echo "usage: ${0##*/} PROGRAM [ARGS...] | --start | --stop" >&2; exit 2 ;;
+esac
+wine_ensure_server "$WINEPREFIX/../server.lock"
+exec /usr/lib/wine/wine64 "$@"

@@ -1,0 +1,30 @@
+# A persistent wineserver with Wine's services, shared by every program run
+# through a wrapper (sourced by wine-x64.sh and wine-arm64.sh). The server
+# and services start with their standard streams closed: started from inside
+# a test they would hold the test runner's output pipe open until they exit.
+# They stop by themselves when idle for five minutes, or on --stop.
+#   wine_launcher=(COMMAND...)  runs a Wine program (wine64, wineserver64) by its absolute path
+#   wine_ensure_server LOCKFILE / wine_stop_server
+wine_idle_seconds=300
+
+wine_ensure_server() {
+  local lock=$1 status=0
+  exec 9>"$lock"
+  flock 9
+  # 0: started now; 2: one is already running for this prefix.
+  "${wine_launcher[@]}" /usr/lib/wine/wineserver64 -p$wine_idle_seconds </dev/null >/dev/null 2>&1 9>&- || status=$?
+  if [ $status -eq 0 ]; then
+    "${wine_launcher[@]}" /usr/lib/wine/wine64 wineboot </dev/null >/dev/null 2>&1 9>&- || status=$?
+  elif [ $status -eq 2 ]; then
+    status=0
+  fi
+  exec 9>&-
+  if [ $status -ne 0 ]; then
+    echo "${0##*/}: could not start the wineserver (status $status)" >&2
+    exit 125
+  fi
+}
+
+wine_stop_server() {
+  timeout -k 5 30 "${wine_launcher[@]}" /usr/lib/wine/wineserver64 -k </dev/null >/dev/null 2>&1 || true
+}

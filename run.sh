@@ -4,13 +4,12 @@
 #   ./run.sh test   build everything and pass the whole test suite: the tests,
 #                   the same tests under AddressSanitizer+UBSan and under
 #                   ThreadSanitizer, bounded fuzzing, valgrind memcheck of a
-#                   hostsim run, the Windows ARM64 compile gate, the real
-#                   ARM64 dorvane.dll linked against an ARM64 Windows runtime
-#                   built from Debian's sources, the Windows x86-64 DLL's
-#                   exports and imports, and that DLL
-#                   loaded by a small Windows host under Wine, and the suite
-#                   built for Linux aarch64 and run under qemu-user, and the
-#                   consumer example built against a fresh install
+#                   hostsim run, the Windows ARM64 compile gate, the
+#                   workflow presets of the cross targets (Linux aarch64
+#                   under qemu, Windows x86-64 under Wine, and Windows ARM64,
+#                   runtime from Debian's sources, under arm64 Wine in a
+#                   private root), and the consumer example built against a
+#                   fresh install
 #   ./run.sh quick  the debug build and its tests only (the debug build also
 #                   runs the benchmark binary once, briefly, so it cannot rot)
 #   ./run.sh release [FOLDER]  the release archive of every target, in one
@@ -27,10 +26,13 @@ base_packages=(cmake ninja-build g++ pkg-config libffi-dev libcli11-dev nlohmann
 bench_packages=(libbenchmark-dev libicu-dev binutils)
 test_packages=(libgtest-dev libgmock-dev libbenchmark-dev libicu-dev valgrind python3-jsonschema
                clang-14 libclang-rt-14-dev clang-16 mingw-w64 g++-mingw-w64-x86-64-posix)
+# ... and the cross targets' (the scripts in cmake/cross add what they need).
+cross_packages=(g++-aarch64-linux-gnu qemu-user-static binfmt-support googletest binutils
+                libffi-dev:arm64 libicu-dev:arm64 wine64 wine lld-19 llvm-16)
 
 source cmake/ensure_packages.sh
 
-jobs=$(nproc 2>/dev/null || echo 2)
+jobs=${DORVANE_JOBS:-$(nproc 2>/dev/null || echo 2)}
 
 # Builds a preset and passes its tests. Sanitizer reports go to files (the
 # tests point standard error at hostsim's log capture), so any report file
@@ -116,19 +118,40 @@ run_install_check() {
   ctest --test-dir "$consumer" --output-on-failure
 }
 
-# The plug-in's sources must also compile for Windows on 64-bit Arm, and the
-# DLL, linked for x86-64 with MinGW-w64, must export only the entry point and
-# import only from Windows itself.
+# The plug-in's sources must also compile with Debian's clang for Windows on
+# 64-bit Arm (headers only, no runtime).
 run_windows_gate() {
   echo "== Windows ARM64 compile gate"
   cmake --preset windows-arm64-gate >/dev/null
   cmake --build --preset windows-arm64-gate -j "$jobs"
   echo "Windows ARM64 compile gate: passed"
-  echo "== Windows x86-64 DLL"
-  cmake --preset windows-x64-mingw >/dev/null
-  cmake --build --preset windows-x64-mingw -j "$jobs"
-  cmake -DDLL=build/windows-x64-mingw/bin/dorvane.dll -DOBJDUMP=x86_64-w64-mingw32-objdump \
-        -P cmake/check_windows_dll.cmake
+}
+
+# A cross target's workflow preset: configure, build, and the tests through
+# its emulator. A Wine target's server is stopped afterwards.
+run_workflow() {
+  local preset=$1 started=$SECONDS status=0
+  echo "== workflow: $preset"
+  CMAKE_BUILD_PARALLEL_LEVEL=$jobs CTEST_PARALLEL_LEVEL=$jobs cmake --workflow --preset "$preset" || status=$?
+  case "$preset" in
+    windows-x64) cmake/wine/wine-x64.sh --stop ;;
+    windows-arm64) cmake/wine/wine-arm64.sh --stop ;;
+  esac
+  echo "== workflow $preset: $((SECONDS - started)) s"
+  return $status
+}
+
+# What CMake cannot do for the cross targets: binfmt_misc for aarch64, the
+# ARM64 Windows runtime and libffi from Debian's sources, and the private arm64
+# Wine root. Each is cached under build/ by the versions it comes from.
+prepare_cross() {
+  local started=$SECONDS
+  cmake/cross/binfmt-aarch64.sh
+  DORVANE_JOBS=$jobs cmake/cross/windows-arm64-runtime.sh
+  DORVANE_JOBS=$jobs cmake/cross/windows-libffi.sh arm64
+  DORVANE_JOBS=$jobs cmake/cross/windows-libffi.sh x64
+  cmake/cross/wine-arm64-root.sh
+  echo "== cross preparation: $((SECONDS - started)) s"
 }
 
 # The DLLs, like the .so (a test of the suite), carry nothing of the test seam.
@@ -161,10 +184,12 @@ case "${1:-}" in
     run_function_check
     run_fuzzers "${FUZZ_SECONDS:-45}"
     run_windows_gate
-    cmake/cross/windows-arm64-dll.sh
-    run_seam_check build/windows-x64-mingw/bin/dorvane.dll build/windows-arm64/bin/dorvane.dll
-    cmake/cross/windows-x64-wine.sh
-    cmake/cross/linux-aarch64.sh
+    ensure_packages "${cross_packages[@]}"
+    prepare_cross
+    run_workflow linux-aarch64
+    run_workflow windows-x64
+    run_workflow windows-arm64
+    run_seam_check build/windows-x64/bin/dorvane.dll build/windows-arm64/bin/dorvane.dll
     echo "All checks passed."
     ;;
   release)

@@ -1,4 +1,4 @@
-# Windows on 64-bit Arm with clang-16, lld-19 and the runtime that cmake/cross/windows-arm64-dll.sh builds.
+# Windows on 64-bit Arm with clang-16, lld-19 and the runtime that cmake/cross/windows-arm64-runtime.sh builds.
 # The C++ runtime (libc++, libc++abi, libunwind, compiler-rt) is linked in
 # statically, so the DLL needs only KERNEL32 and the UCRT.
 set(CMAKE_SYSTEM_NAME Windows)

@@ -1,4 +1,4 @@
-// Text conversion between the host's encoding codes, done with iconv.
+// Text conversion between the host's encoding codes, by the platform's converter.
 #pragma once
 
 #include <cstdint>
@@ -7,10 +7,6 @@
 #include <string_view>
 
 namespace hostsim {
-
-// The iconv name of a host encoding code, or null for a code hostsim does not
-// know (and for kEncodingUnspecified, which has no character set).
-const char* IconvNameOf(std::uint32_t encoding) noexcept;
 
 // Converts bytes from one host encoding to another. A string of unspecified
 // encoding (0xFFFF) is taken as raw bytes: converting from or to it copies

@@ -1,9 +1,6 @@
 // The Host: loading and starting a plug-in, and what tests read back from it.
 #include "hostsim/host.h"
 
-#include <dlfcn.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <stdexcept>
@@ -11,6 +8,7 @@
 
 #include "hostsim/encodings.h"
 #include "hostsim/host_state.h"
+#include "hostsim/platform/platform.h"
 #include "hostsim/plugin_loader.h"
 
 namespace hostsim {
@@ -32,22 +30,16 @@ void ApplyEnvironment(HostState& state) {
   state.environmentApplied = true;
   for (const auto& name : state.options.unsetEnvironment) {
     SaveOnce(state, name);
-    unsetenv(name.c_str());
+    platform::SetEnvironmentValue(name, std::nullopt);
   }
   for (const auto& [name, value] : state.options.environment) {
     SaveOnce(state, name);
-    setenv(name.c_str(), value.c_str(), 1);
+    platform::SetEnvironmentValue(name, value);
   }
 }
 
 void RestoreEnvironment(HostState& state) {
-  for (const auto& [name, value] : state.savedEnvironment) {
-    if (value) {
-      setenv(name.c_str(), value->c_str(), 1);
-    } else {
-      unsetenv(name.c_str());
-    }
-  }
+  for (const auto& [name, value] : state.savedEnvironment) platform::SetEnvironmentValue(name, value);
 }
 
 void RunPluginMain(HostState& state) {
@@ -74,8 +66,7 @@ Host::~Host() {
   ReleaseRaisedObjects(*state_);
   FreeAllObjects(*state_);
   RestoreEnvironment(*state_);
-  if (state_->library) dlclose(state_->library);
-  if (state_->keptCopy >= 0) close(state_->keptCopy);
+  UnloadPluginCopy(state_->library, state_->keptCopy);
   gActiveState.store(state_->previousActive);
 }
 

@@ -14,7 +14,7 @@ namespace hostsim {
 inline constexpr std::uint64_t kLargestPluginFile = std::uint64_t{1} << 30;
 
 struct LoadedPlugin {
-  void* library = nullptr;       // for dlclose
+  void* library = nullptr;       // for UnloadPluginCopy
   PluginMain pluginMain = nullptr;
   int keptCopy = -1;             // a copy held open while loaded (one in memory), closed after dlclose
 };
@@ -36,5 +36,8 @@ std::variant<std::filesystem::path, std::string> MakePrivateFolder();
 // On failure: one line saying what was wrong.
 std::variant<LoadedPlugin, std::string> LoadPluginCopy(const std::filesystem::path& plugin,
                                                        const std::filesystem::path& folder = {});
+
+// Unloads what LoadPluginCopy loaded (either may be unset).
+void UnloadPluginCopy(void* library, int keptCopy);
 
 }  // namespace hostsim

@@ -252,4 +252,9 @@ std::variant<LoadedPlugin, std::string> LoadPluginCopy(const std::filesystem::pa
   return LoadedPlugin{library, reinterpret_cast<PluginMain>(entry), kept};
 }
 
+void UnloadPluginCopy(void* library, int keptCopy) {
+  if (library) dlclose(library);
+  if (keptCopy >= 0) close(keptCopy);
+}
+
 }  // namespace hostsim

@@ -6,10 +6,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
+#include <thread>
+#include <mutex>
 
 namespace hostsim {
 
@@ -48,44 +51,67 @@ int AboveStandardStreams(int fd) {
 
 }  // namespace
 
+struct LogCapture::Channel {
+  void Flush();
+  void ReadMessages();
+  void Send(const std::string& message) const;
+
+  int savedStandardError_ = -1;  // fd 2 as it was, restored at the end
+  int readEnd_ = -1;
+  int writeEnd_ = -1;            // hostsim's own handle on the end that fd 2 now is
+  bool echo_ = false;            // HOSTSIM_ECHO_LOG: also show lines on the real stderr
+  std::thread reader_;
+
+  std::mutex mutex_;
+  std::condition_variable flushed_;
+  std::vector<std::string> lines_;
+  std::uint64_t flushesSent_ = 0;
+  std::uint64_t flushesSeen_ = 0;
+  bool readerStopped_ = false;
+};
+
 LogCapture::LogCapture(bool capture) {
   if (!capture) return;
   int ends[2];
   if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) != 0) return;
   ends[0] = AboveStandardStreams(ends[0]);
   ends[1] = AboveStandardStreams(ends[1]);
-  savedStandardError_ = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
-  if (ends[0] < 0 || ends[1] < 0 || savedStandardError_ < 0 || dup2(ends[1], STDERR_FILENO) < 0) {
-    if (savedStandardError_ >= 0) close(savedStandardError_);
-    savedStandardError_ = -1;
+  int saved = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+  if (ends[0] < 0 || ends[1] < 0 || saved < 0 || dup2(ends[1], STDERR_FILENO) < 0) {
+    if (saved >= 0) close(saved);
     if (ends[0] >= 0) close(ends[0]);
     if (ends[1] >= 0) close(ends[1]);
     return;
   }
-  SendSanitizerReportsTo(savedStandardError_);
-  readEnd_ = ends[0];
-  writeEnd_ = ends[1];
-  echo_ = std::getenv("HOSTSIM_ECHO_LOG") != nullptr;
-  reader_ = std::thread([this] { ReadMessages(); });
+  SendSanitizerReportsTo(saved);
+  channel_ = std::make_unique<Channel>();
+  channel_->savedStandardError_ = saved;
+  channel_->readEnd_ = ends[0];
+  channel_->writeEnd_ = ends[1];
+  channel_->echo_ = std::getenv("HOSTSIM_ECHO_LOG") != nullptr;
+  channel_->reader_ = std::thread([channel = channel_.get()] { channel->ReadMessages(); });
 }
 
 LogCapture::~LogCapture() {
   if (!Active()) return;
-  Send(std::string(kStopMarker));
-  reader_.join();
-  dup2(savedStandardError_, STDERR_FILENO);
+  Channel& c = *channel_;
+  c.Send(std::string(kStopMarker));
+  c.reader_.join();
+  dup2(c.savedStandardError_, STDERR_FILENO);
   SendSanitizerReportsTo(STDERR_FILENO);
-  close(savedStandardError_);
-  close(writeEnd_);
-  close(readEnd_);
+  close(c.savedStandardError_);
+  close(c.writeEnd_);
+  close(c.readEnd_);
 }
 
-void LogCapture::Send(const std::string& message) const {
+bool LogCapture::Active() const { return channel_ != nullptr; }
+
+void LogCapture::Channel::Send(const std::string& message) const {
   while (send(writeEnd_, message.data(), message.size(), MSG_NOSIGNAL) < 0 && errno == EINTR) {
   }
 }
 
-void LogCapture::ReadMessages() {
+void LogCapture::Channel::ReadMessages() {
   std::string buffer(kLargestMessage, '\0');
   for (;;) {
     ssize_t size = recv(readEnd_, buffer.data(), buffer.size(), 0);
@@ -116,7 +142,7 @@ void LogCapture::ReadMessages() {
   }
 }
 
-void LogCapture::Flush() {
+void LogCapture::Channel::Flush() {
   std::uint64_t number;
   {
     std::lock_guard lock(mutex_);
@@ -130,16 +156,16 @@ void LogCapture::Flush() {
 
 std::vector<std::string> LogCapture::Lines() {
   if (!Active()) return {};
-  Flush();
-  std::lock_guard lock(mutex_);
-  return lines_;
+  channel_->Flush();
+  std::lock_guard lock(channel_->mutex_);
+  return channel_->lines_;
 }
 
 void LogCapture::Clear() {
   if (!Active()) return;
-  Flush();
-  std::lock_guard lock(mutex_);
-  lines_.clear();
+  channel_->Flush();
+  std::lock_guard lock(channel_->mutex_);
+  channel_->lines_.clear();
 }
 
 }  // namespace hostsim

@@ -6,6 +6,10 @@ function(dorvane_warnings target)
     target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow -Wformat=2
                                              -Wnon-virtual-dtor -Wold-style-cast)
   endif()
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    # GCC 12 flags libstdc++'s own string concatenation at -O3 (a false positive, gone in 13).
+    target_compile_options(${target} PRIVATE -Wno-restrict)
+  endif()
   if(DORVANE_WERROR)
     if(MSVC)
       target_compile_options(${target} PRIVATE /WX)

@@ -10,6 +10,8 @@ endif()
 # try_compile projects read this file again and need the same sysroot.
 list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES DORVANE_SYSROOT)
 
+set(CMAKE_C_COMPILER clang-16)
+set(CMAKE_C_COMPILER_TARGET aarch64-w64-mingw32)
 set(CMAKE_CXX_COMPILER clang++-16)
 set(CMAKE_CXX_COMPILER_TARGET aarch64-w64-mingw32)
 set(CMAKE_RC_COMPILER llvm-windres-16)
@@ -22,6 +24,7 @@ set(CMAKE_SYSROOT ${DORVANE_SYSROOT})
 set(_compile "-resource-dir=${DORVANE_SYSROOT}/clang-resource -stdlib=libc++")
 set(_link "${_compile} -rtlib=compiler-rt -unwindlib=libunwind -fuse-ld=lld-19 -static")
 set(CMAKE_CXX_FLAGS_INIT "${_compile}")
+set(CMAKE_C_FLAGS_INIT "-resource-dir=${DORVANE_SYSROOT}/clang-resource")
 set(CMAKE_EXE_LINKER_FLAGS_INIT "${_link}")
 set(CMAKE_SHARED_LINKER_FLAGS_INIT "${_link}")
 set(CMAKE_MODULE_LINKER_FLAGS_INIT "${_link}")
@@ -30,6 +33,12 @@ set(CMAKE_MODULE_LINKER_FLAGS_INIT "${_link}")
 set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/wine/wine-arm64.sh)
 
 set(CMAKE_FIND_ROOT_PATH ${DORVANE_SYSROOT})
+# libffi (cmake/cross/windows-libffi.sh) is installed into the sysroot.
+set(ENV{PKG_CONFIG_LIBDIR} ${DORVANE_SYSROOT}/lib/pkgconfig)
+set(ENV{PKG_CONFIG_PATH} "")
+# No Windows GoogleTest or JSON package exists: GoogleTest is built from source,
+# the header-only packages are taken from Debian.
+set(CMAKE_PROJECT_dorvane_INCLUDE ${CMAKE_CURRENT_LIST_DIR}/cross/windows_packages.cmake)
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)

@@ -26,8 +26,9 @@ class LogCapture {
   std::vector<std::string> Lines();
   void Clear();  // forgets every line written before the call
 
+  struct Channel;  // the platform side's state
+
  private:
-  struct Channel;
   std::unique_ptr<Channel> channel_;
 };
 

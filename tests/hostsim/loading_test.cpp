@@ -9,6 +9,7 @@
 #include <string>
 
 #include "hostsim/host.h"
+#include "hostsim/platform/platform.h"
 #include "tests/support/plugin_file.h"
 
 namespace {
@@ -52,8 +53,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& param) { return param.param.description; });
 
 TEST(Loading, TheEnvironmentIsSetForTheStartUpAndPutBackAfterwards) {
-  setenv("HOSTSIM_TEST_KEPT", "outer", 1);
-  setenv("ZVKDEBUG", "outer", 1);
+  using hostsim::platform::SetEnvironmentValue;
+  SetEnvironmentValue("HOSTSIM_TEST_KEPT", "outer");
+  SetEnvironmentValue("ZVKDEBUG", "outer");
   {
     HostOptions options;
     options.environment = {{"HOSTSIM_TEST_KEPT", "inner"}};
@@ -64,8 +66,8 @@ TEST(Loading, TheEnvironmentIsSetForTheStartUpAndPutBackAfterwards) {
   }
   EXPECT_STREQ(std::getenv("HOSTSIM_TEST_KEPT"), "outer");
   EXPECT_STREQ(std::getenv("ZVKDEBUG"), "outer");
-  unsetenv("HOSTSIM_TEST_KEPT");
-  unsetenv("ZVKDEBUG");
+  SetEnvironmentValue("HOSTSIM_TEST_KEPT", std::nullopt);
+  SetEnvironmentValue("ZVKDEBUG", std::nullopt);
 }
 
 TEST(Loading, ASecondLoadIntoOneHostIsRefused) {

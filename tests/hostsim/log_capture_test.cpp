@@ -1,10 +1,15 @@
-// hostsim's capture of standard error: each write is one line, none is lost
-// or torn, and every line written before LogLines() is in it.
+// hostsim's capture of the plug-in's log (standard error; the debugger
+// output on Windows): each write is one line, none is lost or torn, and every
+// line written before LogLines() is in it.
 #include <gtest/gtest.h>
 
+#if defined(_WIN32)
+#include <windows.h>
+#else
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
+#endif
 
 #include <string>
 #include <thread>
@@ -14,11 +19,16 @@
 
 namespace {
 
-// As the plug-in writes a line on this platform: text and "\n" in one writev.
+// As the plug-in writes a line on this platform: one OutputDebugStringA call,
+// or text and "\n" in one writev.
 void WriteLine(const std::string& line) {
+#if defined(_WIN32)
+  OutputDebugStringA(line.c_str());
+#else
   char newline = '\n';
   iovec parts[2] = {{const_cast<char*>(line.data()), line.size()}, {&newline, 1}};
   ASSERT_EQ(writev(STDERR_FILENO, parts, 2), static_cast<ssize_t>(line.size() + 1));
+#endif
 }
 
 TEST(LogCapture, EachWriteIsOneLineKeptExactly) {
@@ -62,6 +72,18 @@ TEST(LogCapture, LinesFromManyThreadsArriveWholeAndInEachThreadsOrder) {
   }
 }
 
+#if defined(_WIN32)
+TEST(LogCapture, AnEndedHostGivesTheLinesBackToTheOneBeforeIt) {
+  hostsim::Host outer;
+  {
+    hostsim::Host inner;
+    WriteLine("inner");
+    EXPECT_EQ(inner.LogLines(), std::vector<std::string>{"inner"});
+  }
+  WriteLine("outer");
+  EXPECT_EQ(outer.LogLines(), std::vector<std::string>{"outer"});
+}
+#else
 TEST(LogCapture, StandardErrorIsRestoredWhenTheHostEnds) {
   struct stat before{}, after{};
   ASSERT_EQ(fstat(STDERR_FILENO, &before), 0);
@@ -75,5 +97,6 @@ TEST(LogCapture, StandardErrorIsRestoredWhenTheHostEnds) {
   EXPECT_EQ(before.st_dev, after.st_dev);
   EXPECT_EQ(before.st_ino, after.st_ino);
 }
+#endif
 
 }  // namespace

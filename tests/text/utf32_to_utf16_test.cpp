@@ -1,10 +1,14 @@
 // ConvertUTF32ToUTF16 on each of its paths: the conversion table value by
 // value at every position of the kernel's steps, and valid text cross-checked
-// against ICU's own UTF-32 to UTF-16 conversion.
+// against ICU's own UTF-32 to UTF-16 conversion where ICU is there (it is not
+// packaged for the Windows targets).
 #include "text/utf32_to_utf16.h"
 
 #include <gtest/gtest.h>
+#if __has_include(<unicode/ustring.h>)
 #include <unicode/ustring.h>
+#define DORVANE_TEST_HAS_ICU 1
+#endif
 
 #include <cstdint>
 #include <cstring>
@@ -127,6 +131,7 @@ TEST_P(ConversionPath, LargestOutputIsTwoUnitsPerValue) {
   EXPECT_EQ(UTF16CapacityForUTF32(199), 399u);
 }
 
+#if DORVANE_TEST_HAS_ICU
 // Generated valid text of every shape; ICU's answer is the reference.
 std::vector<std::uint32_t> RandomCodePoints(std::mt19937& random, std::size_t count, int asciiPercent) {
   std::uniform_int_distribution<int> percent(0, 99);
@@ -165,6 +170,7 @@ TEST_P(ConversionPath, AgreesWithICUOnValidText) {
     }
   }
 }
+#endif  // DORVANE_TEST_HAS_ICU
 
 // The table read one value at a time: the reference for arbitrary values.
 std::u16string ConvertValueByValue(const std::vector<std::uint32_t>& values) {

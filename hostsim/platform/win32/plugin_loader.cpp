@@ -1,0 +1,106 @@
+// Private copies of plug-in files, loaded with LoadLibraryW.
+#include "hostsim/plugin_loader.h"
+
+#include <windows.h>
+
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+
+namespace hostsim {
+
+namespace {
+
+constexpr wchar_t kCopyPrefix[] = L"hostsim-plugin-";
+
+// Copies waiting for their module to go away: a loaded DLL cannot be deleted,
+// and a plug-in that pins itself never goes, so each load also sweeps the
+// copies that earlier processes left behind.
+std::mutex gCopiesMutex;
+std::unordered_map<void*, std::wstring> gCopies;
+
+std::string SystemMessage(DWORD error) {
+  char* text = nullptr;
+  DWORD size = FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                              nullptr, error, 0, reinterpret_cast<char*>(&text), 0, nullptr);
+  std::string message = size && text ? std::string(text, size) : "error " + std::to_string(error);
+  if (text) LocalFree(text);
+  while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == '.'))
+    message.pop_back();
+  return message;
+}
+
+std::wstring TempFolder() {
+  wchar_t folder[MAX_PATH + 1];
+  DWORD size = GetTempPathW(MAX_PATH + 1, folder);
+  return size ? std::wstring(folder, size) : std::wstring(L".\\");
+}
+
+void SweepStaleCopies(const std::wstring& folder) {
+  WIN32_FIND_DATAW found;
+  HANDLE search = FindFirstFileW((folder + kCopyPrefix + L"*.dll").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return;
+  do {
+    DeleteFileW((folder + found.cFileName).c_str());  // fails, harmlessly, for copies still loaded
+  } while (FindNextFileW(search, &found));
+  FindClose(search);
+}
+
+// A fresh file name in the temporary folder, made of the process id and a counter.
+std::wstring NewCopyPath(const std::wstring& folder) {
+  static std::atomic<unsigned> counter{0};
+  return folder + kCopyPrefix + std::to_wstring(GetCurrentProcessId()) + L"-" +
+         std::to_wstring(counter.fetch_add(1)) + L".dll";
+}
+
+}  // namespace
+
+std::variant<LoadedPlugin, std::string> LoadPluginCopy(const std::filesystem::path& plugin) {
+  std::error_code error;
+  if (!std::filesystem::exists(plugin, error)) return "no such file: " + plugin.string();
+
+  std::wstring folder = TempFolder();
+  SweepStaleCopies(folder);
+  std::wstring copy = NewCopyPath(folder);
+  if (!CopyFileW(plugin.wstring().c_str(), copy.c_str(), TRUE)) {
+    return "cannot make a private copy of " + plugin.string() + ": " + SystemMessage(GetLastError());
+  }
+
+  // No error boxes: a broken file is reported, not shown.
+  UINT previousMode = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+  HMODULE library = LoadLibraryExW(copy.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+  DWORD loadError = GetLastError();
+  SetErrorMode(previousMode);
+  if (!library) {
+    DeleteFileW(copy.c_str());
+    return "not a loadable library: " + plugin.string() + ": " + SystemMessage(loadError);
+  }
+
+  FARPROC entry = GetProcAddress(library, "REALPluginMain");
+  if (!entry) {
+    FreeLibrary(library);
+    DeleteFileW(copy.c_str());
+    return "no REALPluginMain in " + plugin.string();
+  }
+  {
+    std::lock_guard lock(gCopiesMutex);
+    gCopies[library] = copy;
+  }
+  return LoadedPlugin{library, reinterpret_cast<PluginMain>(reinterpret_cast<void*>(entry))};
+}
+
+void UnloadPluginCopy(void* library) {
+  std::wstring copy;
+  {
+    std::lock_guard lock(gCopiesMutex);
+    if (auto found = gCopies.find(library); found != gCopies.end()) {
+      copy = found->second;
+      gCopies.erase(found);
+    }
+  }
+  FreeLibrary(static_cast<HMODULE>(library));
+  if (!copy.empty()) DeleteFileW(copy.c_str());
+}
+
+}  // namespace hostsim

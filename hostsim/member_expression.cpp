@@ -2,8 +2,11 @@
 #include "hostsim/member_expression.h"
 
 #include <cctype>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
+#include <string>
 
 #include "hostsim/declaration.h"
 
@@ -31,6 +34,23 @@ std::optional<std::string> ParseQuoted(std::string_view text) {
   return bytes;
 }
 
+// The whole text as a double, in from_chars' general form. Where the C++
+// library has no floating-point from_chars (libc++ 16), strtod reads it, after
+// the forms from_chars refuses (spaces, hexadecimal) are refused first.
+bool ParseReal(const char* first, const char* last, double& real) {
+#if defined(__cpp_lib_to_chars)
+  auto [end, error] = std::from_chars(first, last, real);
+  return error == std::errc() && end == last;
+#else
+  std::string text(first, last);
+  if (text.empty() || text.find_first_of(" \t\n\v\f\rxX") != std::string::npos || text[0] == '+') return false;
+  char* end = nullptr;
+  errno = 0;
+  real = std::strtod(text.c_str(), &end);
+  return errno == 0 && end == text.c_str() + text.size();
+#endif
+}
+
 std::optional<Value> ParseNumber(std::string_view text) {
   const char* first = text.data();
   const char* last = text.data() + text.size();
@@ -39,8 +59,7 @@ std::optional<Value> ParseNumber(std::string_view text) {
   auto [integerEnd, integerError] = std::from_chars(first, last, integer);
   if (integerError == std::errc() && integerEnd == last) return Value{integer};
   double real = 0;
-  auto [realEnd, realError] = std::from_chars(first, last, real);
-  if (realError == std::errc() && realEnd == last && std::isfinite(real)) return Value{real};
+  if (ParseReal(first, last, real) && std::isfinite(real)) return Value{real};
   return std::nullopt;
 }
 

@@ -19,6 +19,18 @@ namespace {
 
 ChildResult Hostsim(const std::vector<std::string>& arguments) { return RunChild(HOSTSIM_TOOL, arguments); }
 
+// How the guard names a processor fault on this system, and what the loader
+// says of another architecture's library.
+#if defined(_WIN32)
+constexpr const char* kFaultName = "EXCEPTION_ACCESS_VIOLATION";
+constexpr const char* kWrongArchitecture = "not a loadable library: ";
+#else
+constexpr const char* kFaultName = "SIGSEGV";
+constexpr const char* kWrongArchitecture = "wrong ELF class: ELFCLASS32";
+#endif
+
+std::string FileName(const std::string& path) { return std::filesystem::path(path).filename().string(); }
+
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
   std::istringstream stream(text);
@@ -42,8 +54,8 @@ TEST(Listing, ShowsTheHostTheLevelAndEachClassAsDeclared) {
   EXPECT_EQ(run.standardError, "");
   std::vector<std::string> lines = Lines(run.standardOutput);
   ASSERT_FALSE(lines.empty());
-  EXPECT_EQ(lines[0], "libdorvane.so: 3 classes registered at host 2025.01 (development environment), interface "
-                      "level 13, 0 diagnostic lines, no leaks");
+  EXPECT_EQ(lines[0], FileName(DORVANE_PLUGIN) + ": 3 classes registered at host 2025.01 (development environment), "
+                      "interface level 13, 0 diagnostic lines, no leaks");
   const std::string& out = run.standardOutput;
   EXPECT_LT(out.find("Class NSCalendarZVK"), out.find("Class NSDateComponentsZVK"));
   EXPECT_LT(out.find("Class NSDateComponentsZVK"), out.find("Class NSTimeZoneZVK"));
@@ -292,7 +304,8 @@ TEST(MalformedPlugin, ListsWhatItRegisteredAndRefusesWhatCannotBeCalled) {
 TEST(MalformedPlugin, CrashingMemberGivesOneLineAndItsOwnStatus) {
   ChildResult run = Hostsim({"--call", "MalformedRecord.Crash", MALFORMED_PLUGIN});
   EXPECT_EQ(run.exitStatus, 3);
-  EXPECT_EQ(run.standardError, "hostsim: the process stopped with SIGSEGV while calling MalformedRecord.Crash\n");
+  EXPECT_EQ(run.standardError,
+            std::string("hostsim: the process stopped with ") + kFaultName + " while calling MalformedRecord.Crash\n");
 }
 
 struct BadInputCase {
@@ -312,12 +325,23 @@ class BadInputTest : public testing::TestWithParam<BadInputCase> {
     std::filesystem::create_directories(folder);
     nonElf_ = (folder / "notes.so").string();
     std::ofstream(nonElf_) << "just some text\n";
-    // The malformed plug-in with its ELF class byte saying 32-bit: another architecture's library.
+    // The malformed plug-in marked as 32-bit x86 (ELF: its class byte; PE: the
+    // machine field behind the offset at 0x3C): another architecture's library.
     wrongClass_ = (folder / "wrong-class.so").string();
     std::filesystem::copy_file(MALFORMED_PLUGIN, wrongClass_, std::filesystem::copy_options::overwrite_existing);
     std::fstream file(wrongClass_, std::ios::in | std::ios::out | std::ios::binary);
+#if defined(_WIN32)
+    char offset[4] = {};
+    file.seekg(0x3C);
+    file.read(offset, 4);
+    file.seekp(static_cast<unsigned char>(offset[0]) | static_cast<unsigned char>(offset[1]) << 8);
+    file.seekp(4, std::ios::cur);
+    file.put('\x4C');
+    file.put('\x01');
+#else
     file.seekp(4);
     file.put(1);
+#endif
   }
   static void TearDownTestSuite() {
     std::error_code ignored;
@@ -352,7 +376,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::ValuesIn(std::vector<BadInputCase>{
         {"NoSuchFile", {"/no/such/plugin.so"}, "no such file: /no/such/plugin.so"},
         {"NotALibrary", {"{nonelf}"}, "not a loadable library: "},
-        {"WrongArchitecture", {"{32bit}"}, "wrong ELF class: ELFCLASS32"},
+        {"WrongArchitecture", {"{32bit}"}, kWrongArchitecture},
         {"NoEntry", {PLUGIN_WITHOUT_ENTRY}, "no REALPluginMain"},
         {"MatrixNoSuchFile", {"--matrix", "/no/such/plugin.so"}, "no such file: /no/such/plugin.so"},
         {"LintNotALibrary", {"--lint", "{nonelf}"}, "not a loadable library: "},

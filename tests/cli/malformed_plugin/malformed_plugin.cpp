@@ -5,7 +5,11 @@
 // them and reaches PluginRegisterClass through the resolver, as any plug-in
 // does, and writes one warning of its own for older hosts. One
 // method works, so members can still be called, and one crashes.
+#if defined(_WIN32)
+#include <windows.h>
+#else
 #include <unistd.h>
+#endif
 
 #include <csignal>
 #include <cstdint>
@@ -23,9 +27,16 @@ void* const kStored = hostsim::kStoredValueAccessor;  // the host reads and writ
 
 std::int64_t Answer(void* /*self*/) { return 42; }
 
-// Stops the process, as a faulty member would.
+// Stops the process, as a faulty member would: on Windows with an access
+// violation (raise would only end the process quietly), elsewhere with the
+// signal itself, which no sanitizer takes for a fault of the tests.
 std::int64_t Crash(void* /*self*/) {
+#if defined(_WIN32)
+  volatile int* volatile nowhere = nullptr;
+  *nowhere = 1;
+#else
   std::raise(SIGSEGV);
+#endif
   return 0;
 }
 
@@ -49,9 +60,12 @@ RawClass gMalformed = {
 
 RawClass gPhoneOnly = {.version = 13, .name = "PhoneOnly", .flags = 0x400};
 
-// One diagnostic line, written in one call as plug-ins do where there is no
-// debugger output.
+// One diagnostic line, written in one call as plug-ins do: to the debugger
+// output on Windows, to standard error elsewhere.
 void Report(const char* line) {
+#if defined(_WIN32)
+  OutputDebugStringA(line);
+#else
   char buffer[256];
   std::size_t length = std::strlen(line);
   if (length + 1 > sizeof buffer) return;
@@ -59,6 +73,7 @@ void Report(const char* line) {
   buffer[length] = '\n';
   ssize_t ignored = write(STDERR_FILENO, buffer, length + 1);
   (void)ignored;
+#endif
 }
 
 }  // namespace

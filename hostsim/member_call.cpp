@@ -347,7 +347,7 @@ CallOutcome Host::Call(std::string_view className, std::string_view member, cons
           value = *literal;
         }
         std::string what = "argument " + std::to_string(i + 1) + " (" + parameter.name + ") of " + owner;
-        call.Add(FfiTypeOf(KindOfType(parameter.type)), ToNative(*this, scope, value, parameter.type, what));
+        call.Add(KindOfType(parameter.type), ToNative(*this, scope, value, parameter.type, what));
       }
     }
     TakeResult(*this, outcome, resultKind, Invoke(function, resultKind, call), true);
@@ -386,7 +386,7 @@ CallOutcome Host::Assign(std::string_view className, std::string_view member, co
     NativeCall call;
     if (!found.shared) call.AddPointer(scope.instance);
     if (found.property != nullptr) call.AddInteger(found.property->param);
-    call.Add(FfiTypeOf(KindOfType(type)), native);
+    call.Add(KindOfType(type), native);
     Invoke(setter, ValueKind::kNone, call);
   }
   outcome.raised = RaisedOnThisThreadSince(before);  // a member raises on the caller's thread

@@ -1,8 +1,6 @@
-// A call of a C function whose signature is known only at run time, as a
-// member's declaration gives it, made through libffi.
+// One native call into a plug-in's member function with the declared
+// signature: the values as they travel in registers or on the stack.
 #pragma once
-
-#include <ffi.h>
 
 #include <cstdint>
 #include <vector>
@@ -11,10 +9,6 @@
 
 namespace hostsim {
 
-// How a value of a declared kind is passed and returned.
-ffi_type* FfiTypeOf(ValueKind kind);
-
-// A value as it travels in a register or on the stack.
 union NativeValue {
   std::int64_t integer;
   double real;
@@ -22,21 +16,21 @@ union NativeValue {
   void* pointer;
 };
 
-// The arguments of one call, in order.
 struct NativeCall {
-  std::vector<ffi_type*> types;
+  std::vector<ValueKind> kinds;
   std::vector<NativeValue> values;
 
-  void Add(ffi_type* type, NativeValue value) {
-    types.push_back(type);
+  void Add(ValueKind kind, NativeValue value) {
+    kinds.push_back(kind);
     values.push_back(value);
   }
-  void AddPointer(void* pointer) { Add(&ffi_type_pointer, NativeValue{.pointer = pointer}); }
-  void AddInteger(std::int64_t integer) { Add(&ffi_type_sint64, NativeValue{.integer = integer}); }
+  void AddPointer(void* pointer) { Add(ValueKind::kObject, NativeValue{.pointer = pointer}); }
+  void AddInteger(std::int64_t integer) { Add(ValueKind::kInteger, NativeValue{.integer = integer}); }
 };
 
-// Calls `function` with the arguments and returns its result as `resultKind`
-// (zero for none). Throws std::invalid_argument when libffi cannot make the call.
+// Calls `function` with the call's arguments and returns its result of
+// `resultKind` (nothing for kNone). Throws std::invalid_argument for a call
+// it cannot make.
 NativeValue Invoke(void* function, ValueKind resultKind, NativeCall& call);
 
 }  // namespace hostsim

@@ -1,10 +1,14 @@
-// Calls through libffi with the declared value kinds.
-#include "hostsim/native_call.h"
+// Member calls through libffi, for any signature the declarations give.
+#include <ffi.h>
 
 #include <cstring>
 #include <stdexcept>
 
+#include "hostsim/native_call.h"
+
 namespace hostsim {
+
+namespace {
 
 ffi_type* FfiTypeOf(ValueKind kind) {
   switch (kind) {
@@ -19,11 +23,14 @@ ffi_type* FfiTypeOf(ValueKind kind) {
   return &ffi_type_void;
 }
 
+}  // namespace
+
 NativeValue Invoke(void* function, ValueKind resultKind, NativeCall& call) {
+  std::vector<ffi_type*> types;
+  for (ValueKind kind : call.kinds) types.push_back(FfiTypeOf(kind));
   ffi_cif cif;
-  ffi_type* resultType = FfiTypeOf(resultKind);
-  if (ffi_prep_cif(&cif, FFI_DEFAULT_ABI, static_cast<unsigned>(call.types.size()), resultType,
-                   call.types.data()) != FFI_OK) {
+  if (ffi_prep_cif(&cif, FFI_DEFAULT_ABI, static_cast<unsigned>(types.size()), FfiTypeOf(resultKind), types.data()) !=
+      FFI_OK) {
     throw std::invalid_argument("libffi cannot prepare the call");
   }
   std::vector<void*> addresses;

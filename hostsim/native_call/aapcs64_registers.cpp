@@ -1,0 +1,56 @@
+// Member calls on Windows ARM64 through typed function pointers. libffi's
+// call frames there carry no Windows unwind data, so an exception raised in
+// a member (an access violation included) could not be dispatched past them
+// to the host's handlers. The ARM64 calling convention gives integers and
+// pointers x0-x7 and doubles d0-d7, each in order, whatever their mix, so one
+// pointer type with eight of each reaches every signature the host uses; the
+// callee reads the registers it declares and ignores the others.
+#include <cstdint>
+#include <stdexcept>
+
+#include "hostsim/native_call.h"
+
+namespace hostsim {
+
+namespace {
+
+using Word = std::uint64_t;
+constexpr std::size_t kRegisters = 8;
+
+template <typename Result>
+using Registers = Result (*)(Word, Word, Word, Word, Word, Word, Word, Word, double, double, double, double, double,
+                             double, double, double);
+
+template <typename Result>
+Result CallWith(void* function, const Word (&x)[kRegisters], const double (&d)[kRegisters]) {
+  auto typed = reinterpret_cast<Registers<Result>>(function);
+  return typed(x[0], x[1], x[2], x[3], x[4], x[5], x[6], x[7], d[0], d[1], d[2], d[3], d[4], d[5], d[6], d[7]);
+}
+
+}  // namespace
+
+NativeValue Invoke(void* function, ValueKind resultKind, NativeCall& call) {
+  Word x[kRegisters] = {};
+  double d[kRegisters] = {};
+  std::size_t integers = 0, reals = 0;
+  for (std::size_t i = 0; i < call.kinds.size(); ++i) {
+    const NativeValue& value = call.values[i];
+    if (call.kinds[i] == ValueKind::kDouble) {
+      if (reals == kRegisters) throw std::invalid_argument("more than 8 Double arguments");
+      d[reals++] = value.real;
+    } else {
+      if (integers == kRegisters) throw std::invalid_argument("more than 8 arguments besides Doubles");
+      x[integers++] = call.kinds[i] == ValueKind::kBoolean ? Word{value.flag} : static_cast<Word>(value.integer);
+    }
+  }
+  NativeValue result{.integer = 0};
+  switch (resultKind) {
+    case ValueKind::kNone: CallWith<void>(function, x, d); break;
+    case ValueKind::kDouble: result.real = CallWith<double>(function, x, d); break;
+    case ValueKind::kBoolean: result.flag = CallWith<std::uint8_t>(function, x, d); break;
+    default: result.integer = static_cast<std::int64_t>(CallWith<Word>(function, x, d)); break;
+  }
+  return result;
+}
+
+}  // namespace hostsim

@@ -3,6 +3,7 @@
 // records the call, then throws the fault set for it (before the entry makes
 // anything); then the entry does the host's work.
 #include <cstdio>
+#include <cstdlib>
 #include <new>
 #include <stdexcept>
 #include <thread>
@@ -335,6 +336,11 @@ void ThrowFault(NativeFault fault) {
       throw UnknownException();
     }
     case NativeFault::kNonStandard: throw 42;
+    case NativeFault::kAccessViolation: {
+      volatile int* volatile nowhere = nullptr;
+      *nowhere = 1;
+      std::abort();  // not reached: the fault ends the call
+    }
   }
   throw std::logic_error("no fault to throw");
 }

@@ -64,7 +64,8 @@ inline constexpr std::uint32_t kEncodingUnspecified = 0xFFFF;
 inline constexpr std::uint32_t kEncodingUTF8 = 0x8000100;
 inline constexpr std::uint32_t kEncodingUTF32 = 0xC000100;
 
-// A native exception that a host entry throws back into the plug-in.
+// A native exception that a host entry throws back into the plug-in, or a
+// processor fault it makes there.
 enum class NativeFault {
   kNone,
   kBadAlloc,             // std::bad_alloc
@@ -76,6 +77,7 @@ enum class NativeFault {
   kBadCast,              // std::bad_cast
   kPlainException,       // a plain std::exception whose what() is "Unknown exception"
   kNonStandard,          // an int
+  kAccessViolation,      // a write through a null pointer: no C++ exception at all
 };
 
 // What a counted host call was: a resolver look-up, a call of an entry, or a

@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <cwchar>
 #include <mutex>
 #include <string>
 #include <unordered_map>
@@ -16,7 +17,7 @@ constexpr wchar_t kCopyPrefix[] = L"hostsim-plugin-";
 
 // Copies waiting for their module to go away: a loaded DLL cannot be deleted,
 // and a plug-in that pins itself never goes, so each load also sweeps the
-// copies that earlier processes left behind.
+// copies that ended processes left behind (named by their process id).
 std::mutex gCopiesMutex;
 std::unordered_map<void*, std::wstring> gCopies;
 
@@ -37,12 +38,26 @@ std::wstring TempFolder() {
   return size ? std::wstring(folder, size) : std::wstring(L".\\");
 }
 
+bool ProcessIsAlive(DWORD id) {
+  HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, id);
+  if (!process) return false;
+  bool alive = WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
+  CloseHandle(process);
+  return alive;
+}
+
+// Deletes the copies whose process has ended; a live process's copy, even one
+// not loaded yet, is left alone.
 void SweepStaleCopies(const std::wstring& folder) {
   WIN32_FIND_DATAW found;
   HANDLE search = FindFirstFileW((folder + kCopyPrefix + L"*.dll").c_str(), &found);
   if (search == INVALID_HANDLE_VALUE) return;
+  const std::size_t prefixLength = std::wcslen(kCopyPrefix);
   do {
-    DeleteFileW((folder + found.cFileName).c_str());  // fails, harmlessly, for copies still loaded
+    std::wstring name = found.cFileName;
+    DWORD owner = static_cast<DWORD>(std::wcstoul(name.c_str() + prefixLength, nullptr, 10));
+    if (owner == GetCurrentProcessId() || ProcessIsAlive(owner)) continue;
+    DeleteFileW((folder + name).c_str());
   } while (FindNextFileW(search, &found));
   FindClose(search);
 }

@@ -128,15 +128,18 @@ run_windows_gate() {
 }
 
 # A cross target's workflow preset: configure, build, and the tests through
-# its emulator. A Wine target's server is stopped afterwards.
+# its emulator. A Wine target's server and services start before ctest, with
+# their streams closed, and stop afterwards.
 run_workflow() {
-  local preset=$1 started=$SECONDS status=0
-  echo "== workflow: $preset"
-  CMAKE_BUILD_PARALLEL_LEVEL=$jobs CTEST_PARALLEL_LEVEL=$jobs cmake --workflow --preset "$preset" || status=$?
+  local preset=$1 started=$SECONDS status=0 wine=""
   case "$preset" in
-    windows-x64) cmake/wine/wine-x64.sh --stop ;;
-    windows-arm64) cmake/wine/wine-arm64.sh --stop ;;
+    windows-x64) wine=cmake/wine/wine-x64.sh ;;
+    windows-arm64) wine=cmake/wine/wine-arm64.sh ;;
   esac
+  echo "== workflow: $preset"
+  [ -z "$wine" ] || "$wine" --start
+  CMAKE_BUILD_PARALLEL_LEVEL=$jobs CTEST_PARALLEL_LEVEL=$jobs cmake --workflow --preset "$preset" || status=$?
+  [ -z "$wine" ] || "$wine" --stop
   echo "== workflow $preset: $((SECONDS - started)) s"
   return $status
 }
@@ -148,7 +151,6 @@ prepare_cross() {
   local started=$SECONDS
   cmake/cross/binfmt-aarch64.sh
   DORVANE_JOBS=$jobs cmake/cross/windows-arm64-runtime.sh
-  DORVANE_JOBS=$jobs cmake/cross/windows-libffi.sh arm64
   DORVANE_JOBS=$jobs cmake/cross/windows-libffi.sh x64
   cmake/cross/wine-arm64-root.sh
   echo "== cross preparation: $((SECONDS - started)) s"

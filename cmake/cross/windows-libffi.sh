@@ -4,6 +4,10 @@
 # the source package and the compiler keep their versions.
 #   cmake/cross/windows-libffi.sh x64     into build/windows-x64-libffi (MinGW-w64 GCC)
 #   cmake/cross/windows-libffi.sh arm64   into build/windows-arm64-sysroot (after windows-arm64-runtime.sh)
+# hostsim uses the x64 one. The arm64 one builds and calls, but its assembly
+# frames carry no Windows unwind data, so an exception raised inside a call
+# cannot be dispatched past them; hostsim calls members there through typed
+# function pointers instead (hostsim/native_call/).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 

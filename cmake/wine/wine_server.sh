@@ -26,5 +26,5 @@ wine_ensure_server() {
 }
 
 wine_stop_server() {
-  timeout -k 5 30 "${wine_launcher[@]}" /usr/lib/wine/wineserver64 -k </dev/null >/dev/null 2>&1 || true
+  "${wine_launcher[@]}" /usr/lib/wine/wineserver64 -k </dev/null >/dev/null 2>&1 || true
 }

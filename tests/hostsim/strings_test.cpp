@@ -1,5 +1,6 @@
 // hostsim's strings: built, tagged and converted between the host's
-// encodings as the host does, with iconv.
+// encodings as the host does. The conversion vectors are one table for every
+// system: iconv answers them on Linux, Win32's code pages on Windows.
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -67,6 +68,25 @@ INSTANTIATE_TEST_SUITE_P(
         {"HalfAUTF16UnitIsNil", "A", kEncodingUTF16, kEncodingUTF8, std::nullopt},
         {"UnknownTargetIsNil", "abc", kEncodingUTF8, 0x202, std::nullopt},
         {"UnknownSourceIsNil", "abc", 0x202, kEncodingUTF8, std::nullopt},
+        // Where the two converters could part: bytes a character set leaves
+        // undefined, characters a target cannot hold, malformed UTF forms.
+        {"MacRomanHighHalf", "\xA5\xD0\xDB", kEncodingMacRoman, kEncodingUTF8,
+         "\xE2\x80\xA2\xE2\x80\x93\xE2\x82\xAC"},
+        {"UTF8ToMacRoman", "\xC3\xA9\xE2\x80\xA0", kEncodingUTF8, kEncodingMacRoman, "\x8E\xA0"},
+        {"WindowsLatin1Quotes", "\x93\x94\x9F", kEncodingWindowsLatin1, kEncodingUTF8,
+         "\xE2\x80\x9C\xE2\x80\x9D\xC5\xB8"},
+        {"WindowsLatin1UndefinedByteIsNil", "a\x81", kEncodingWindowsLatin1, kEncodingUTF8, std::nullopt},
+        {"Latin1ControlBytesStay", "\x80\x9F\xFF", kEncodingISOLatin1, kEncodingUTF8, "\xC2\x80\xC2\x9F\xC3\xBF"},
+        {"EuroToLatin1IsNil", "\xE2\x82\xAC", kEncodingUTF8, kEncodingISOLatin1, std::nullopt},
+        {"EuroToWindowsLatin1", "\xE2\x82\xAC", kEncodingUTF8, kEncodingWindowsLatin1, "\x80"},
+        {"NoBestFitToWindowsLatin1", "\xC4\x80", kEncodingUTF8, kEncodingWindowsLatin1, std::nullopt},
+        {"AsciiHighByteIsNil", "a\x80", kEncodingASCII, kEncodingUTF8, std::nullopt},
+        {"UTF8OverlongIsNil", "\xC0\xAF", kEncodingUTF8, kEncodingUTF16, std::nullopt},
+        {"UTF8EncodedSurrogateIsNil", "\xED\xA0\x80", kEncodingUTF8, kEncodingUTF16, std::nullopt},
+        {"UTF16LoneSurrogateIsNil", "\x3D\xD8"s, kEncodingUTF16, kEncodingUTF8, std::nullopt},
+        {"UTF32BeyondUnicodeIsNil", "\x00\x00\x11\x00"s, kEncodingUTF32, kEncodingUTF8, std::nullopt},
+        {"UTF32SurrogateIsNil", "\x00\xD8\x00\x00"s, kEncodingUTF32, kEncodingUTF8, std::nullopt},
+        {"UTF16PairToUTF32", "\x3D\xD8\x00\xDE"s, kEncodingUTF16, kEncodingUTF32, "\x00\xF6\x01\x00"s},
     }),
     [](const auto& param) { return param.param.description; });
 

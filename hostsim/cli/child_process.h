@@ -8,7 +8,7 @@ namespace hostsim::cli {
 
 struct ChildResult {
   int exitStatus = -1;  // -1 when it did not exit normally
-  int signal = 0;       // the signal that ended it, or 0
+  int signal = 0;       // the signal (on Windows the exception code) that ended it, or 0
   std::string standardOutput;
   std::string standardError;
   std::string failure;  // why the child could not be started, or ""
@@ -22,6 +22,10 @@ struct ChildResult {
 // left holding them does not keep the call waiting; the group is ended.
 ChildResult RunChild(const std::string& program, const std::vector<std::string>& arguments,
                      double timeoutSeconds = 0);
+
+// What ended a child that did not exit: "signal 11 (Segmentation fault)", or
+// on Windows the exception, "exception 0xC0000005".
+std::string DescribeSignal(int signal);
 
 // The file of the running executable.
 std::string SelfExecutable();

@@ -126,6 +126,8 @@ std::variant<ToolOptions, ParseFailure, ParseExit> ParseCommandLine(int argc, ch
              "  hostsim PLUGIN --call 'NSTimeZoneZVK.Name' --call 'NSCalendarZVK.dateFromComponents(nil)'  "
              "call members and show results, exceptions and leaks\n"
              "  hostsim PLUGIN --json  any of the above as one JSON document (see hostsim.schema.json)");
+  // The same options on every system: on Windows a path such as /dir/plugin.dll is no option.
+  app.allow_windows_style_options(false);
   char current[32];
   std::snprintf(current, sizeof current, "%.2f", kCurrentHostVersion);
   app.set_version_flag("--version", std::string("hostsim ") + HOSTSIM_VERSION + ", emulating host " + current);

@@ -22,12 +22,17 @@ struct RunResult {
 // names (SetPhase) may take at most `timeoutSeconds`. When the worker gives
 // no result, the result says why: it timed out (kExitTimedOut), ended the
 // process itself or was stopped by a signal (kExitCrashed), naming the phase.
-// Whatever the worker left running is ended before this returns.
+// Whatever the worker left running is ended before this returns. On Windows
+// the work runs in this process instead: a watchdog ends the process when a
+// phase outlasts the bound, and the crash guard names a crash.
 RunResult RunSupervised(const std::function<RunResult()>& work, double timeoutSeconds);
 
 // Names what the worker is doing now, for the line a crash or a time-out
 // writes; every new phase restarts the watchdog. Outside a worker it only
 // keeps the name.
 void SetPhase(std::string_view phase);
+
+// The phase last named, for the crash guard's line.
+std::string CurrentPhase();
 
 }  // namespace hostsim::cli

@@ -175,6 +175,8 @@ void SetPhase(std::string_view phase) {
   SendFrame(kPhaseFrame, gPhase);
 }
 
+std::string CurrentPhase() { return gPhase; }
+
 RunResult RunSupervised(const std::function<RunResult()>& work, double timeoutSeconds) {
   int ends[2];
   if (pipe2(ends, O_CLOEXEC) != 0) return {kExitBadInput, "", std::string("cannot make a pipe: ") + std::strerror(errno)};

@@ -1,7 +1,6 @@
 // One child process per host version.
 #include "hostsim/cli/version_runs.h"
 
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <future>
@@ -42,8 +41,7 @@ VersionRun RunAt(const std::string& self, const ToolOptions& options, const std:
     run.failure = child.failure;
     run.exitStatus = kExitBadInput;
   } else if (child.signal != 0) {
-    run.failure = std::string("the plug-in stopped the host with signal ") + std::to_string(child.signal) + " (" +
-                  strsignal(child.signal) + ")";
+    run.failure = "the plug-in stopped the host with " + DescribeSignal(child.signal);
     run.exitStatus = kExitCrashed;
   } else if (child.exitStatus == kExitOk || child.exitStatus == kExitFindings) {
     nlohmann::json report = nlohmann::json::parse(child.standardOutput, nullptr, false);

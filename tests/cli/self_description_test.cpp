@@ -16,7 +16,7 @@
 namespace hostsim::cli {
 namespace {
 
-std::string ReadFile(const char* path) {
+[[maybe_unused]] std::string ReadFile(const char* path) {
   std::ifstream file(path);
   std::stringstream text;
   text << file.rdbuf();
@@ -24,7 +24,7 @@ std::string ReadFile(const char* path) {
 }
 
 // Text as the manual page writes it: dashes and backslashes escaped.
-std::string Roff(const std::string& text) {
+[[maybe_unused]] std::string Roff(const std::string& text) {
   std::string escaped;
   for (char c : text) escaped += c == '-' ? "\\-" : c == '\\' ? "\\e" : std::string(1, c);
   return escaped;

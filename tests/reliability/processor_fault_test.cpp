@@ -10,6 +10,7 @@
 
 #include "hostsim/cli/crash_guard.h"
 #include "hostsim/cli/options.h"
+#include "hostsim/cli/supervisor.h"
 #include "hostsim/host.h"
 #include "tests/support/plugin_file.h"
 

@@ -1,7 +1,11 @@
 // The platform layer as the tests link it: the same contract as platform/,
 // with the hooks of test_seam.h consulted first.
+#if defined(_WIN32)
+#include <windows.h>
+#else
 #include <sys/uio.h>
 #include <unistd.h>
+#endif
 
 #include <atomic>
 #include <cstdlib>
@@ -30,12 +34,16 @@ void platform::WriteDebugOutput(const char* line) noexcept {
     sink(line);
     return;
   }
-  // As the shipped library writes it: line and terminator in one write, which
-  // hostsim's log capture reads back.
+  // As the shipped library writes it: line and terminator in one write (on
+  // Windows one debugger-output call), which hostsim's log capture reads back.
+#if defined(_WIN32)
+  OutputDebugStringA(line);
+#else
   char newline = '\n';
   iovec parts[2] = {{const_cast<char*>(line), std::strlen(line)}, {&newline, 1}};
   ssize_t ignored = writev(STDERR_FILENO, parts, 2);
   (void)ignored;
+#endif
 }
 
 void* platform::AllocateGlobalBlock(std::int64_t bytes) noexcept {

@@ -38,6 +38,11 @@ std::wstring TempFolder() {
   return size ? std::wstring(folder, size) : std::wstring(L".\\");
 }
 
+std::wstring WithSeparator(std::wstring folder) {
+  if (!folder.empty() && folder.back() != L'\\' && folder.back() != L'/') folder += L'\\';
+  return folder;
+}
+
 bool ProcessIsAlive(DWORD id) {
   HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, id);
   if (!process) return false;
@@ -71,12 +76,36 @@ std::wstring NewCopyPath(const std::wstring& folder) {
 
 }  // namespace
 
-std::variant<LoadedPlugin, std::string> LoadPluginCopy(const std::filesystem::path& plugin) {
+std::variant<std::filesystem::path, std::string> TemporaryFolder() {
+  std::filesystem::path folder(TempFolder());
+  std::error_code error;
+  if (!std::filesystem::is_directory(folder, error)) return "no temporary folder: " + folder.string();
+  return folder;
+}
+
+std::variant<std::filesystem::path, std::string> MakePrivateFolder() {
+  std::wstring base = WithSeparator(TempFolder());
+  static std::atomic<unsigned> counter{0};
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::wstring folder = base + L"hostsim-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+                          std::to_wstring(counter.fetch_add(1)) + L"-" + std::to_wstring(GetTickCount());
+    if (CreateDirectoryW(folder.c_str(), nullptr)) return std::filesystem::path(folder);
+    if (GetLastError() != ERROR_ALREADY_EXISTS) break;
+  }
+  return "cannot make a private folder in " + std::filesystem::path(base).string() + ": " +
+         SystemMessage(GetLastError());
+}
+
+std::variant<LoadedPlugin, std::string> LoadPluginCopy(const std::filesystem::path& plugin,
+                                                       const std::filesystem::path& copyFolder) {
   std::error_code error;
   if (!std::filesystem::exists(plugin, error)) return "no such file: " + plugin.string();
+  if (!std::filesystem::is_regular_file(plugin, error)) return "not a regular file: " + plugin.string();
+  if (std::filesystem::file_size(plugin, error) > kLargestPluginFile) return "too large for a plug-in: " + plugin.string();
 
-  std::wstring folder = TempFolder();
-  SweepStaleCopies(folder);
+  std::wstring temporary = WithSeparator(TempFolder());
+  SweepStaleCopies(temporary);
+  std::wstring folder = copyFolder.empty() ? temporary : WithSeparator(copyFolder.wstring());
   std::wstring copy = NewCopyPath(folder);
   if (!CopyFileW(plugin.wstring().c_str(), copy.c_str(), TRUE)) {
     return "cannot make a private copy of " + plugin.string() + ": " + SystemMessage(GetLastError());
@@ -105,7 +134,8 @@ std::variant<LoadedPlugin, std::string> LoadPluginCopy(const std::filesystem::pa
   return LoadedPlugin{library, reinterpret_cast<PluginMain>(reinterpret_cast<void*>(entry))};
 }
 
-void UnloadPluginCopy(void* library) {
+void UnloadPluginCopy(void* library, int /*keptCopy: none on Windows*/) {
+  if (!library) return;
   std::wstring copy;
   {
     std::lock_guard lock(gCopiesMutex);

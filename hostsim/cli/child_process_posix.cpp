@@ -60,6 +60,10 @@ int MillisecondsUntil(Clock::time_point deadline) {
 
 }  // namespace
 
+std::string DescribeSignal(int signal) {
+  return "signal " + std::to_string(signal) + " (" + strsignal(signal) + ")";
+}
+
 std::string SelfExecutable() {
   std::error_code error;
   std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);

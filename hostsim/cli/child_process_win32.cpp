@@ -99,16 +99,31 @@ ChildResult RunChild(const std::string& program, const std::vector<std::string>&
   AppendQuoted(commandLine, Wide(program));
   for (const std::string& argument : arguments) AppendQuoted(commandLine, Wide(argument));
 
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdInput = input;
-  startup.hStdOutput = outputWrite;
-  startup.hStdError = errorWrite;
+  // The child inherits its own three handles and no other, so that no sibling
+  // started meanwhile holds this child's pipes open.
+  std::vector<HANDLE> inherited = {outputWrite, errorWrite};
+  if (input != INVALID_HANDLE_VALUE) inherited.push_back(input);
+  SIZE_T listSize = 0;
+  InitializeProcThreadAttributeList(nullptr, 1, 0, &listSize);
+  std::vector<unsigned char> listStorage(listSize);
+  auto* attributes = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(listStorage.data());
+  bool restricted = InitializeProcThreadAttributeList(attributes, 1, 0, &listSize) &&
+                    UpdateProcThreadAttribute(attributes, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inherited.data(),
+                                              inherited.size() * sizeof(HANDLE), nullptr, nullptr);
+
+  STARTUPINFOEXW startup{};
+  startup.StartupInfo.cb = sizeof startup;
+  startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
+  startup.StartupInfo.hStdInput = input;
+  startup.StartupInfo.hStdOutput = outputWrite;
+  startup.StartupInfo.hStdError = errorWrite;
+  if (restricted) startup.lpAttributeList = attributes;
   PROCESS_INFORMATION process{};
   BOOL started = CreateProcessW(Wide(program).c_str(), commandLine.data(), nullptr, nullptr, TRUE,
-                                CREATE_NO_WINDOW | CREATE_SUSPENDED, nullptr, nullptr, &startup, &process);
+                                CREATE_NO_WINDOW | CREATE_SUSPENDED | (restricted ? EXTENDED_STARTUPINFO_PRESENT : 0),
+                                nullptr, nullptr, &startup.StartupInfo, &process);
   DWORD startError = GetLastError();
+  if (restricted) DeleteProcThreadAttributeList(attributes);
   CloseHandle(outputWrite);
   CloseHandle(errorWrite);
   if (input != INVALID_HANDLE_VALUE) CloseHandle(input);

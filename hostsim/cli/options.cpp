@@ -36,11 +36,12 @@ std::optional<std::int64_t> ParseExactInteger(const std::string& text) {
 
 std::optional<double> ParseSeconds(const std::string& text) {
   if (text.empty() || text.find_first_not_of("0123456789.") != std::string::npos) return std::nullopt;
-  double seconds = 0;
-  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), seconds);
-  if (error != std::errc() || end != text.data() + text.size() || !(seconds > 0) || seconds > 86400) {
-    return std::nullopt;
-  }
+  // Digits and points only, so strtod reads no other form (and libc++ 16 has
+  // no floating-point from_chars).
+  char* end = nullptr;
+  errno = 0;
+  double seconds = std::strtod(text.c_str(), &end);
+  if (errno != 0 || end != text.c_str() + text.size() || !(seconds > 0) || seconds > 86400) return std::nullopt;
   return seconds;
 }
 

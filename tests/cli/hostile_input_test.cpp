@@ -22,6 +22,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "hostsim/cli/child_process.h"
@@ -30,6 +31,13 @@ extern char** environ;
 
 namespace hostsim::cli {
 namespace {
+
+// The machine of the "other machine" fixture: not the one these tests run on.
+#if defined(__aarch64__)
+constexpr const char* kOtherMachine = "x86-64";
+#else
+constexpr const char* kOtherMachine = "AArch64 (64-bit Arm)";
+#endif
 
 namespace fs = std::filesystem;
 
@@ -84,7 +92,9 @@ class HostileInput : public testing::Test {
       fs::copy_file(DORVANE_PLUGIN, path);
       fs::resize_file(path, 32768);  // inside its segments
     } else if (name == "{arm64}") {
-      CopyWithBytes(path, 18, {'\xB7', '\0'});  // e_machine: AArch64
+      // e_machine: another machine than this one, AArch64 (or x86-64 on AArch64)
+      CopyWithBytes(path, 18, kOtherMachine == std::string_view("x86-64") ? std::string{'\x3E', '\0'}
+                                                                       : std::string{'\xB7', '\0'});
     } else if (name == "{pe}") {
       std::ofstream(path) << "MZ\x90" << std::string(200, '\0');
     } else if (name == "{empty}") {
@@ -232,7 +242,7 @@ INSTANTIATE_TEST_SUITE_P(
         {"Huge", "{huge}", "is 1073741825 bytes, more than the 1 GiB a plug-in may have"},
         {"Empty", "{empty}", "the file is empty or too short to be a library"},
         {"Truncated", "{truncated}", "truncated: a segment needs bytes up to "},
-        {"OtherMachine", "{arm64}", "built for AArch64 (64-bit Arm); this host runs "},
+        {"OtherMachine", "{arm64}", std::string("built for ") + kOtherMachine + "; this host runs "},
         {"WindowsLibrary", "{pe}", "a Windows library (PE), not an ELF shared object"},
     }),
     [](const auto& test) { return test.param.description; });

@@ -38,13 +38,19 @@ pack build/release
 echo "== windows-x64"
 cmake --preset windows-x64-mingw >/dev/null
 cmake --build --preset windows-x64-mingw -j "$jobs"
-cmake -DDLL=build/windows-x64-mingw/bin/dorvane.dll -DOBJDUMP=x86_64-w64-mingw32-objdump \
+cmake -DDLL=build/windows-x64-mingw/bin/dorvane.dll -DMACHINE=AMD64 -DOBJDUMP=x86_64-w64-mingw32-objdump \
       -P cmake/check_windows_dll.cmake
 pack build/windows-x64-mingw
 
+# The plug-in only, linked with the ARM64 runtime built from Debian's sources.
 echo "== windows-arm64"
-cmake/cross/windows-arm64-dll.sh
-pack build/windows-arm64
+cmake/cross/windows-arm64-runtime.sh
+cmake -S . -B build/windows-arm64-release -G Ninja -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/windows-arm64.cmake" \
+      -DCMAKE_BUILD_TYPE=Release -DDORVANE_PLUGIN_ONLY=ON -DDORVANE_WERROR=ON >/dev/null
+cmake --build build/windows-arm64-release -j "$jobs" --target dorvane
+cmake -DDLL=build/windows-arm64-release/bin/dorvane.dll -DMACHINE=ARM64 -DREADOBJ=llvm-readobj-16 \
+      -P cmake/check_windows_dll.cmake
+pack build/windows-arm64-release
 
 # The archive holds only the plug-in, so this build leaves out hostsim and the
 # tests (and with them the arm64 libraries they need).

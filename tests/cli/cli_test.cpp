@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "hostsim/cli/child_process.h"
+#include "tests/support/text_lines.h"
 
 namespace hostsim::cli {
 namespace {
@@ -31,14 +32,8 @@ constexpr const char* kWrongArchitecture = "wrong ELF class: ELFCLASS32";
 
 std::string FileName(const std::string& path) { return std::filesystem::path(path).filename().string(); }
 
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream stream(text);
-  for (std::string line; std::getline(stream, line);) lines.push_back(line);
-  return lines;
-}
-
-bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+using hostsim::support::Contains;
+using hostsim::support::Lines;
 
 // The line of `text` that begins with `start`, or "".
 std::string LineStartingWith(const std::string& text, const std::string& start) {

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "hostsim/cli/child_process.h"
+#include "tests/support/text_lines.h"
 
 extern char** environ;
 
@@ -41,14 +42,8 @@ constexpr const char* kOtherMachine = "AArch64 (64-bit Arm)";
 
 namespace fs = std::filesystem;
 
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream stream(text);
-  for (std::string line; std::getline(stream, line);) lines.push_back(line);
-  return lines;
-}
-
-bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+using hostsim::support::Contains;
+using hostsim::support::Lines;
 
 // A fresh folder per test, made TMPDIR for hostsim, with the files the cases
 // name as "{fifo}", "{huge}" and so on.

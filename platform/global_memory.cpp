@@ -1,30 +1,20 @@
-// Global memory blocks: GlobalAlloc/GlobalFree on Windows, the C heap elsewhere.
+// Global memory blocks: the size check every system shares; the allocation
+// itself is the system's (posix/, win32/).
 #include "platform/global_memory.h"
 
-#include <cstdlib>
+#include <cstdint>
 
-#if defined(_WIN32)
-#include <windows.h>
-#endif
+#include "platform/system_memory.h"
 
 namespace dorvane::platform {
 
 void* AllocateGlobalBlock(std::int64_t bytes) noexcept {
   if (bytes <= 0 || static_cast<std::uint64_t>(bytes) > SIZE_MAX) return nullptr;
-#if defined(_WIN32)
-  return GlobalAlloc(GMEM_FIXED | GMEM_ZEROINIT, static_cast<SIZE_T>(bytes));
-#else
-  return std::calloc(1, static_cast<std::size_t>(bytes));
-#endif
+  return AllocateZeroedSystemBlock(static_cast<std::size_t>(bytes));
 }
 
 void FreeGlobalBlock(void* block) noexcept {
-  if (!block) return;
-#if defined(_WIN32)
-  GlobalFree(block);
-#else
-  std::free(block);
-#endif
+  if (block) FreeSystemBlock(block);
 }
 
 }  // namespace dorvane::platform

@@ -1,6 +1,6 @@
 // The work in this process, watched by a thread: a phase that outlasts the
 // bound ends the process with the time-out's line and status. Crashes are the
-// crash guard's (crash_guard_win32.cpp).
+// crash guard's (win32/crash_guard.cpp).
 #include "hostsim/cli/supervisor.h"
 
 #include <windows.h>

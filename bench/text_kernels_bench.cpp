@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "bench/bench.h"
-#include "text/ascii_scan.h"
-#include "text/utf32_to_utf16.h"
+#include "text/kernels/ascii_scan.h"
+#include "text/kernels/utf32_to_utf16.h"
 
 namespace dorvane::bench {
 

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "text/utf32_to_utf16.h"
+#include "text/kernels/utf32_to_utf16.h"
 
 namespace {
 

@@ -9,11 +9,11 @@
 #include "host/host_entries.h"
 #include "plugin/log.h"
 #include "plugin/plugin_state.h"
-#include "text/ascii_scan.h"
+#include "text/kernels/ascii_scan.h"
 #include "text/global_block.h"
 #include "text/host_exception.h"
 #include "text/text_encoding.h"
-#include "text/utf32_to_utf16.h"
+#include "text/kernels/utf32_to_utf16.h"
 
 namespace dorvane {
 

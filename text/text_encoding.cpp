@@ -1,7 +1,7 @@
 // The encoding table of the byte build and the narrowing to US-ASCII.
 #include "text/text_encoding.h"
 
-#include "text/ascii_scan.h"
+#include "text/kernels/ascii_scan.h"
 
 namespace dorvane {
 

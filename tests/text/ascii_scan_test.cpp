@@ -1,5 +1,5 @@
 // The byte scan and the narrowing of single-byte encodings to US-ASCII.
-#include "text/ascii_scan.h"
+#include "text/kernels/ascii_scan.h"
 
 #include <gtest/gtest.h>
 

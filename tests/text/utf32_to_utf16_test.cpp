@@ -2,7 +2,7 @@
 // value at every position of the kernel's steps, and valid text cross-checked
 // against ICU's own UTF-32 to UTF-16 conversion where ICU is there (it is not
 // packaged for the Windows targets).
-#include "text/utf32_to_utf16.h"
+#include "text/kernels/utf32_to_utf16.h"
 
 #include <gtest/gtest.h>
 #if __has_include(<unicode/ustring.h>)

@@ -1,7 +1,7 @@
 // The UTF-32 to UTF-16 conversion for x86-64 processors with SSSE3, whose
 // byte shuffle packs mixed blocks. This file is built with SSSE3 enabled;
 // only the dispatch calls into it, after asking the processor.
-#include "text/utf32_to_utf16_kernel.h"
+#include "utf32_to_utf16_kernel.h"
 
 #if defined(__x86_64__) || defined(_M_X64)
 

@@ -2,7 +2,7 @@
 // plain values per step, mixed blocks eight values at a time, and the rest
 // through the SSSE3 path. This file is built with AVX2 enabled; only the dispatch calls into
 // it, after asking the processor.
-#include "text/utf32_to_utf16_kernel.h"
+#include "utf32_to_utf16_kernel.h"
 
 #if defined(__x86_64__) || defined(_M_X64)
 

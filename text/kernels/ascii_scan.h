@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <span>
 
-#include "text/cpu_dispatch.h"
+#include "cpu_dispatch.h"
 
 namespace dorvane {
 

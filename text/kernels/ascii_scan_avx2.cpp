@@ -1,7 +1,7 @@
 // The byte scan with 256-bit loads, for x86-64 processors that have AVX2.
 // This file is built with AVX2 enabled; only the dispatch calls into it, after
 // asking the processor.
-#include "text/ascii_scan_kernel.h"
+#include "ascii_scan_kernel.h"
 
 #if defined(__x86_64__) || defined(_M_X64)
 

@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "text/simd128.h"
+#include "simd128.h"
 
 namespace dorvane {
 

@@ -1,12 +1,12 @@
 // The UTF-32 to UTF-16 conversion: its 128-bit baseline and the dispatch to
 // the best path the processor supports.
-#include "text/utf32_to_utf16.h"
+#include "utf32_to_utf16.h"
 
 #include <atomic>
 #include <cstdint>
 #include <cstring>
 
-#include "text/utf32_to_utf16_kernel.h"
+#include "utf32_to_utf16_kernel.h"
 
 namespace dorvane {
 

@@ -1,5 +1,5 @@
 // The processor's instruction sets, as the kernels' paths need them.
-#include "text/cpu_dispatch.h"
+#include "cpu_dispatch.h"
 
 #if defined(__x86_64__) || defined(_M_X64)
 #if defined(_MSC_VER) && !defined(__clang__)

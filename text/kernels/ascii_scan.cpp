@@ -1,10 +1,10 @@
 // The byte scan: 64 bytes per step in four 128-bit loads folded into one
 // test, and on x86-64 processors with AVX2 128 bytes per step.
-#include "text/ascii_scan.h"
+#include "ascii_scan.h"
 
 #include <atomic>
 
-#include "text/ascii_scan_kernel.h"
+#include "ascii_scan_kernel.h"
 
 namespace dorvane {
 

@@ -21,10 +21,17 @@ mkdir -p "$root$shared" "$root/root/prefix"
 
 # The root has no shell: the working directory is set by unshare, and the
 # environment is what Wine needs, nothing of the caller's cross settings.
+# G_SLICE=always-malloc is for qemu-user, which runs every arm64 program here
+# and keeps its own memory in GLib's slice allocator. That allocator has no
+# fork handling: when a thread forks while another holds the allocator's lock
+# (hostsim --matrix ends threads while siblings fork), the child inherits the
+# lock held, and Wine's intermediate fork child then blocks in qemu for ever.
+# That hung 6 of 100 matrix runs; with the setting, 0 of 200.
+# tests/windows/process_and_thread_churn.cpp is the pattern in small.
 wd=$PWD
 case "$wd/" in "$shared"/*) ;; *) wd=/ ;; esac
 in_root() {
-  env -i PATH=/usr/bin:/bin HOME=/root WINEPREFIX=/root/prefix WINEDEBUG=-all \
+  env -i PATH=/usr/bin:/bin HOME=/root WINEPREFIX=/root/prefix WINEDEBUG=-all G_SLICE=always-malloc \
     WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d" \
     unshare -m --propagation private /bin/bash -c '
       root=$1 shared=$2 wd=$3; shift 3
@@ -34,10 +41,5 @@ in_root() {
 }
 wine_launcher=(in_root)
 
-case "${1:-}" in
-  --stop) wine_stop_server; exit 0 ;;
-  --start) wine_ensure_server "$root/../server.lock"; exit 0 ;;
-  "") echo "usage: ${0##*/} PROGRAM [ARGS...] | --start | --stop" >&2; exit 2 ;;
-esac
-wine_ensure_server "$root/../server.lock"
-in_root /usr/lib/wine/wine64 "$@"
+wine_dispatch "$root/../server.lock" "$@"
+wine_run "$@"

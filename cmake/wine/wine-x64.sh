@@ -15,10 +15,5 @@ export WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d"
 mkdir -p "$WINEPREFIX"
 wine_launcher=(env)
 
-case "${1:-}" in
-  --stop) wine_stop_server; exit 0 ;;
-  --start) wine_ensure_server "$WINEPREFIX/../server.lock"; exit 0 ;;
-  "") echo "usage: ${0##*/} PROGRAM [ARGS...] | --start | --stop" >&2; exit 2 ;;
-esac
-wine_ensure_server "$WINEPREFIX/../server.lock"
-exec /usr/lib/wine/wine64 "$@"
+wine_dispatch "$WINEPREFIX/../server.lock" "$@"
+wine_run "$@"

@@ -4,8 +4,33 @@
 # a test they would hold the test runner's output pipe open until they exit.
 # They stop by themselves when idle for five minutes, or on --stop.
 #   wine_launcher=(COMMAND...)  runs a Wine program (wine64, wineserver64) by its absolute path
-#   wine_ensure_server LOCKFILE / wine_stop_server
+#   wine_dispatch LOCKFILE "$@"  the wrapper's own --start and --stop (exits);
+#                                otherwise returns with the server up
+#   wine_run PROGRAM [ARGS...]   runs a Windows program with that server (exits)
 wine_idle_seconds=300
+
+wine_dispatch() {
+  local lock=$1
+  shift
+  case "${1:-}" in
+    --stop) wine_stop_server; exit 0 ;;
+    --start) wine_ensure_server "$lock"; exit 0 ;;
+    "") echo "usage: ${0##*/} PROGRAM [ARGS...] | --start | --stop" >&2; exit 2 ;;
+  esac
+  wine_ensure_server "$lock"
+}
+
+# A failing program's status goes to standard error with the time it ran, so a
+# test that fails without a word of its own still leaves its evidence (a
+# crash's status is the low byte of its NTSTATUS: 5 for an access violation).
+wine_run() {
+  local started=$SECONDS status=0
+  "${wine_launcher[@]}" /usr/lib/wine/wine64 "$@" || status=$?
+  if [ $status -ne 0 ]; then
+    echo "${0##*/}: ${1##*/} ended with status $status after $((SECONDS - started)) s" >&2
+  fi
+  exit $status
+}
 
 wine_ensure_server() {
   local lock=$1 status=0

@@ -1,22 +1,54 @@
 # Checks that built binaries of the plug-in carry nothing of the test seam
 # (tests/seam/): no symbol, name or string of it, in the code, the symbol
-# tables or the debug information.
-#   cmake -DBINARIES="a.so;b.dll" -P check_no_test_seam.cmake
+# tables or the debug information. The names looked for are the seam's
+# namespace and every name its header declares.
+#   cmake -DSEAM_HEADER=tests/seam/test_seam.h -P check_no_test_seam.cmake BINARY...
 # A binary named here that does not exist fails the check.
-set(seam_names "test_seam|ForTesting|DebugLineSink|GlobalBlockGate|GlobalBlocksOutstanding|UnbindAllHostEntries")
+if(NOT EXISTS "${SEAM_HEADER}")
+  message(FATAL_ERROR "SEAM_HEADER='${SEAM_HEADER}' is no file")
+endif()
+file(READ "${SEAM_HEADER}" header)
+string(REGEX MATCH "namespace [a-z_:]*test_seam" namespace "${header}")
+if(NOT namespace)
+  message(FATAL_ERROR "${SEAM_HEADER} declares no namespace test_seam")
+endif()
+# Type aliases (using Name =) and functions (Name(...) noexcept;) at the start of a line.
+string(REGEX MATCHALL "\nusing [A-Za-z_][A-Za-z0-9_]* =|\n[^\n/]* [A-Za-z_][A-Za-z0-9_]*\\(" declarations "${header}")
+set(seam_names test_seam)
+foreach(declaration IN LISTS declarations)
+  string(REGEX MATCH "([A-Za-z_][A-Za-z0-9_]*)( =|\\()$" name "${declaration}")
+  list(APPEND seam_names ${CMAKE_MATCH_1})
+endforeach()
+list(REMOVE_DUPLICATES seam_names)
+list(LENGTH seam_names count)
+if(count LESS 2)
+  message(FATAL_ERROR "found no declarations in ${SEAM_HEADER}")
+endif()
+list(JOIN seam_names "|" pattern)
 
-if(NOT BINARIES)
+# The binaries are the arguments after the script's name.
+set(binaries "")
+set(first_binary 0)
+math(EXPR last "${CMAKE_ARGC} - 1")
+foreach(index RANGE 1 ${last})
+  if(first_binary AND index GREATER_EQUAL first_binary)
+    list(APPEND binaries "${CMAKE_ARGV${index}}")
+  elseif(CMAKE_ARGV${index} STREQUAL "-P")
+    math(EXPR first_binary "${index} + 2")
+  endif()
+endforeach()
+if(NOT binaries)
   message(FATAL_ERROR "no binaries to check")
 endif()
-foreach(binary IN LISTS BINARIES)
+foreach(binary IN LISTS binaries)
   if(NOT EXISTS "${binary}")
     message(FATAL_ERROR "${binary} does not exist; build it before checking it")
   endif()
-  file(STRINGS "${binary}" found REGEX "${seam_names}")
+  file(STRINGS "${binary}" found REGEX "${pattern}")
   if(found)
     list(GET found 0 first)
-    list(LENGTH found count)
-    message(FATAL_ERROR "${binary} holds ${count} texts of the test seam, the first: ${first}")
+    list(LENGTH found found_count)
+    message(FATAL_ERROR "${binary} holds ${found_count} texts of the test seam, the first: ${first}")
   endif()
-  message(STATUS "${binary}: nothing of the test seam")
+  message(STATUS "${binary}: nothing of the test seam (${pattern})")
 endforeach()

@@ -1,0 +1,84 @@
+# Registering tests with their labels and the build's fixtures (the labels
+# and why a preset leaves one out: tests/CMakeLists.txt).
+#
+#   dorvane_discover_tests(TARGET [LABELS label...] [TEST_PREFIX prefix] [DISCOVERY_MODE mode]
+#                          [PROPERTIES property value...])   (as gtest_discover_tests)
+#   dorvane_add_command_test(NAME name COMMAND command... [LABELS label...]
+#                            [WORKING_DIRECTORY dir] [PROPERTIES property value...])
+#
+# Each test gets the labels given, those of DORVANE_FOLDER_LABELS (set it in a
+# folder's CMakeLists.txt for every test of that folder and below), and
+# requires the fixtures of the global property DORVANE_SUITE_FIXTURES (the
+# Wine server, the sanitizer-report sweep), so a test added through these two
+# calls, from any folder, needs nothing else. The global property
+# DORVANE_TEST_LABELS holds the labels there are.
+
+# Refuses a label the table in tests/CMakeLists.txt does not explain.
+function(dorvane_check_labels)
+  get_property(known GLOBAL PROPERTY DORVANE_TEST_LABELS)
+  foreach(label IN LISTS ARGN)
+    if(NOT label IN_LIST known)
+      message(FATAL_ERROR "test label '${label}' is not one of: ${known} "
+                          "(tests/CMakeLists.txt explains each)")
+    endif()
+  endforeach()
+endfunction()
+
+# The labels of a test defined in this folder, checked.
+function(dorvane_test_labels out)
+  set(labels ${DORVANE_FOLDER_LABELS} ${ARGN})
+  dorvane_check_labels(${labels})
+  list(REMOVE_DUPLICATES labels)
+  set(${out} ${labels} PARENT_SCOPE)
+endfunction()
+
+function(dorvane_discover_tests target)
+  cmake_parse_arguments(ARG "" "TEST_PREFIX;DISCOVERY_MODE" "LABELS;PROPERTIES" ${ARGN})
+  dorvane_test_labels(labels ${ARG_LABELS})
+  get_property(fixtures GLOBAL PROPERTY DORVANE_SUITE_FIXTURES)
+  set(options "")
+  foreach(option TEST_PREFIX DISCOVERY_MODE PROPERTIES)
+    if(DEFINED ARG_${option})
+      list(APPEND options ${option} ${ARG_${option}})
+    endif()
+  endforeach()
+  gtest_discover_tests(${target} DISCOVERY_TIMEOUT ${DORVANE_TEST_DISCOVERY_TIMEOUT} ${options})
+  # Discovered tests exist only once ctest has listed them, so their labels
+  # and fixtures go into a file that ctest reads after the listing's own.
+  set(file ${CMAKE_CURRENT_BINARY_DIR}/${target}_labels.cmake)
+  # (ctest's own set_tests_properties, where a quoted value may be a list).
+  set(properties "")
+  if(labels)
+    string(APPEND properties " LABELS \"${labels}\"")
+  endif()
+  if(fixtures)
+    string(APPEND properties " FIXTURES_REQUIRED \"${fixtures}\"")
+  endif()
+  if(NOT properties)
+    return()
+  endif()
+  file(WRITE ${file} "foreach(test IN LISTS ${target}_TESTS)\n"
+                     "  set_tests_properties(\"\${test}\" PROPERTIES${properties})\n"
+                     "endforeach()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${file})
+endfunction()
+
+function(dorvane_add_command_test)
+  cmake_parse_arguments(ARG "" "NAME;WORKING_DIRECTORY" "COMMAND;LABELS;PROPERTIES" ${ARGN})
+  if(ARG_WORKING_DIRECTORY)
+    add_test(NAME ${ARG_NAME} COMMAND ${ARG_COMMAND} WORKING_DIRECTORY ${ARG_WORKING_DIRECTORY})
+  else()
+    add_test(NAME ${ARG_NAME} COMMAND ${ARG_COMMAND})
+  endif()
+  dorvane_test_labels(labels ${ARG_LABELS})
+  if(labels)
+    set_property(TEST ${ARG_NAME} APPEND PROPERTY LABELS ${labels})
+  endif()
+  get_property(fixtures GLOBAL PROPERTY DORVANE_SUITE_FIXTURES)
+  if(fixtures)
+    set_property(TEST ${ARG_NAME} APPEND PROPERTY FIXTURES_REQUIRED ${fixtures})
+  endif()
+  if(ARG_PROPERTIES)
+    set_tests_properties(${ARG_NAME} PROPERTIES ${ARG_PROPERTIES})
+  endif()
+endfunction()

@@ -14,6 +14,7 @@
 #include "bench/bench.h"
 #include "text/kernels/ascii_scan.h"
 #include "text/kernels/utf32_to_utf16.h"
+#include "text/kernels/kernel_path_names.h"
 
 namespace dorvane::bench {
 

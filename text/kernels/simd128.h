@@ -132,6 +132,13 @@ inline Vec128 ShuffleBytes(Vec128 bytes, Vec128 indices) noexcept { return vqtbl
 
 #endif
 
+// Eight values as eight units when all are plain BMP values (below 0x10000,
+// no surrogate); false otherwise.
+DORVANE_ALWAYS_INLINE bool NarrowIfPlainBMP(Vec128 first, Vec128 second, Vec128& units) noexcept {
+  units = NarrowTo16(first, second);
+  return !AnyNotPlainBMP(first, second, units);
+}
+
 // Four UTF-32 values, each turned into the UTF-16 units it becomes, and
 // which lanes are supplementary (two units) and which are dropped (none).
 struct ClassifiedValues {

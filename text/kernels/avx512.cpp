@@ -1,0 +1,148 @@
+// The kernels for x86-64 processors with AVX-512 BW and VL: the byte scan
+// 256 bytes per step, the conversion thirty-two plain values per step and
+// mixed values sixteen at a time, and the last values of both under lane
+// masks, so short text takes no scalar step. This file is built with
+// AVX-512 enabled; only the dispatch calls into it, after asking the
+// processor and the operating system.
+#include "kernel_paths.h"
+
+#if defined(__x86_64__) || defined(_M_X64)
+
+#include <immintrin.h>
+
+#include "ascii_scan_kernel.h"
+#include "utf32_to_utf16_kernel.h"
+
+namespace dorvane {
+
+namespace {
+
+__m512i Load512(const unsigned char* at) noexcept { return _mm512_loadu_si512(at); }
+
+__m512i Splat(std::uint32_t value) noexcept { return _mm512_set1_epi32(static_cast<int>(value)); }
+
+bool AnyByteAbove7F(__m512i bytes) noexcept { return _mm512_movepi8_mask(bytes) != 0; }
+
+__m512i FourVectors(const unsigned char* at) noexcept {
+  return _mm512_or_si512(_mm512_or_si512(Load512(at), Load512(at + 64)),
+                         _mm512_or_si512(Load512(at + 128), Load512(at + 192)));
+}
+
+// The first `count` lanes of 64 (count at most 64).
+__mmask64 FirstLanes64(std::size_t count) noexcept { return count >= 64 ? ~__mmask64{0} : (__mmask64{1} << count) - 1; }
+__mmask16 FirstLanes16(std::size_t count) noexcept { return static_cast<__mmask16>((1u << count) - 1); }
+__mmask8 FirstLanes8(unsigned count) noexcept { return static_cast<__mmask8>((1u << count) - 1); }
+
+constexpr std::size_t kStepValues = 32;
+constexpr std::size_t kHalfStepValues = 16;
+
+// Lanes whose value is above 0xFFFF or a surrogate: all but plain BMP values.
+DORVANE_ALWAYS_INLINE __mmask16 NotPlainLanes(__m512i v) noexcept {
+  return _mm512_cmpgt_epu32_mask(v, Splat(0xFFFF)) |
+         _mm512_cmpeq_epi32_mask(_mm512_and_si512(v, Splat(0xFFFFF800u)), Splat(0xD800));
+}
+
+// Sixteen values of any kind: the conversion table on sixteen lanes, then
+// each quarter packed by its own row (the byte shuffle works within 128-bit
+// quarters). Lanes outside `present` write nothing; with `Masked` the stores
+// stop at the units written, for the last values, where the output has no
+// room for a whole quarter.
+template <bool Masked>
+DORVANE_ALWAYS_INLINE char16_t* WriteSixteenMixedValues(__m512i v, __mmask16 present, char16_t* out) noexcept {
+  const __mmask16 pairs = _mm512_cmplt_epu32_mask(_mm512_sub_epi32(v, Splat(0x10000)), Splat(0x100000));
+  const __mmask16 dropped =
+      static_cast<__mmask16>(_mm512_cmplt_epu32_mask(_mm512_sub_epi32(v, Splat(0xD800)), Splat(0x800)) | ~present);
+  const __mmask16 aboveUnicode = _mm512_cmpgt_epu32_mask(v, Splat(0x10FFFF));
+  // For v - 0x10000 = w: 0xD800 + (w >> 10) is 0xD7C0 + (v >> 10), and w & 0x3FF is v & 0x3FF.
+  const __m512i high = _mm512_add_epi32(_mm512_srli_epi32(v, 10), Splat(0xD7C0));
+  const __m512i low = _mm512_or_si512(_mm512_and_si512(_mm512_slli_epi32(v, 16), Splat(0x03FF0000)), Splat(0xDC000000u));
+  const __m512i single = _mm512_mask_mov_epi32(v, aboveUnicode, Splat(0xFFFD));
+  const __m512i unitPairs = _mm512_mask_mov_epi32(single, pairs, _mm512_or_si512(high, low));
+
+  std::uint32_t rows[4];
+  for (unsigned quarter = 0; quarter < 4; ++quarter) {
+    rows[quarter] = MixedStepRow(pairs >> 4 * quarter & 0xF, dropped >> 4 * quarter & 0xF);
+  }
+  __m512i shuffles = _mm512_castsi128_si512(simd::Load(kMixedStepRows.shuffles[rows[0]]));
+  shuffles = _mm512_inserti32x4(shuffles, simd::Load(kMixedStepRows.shuffles[rows[1]]), 1);
+  shuffles = _mm512_inserti32x4(shuffles, simd::Load(kMixedStepRows.shuffles[rows[2]]), 2);
+  shuffles = _mm512_inserti32x4(shuffles, simd::Load(kMixedStepRows.shuffles[rows[3]]), 3);
+  const __m512i packed = _mm512_shuffle_epi8(unitPairs, shuffles);
+  const __m128i quarters[4] = {_mm512_castsi512_si128(packed), _mm512_extracti32x4_epi32(packed, 1),
+                               _mm512_extracti32x4_epi32(packed, 2), _mm512_extracti32x4_epi32(packed, 3)};
+  for (unsigned quarter = 0; quarter < 4; ++quarter) {
+    const unsigned written = kMixedStepRows.units[rows[quarter]];
+    if constexpr (Masked) {
+      _mm_mask_storeu_epi16(out, FirstLanes8(written), quarters[quarter]);
+    } else {
+      simd::Store(out, quarters[quarter]);
+    }
+    out += written;
+  }
+  return out;
+}
+
+}  // namespace
+
+bool ContainsByteAbove7FWithAVX512(const void* bytes, std::size_t count) noexcept {
+  const auto* at = static_cast<const unsigned char*>(bytes);
+  // A masked load reads no byte outside the run, and faults on none.
+  if (count <= 64) return AnyByteAbove7F(_mm512_maskz_loadu_epi8(FirstLanes64(count), at));
+  if (count <= 256) {
+    __m512i folded = _mm512_or_si512(Load512(at), Load512(at + count - 64));
+    if (count > 128) folded = _mm512_or_si512(folded, _mm512_or_si512(Load512(at + 64), Load512(at + count - 128)));
+    return AnyByteAbove7F(folded);
+  }
+  // 256 bytes per step with one test. After the first step the loads are
+  // aligned to cache lines; the last step overlaps the one before.
+  const unsigned char* const last = at + count - 256;
+  if (AnyByteAbove7F(FourVectors(at))) return true;
+  at = AlignDown(at + 256, 64);
+  for (; at < last; at += 256) {
+    if (AnyByteAbove7F(FourVectors(at))) return true;
+  }
+  return AnyByteAbove7F(FourVectors(last));
+}
+
+std::size_t ConvertUTF32ToUTF16WithAVX512(const void* units, std::size_t count, char16_t* output) noexcept {
+  const auto* at = static_cast<const unsigned char*>(units);
+  char16_t* out = output;
+  const unsigned char* const stepsEnd = at + count / kStepValues * kStepValues * kUnitBytes;
+  // The pack works within 128-bit quarters; this puts them back in text order.
+  const __m512i quartersInOrder = _mm512_set_epi64(7, 5, 3, 1, 6, 4, 2, 0);
+  for (; at != stepsEnd; at += kStepValues * kUnitBytes) {
+    const __m512i first = Load512(at);
+    const __m512i second = Load512(at + 64);
+    // Most text is below the surrogates: one comparison tells, and only a
+    // step that reaches them pays for the full test.
+    const bool plain = _mm512_cmpge_epu32_mask(_mm512_max_epu32(first, second), Splat(0xD800)) == 0 ||
+                       (NotPlainLanes(first) | NotPlainLanes(second)) == 0;
+    if (plain) {
+      _mm512_storeu_si512(out, _mm512_permutexvar_epi64(quartersInOrder, _mm512_packus_epi32(first, second)));
+      out += kStepValues;
+    } else {
+      out = WriteSixteenMixedValues<false>(first, 0xFFFF, out);
+      out = WriteSixteenMixedValues<false>(second, 0xFFFF, out);
+    }
+  }
+  // The last values, sixteen at a time under a lane mask: missing lanes
+  // load as zero, and no store goes past the units written.
+  for (std::size_t rest = count % kStepValues; rest != 0;) {
+    const std::size_t taken = rest < kHalfStepValues ? rest : kHalfStepValues;
+    const __mmask16 present = FirstLanes16(taken);
+    const __m512i v = _mm512_maskz_loadu_epi32(present, at);
+    if (NotPlainLanes(v) == 0) {
+      _mm256_mask_storeu_epi16(out, present, _mm512_cvtepi32_epi16(v));
+      out += taken;
+    } else {
+      out = WriteSixteenMixedValues<true>(v, present, out);
+    }
+    at += taken * kUnitBytes;
+    rest -= taken;
+  }
+  return Terminate(output, out);
+}
+
+}  // namespace dorvane
+
+#endif

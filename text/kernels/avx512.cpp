@@ -8,6 +8,12 @@
 
 #if defined(__x86_64__) || defined(_M_X64)
 
+#if defined(__GNUC__) && !defined(__clang__)
+// GCC 12's own AVX-512 headers make deliberately undefined vectors that its
+// optimiser then reports as maybe uninitialised (GCC bug 105593).
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
 #include <immintrin.h>
 
 #include "ascii_scan_kernel.h"

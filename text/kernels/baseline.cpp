@@ -37,7 +37,7 @@ bool ContainsByteAbove7FBaseline(const void* bytes, std::size_t count) noexcept 
 }
 
 std::size_t ConvertUTF32ToUTF16Baseline(const void* units, std::size_t count, char16_t* output) noexcept {
-  char16_t* end = WriteInBlocks<simd::NarrowIfPlainBMP, kWriteFourMixedValues>(
+  char16_t* end = WriteInBlocks<simd::NarrowSixteenIfBelowSurrogates, simd::NarrowIfPlainBMP, kWriteFourMixedValues>(
       static_cast<const unsigned char*>(units), count, output);
   return Terminate(output, end);
 }

@@ -77,6 +77,17 @@ inline bool AnyNotPlainBMP(Vec128 first, Vec128 second, Vec128 units) noexcept {
   return _mm_movemask_epi8(_mm_cmpeq_epi8(either, _mm_setzero_si128())) != 0xFFFF;
 }
 
+// Sixteen values at `at` as sixteen units when all are below the surrogates
+// (0xD800), as most text is; false otherwise.
+DORVANE_ALWAYS_INLINE bool NarrowSixteenIfBelowSurrogates(const unsigned char* at, Vec128& low, Vec128& high) noexcept {
+  const Vec128 a = Load(at), b = Load(at + 16), c = Load(at + 32), d = Load(at + 48);
+  const Vec128 aboveBMP = _mm_srli_epi32(_mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d)), 16);
+  low = NarrowTo16(a, b);
+  high = NarrowTo16(c, d);
+  const Vec128 fromSurrogates = _mm_or_si128(_mm_subs_epu16(low, Splat16(0xD7FF)), _mm_subs_epu16(high, Splat16(0xD7FF)));
+  return _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_or_si128(aboveBMP, fromSurrogates), _mm_setzero_si128())) == 0xFFFF;
+}
+
 // Lanes where a <= x < a + n, for unsigned x: SSE2 compares only signed
 // values, so both sides are moved by 2^31.
 inline Vec128 LanesInRange(Vec128 x, std::uint32_t first, std::uint32_t count) noexcept {
@@ -102,11 +113,22 @@ inline Vec128 Or(Vec128 a, Vec128 b) noexcept { return vorrq_u8(a, b); }
 
 inline bool AnyByteAbove7F(Vec128 bytes) noexcept { return vmaxvq_u8(bytes) >= 0x80; }
 
-// Eight 32-bit values below 0x10000 as eight 16-bit units; a lane at or
-// above 0x10000 gives an unspecified unit.
+// Eight 32-bit values below 0x10000 as eight 16-bit units (the low half of
+// each lane, in one instruction); a lane at or above 0x10000 gives an
+// unspecified unit.
 inline Vec128 NarrowTo16(Vec128 first, Vec128 second) noexcept {
-  return vreinterpretq_u8_u16(
-      vcombine_u16(vmovn_u32(vreinterpretq_u32_u8(first)), vmovn_u32(vreinterpretq_u32_u8(second))));
+  return vreinterpretq_u8_u16(vuzp1q_u16(vreinterpretq_u16_u8(first), vreinterpretq_u16_u8(second)));
+}
+
+// Sixteen values at `at` as sixteen units when all are below the surrogates
+// (0xD800), as most text is; false otherwise.
+DORVANE_ALWAYS_INLINE bool NarrowSixteenIfBelowSurrogates(const unsigned char* at, Vec128& low, Vec128& high) noexcept {
+  const Vec128 a = Load(at), b = Load(at + 16), c = Load(at + 32), d = Load(at + 48);
+  const uint32x4_t largest = vmaxq_u32(vmaxq_u32(vreinterpretq_u32_u8(a), vreinterpretq_u32_u8(b)),
+                                       vmaxq_u32(vreinterpretq_u32_u8(c), vreinterpretq_u32_u8(d)));
+  low = NarrowTo16(a, b);
+  high = NarrowTo16(c, d);
+  return vmaxvq_u32(largest) < 0xD800;
 }
 
 // True when one of the eight values is above 0xFFFF, or one of their narrowed

@@ -27,9 +27,22 @@ DORVANE_ALWAYS_INLINE bool NarrowIfPlainSSE41(simd::Vec128 first, simd::Vec128 s
   return _mm_testz_si128(surrogate, surrogate);
 }
 
+// Sixteen values as sixteen units when all are below the surrogates; false otherwise.
+DORVANE_ALWAYS_INLINE bool NarrowSixteenIfBelowSurrogatesSSE41(const unsigned char* at, simd::Vec128& low,
+                                                               simd::Vec128& high) noexcept {
+  using simd::Load;
+  const __m128i a = Load(at), b = Load(at + 16), c = Load(at + 32), d = Load(at + 48);
+  const __m128i largest = _mm_max_epu32(_mm_max_epu32(a, b), _mm_max_epu32(c, d));
+  low = _mm_packus_epi32(a, b);
+  high = _mm_packus_epi32(c, d);
+  return _mm_testz_si128(_mm_sub_epi32(_mm_max_epu32(largest, _mm_set1_epi32(0xD7FF)), _mm_set1_epi32(0xD7FF)),
+                         _mm_set1_epi32(-1));
+}
+
 // The conversion of `count` values in 128-bit steps; returns the end of the units.
 DORVANE_ALWAYS_INLINE char16_t* WriteInBlocksSSE41(const unsigned char* at, std::size_t count, char16_t* out) noexcept {
-  return WriteInBlocks<NarrowIfPlainSSE41, WriteFourMixedValues<ShuffleBytesSSSE3>>(at, count, out);
+  return WriteInBlocks<NarrowSixteenIfBelowSurrogatesSSE41, NarrowIfPlainSSE41, WriteFourMixedValues<ShuffleBytesSSSE3>>(
+      at, count, out);
 }
 
 }  // namespace

@@ -116,22 +116,38 @@ DORVANE_ALWAYS_INLINE char16_t* WriteFourMixedValues(const unsigned char* at, ch
   return out + kMixedStepRows.units[row];
 }
 
-// The blocks of eight, then the rest: four at a time, then one at a time.
-// `NarrowIfPlain` gives the eight units of a plain block, or false;
-// `WriteFour` writes four values of any kind. Returns the end of the units.
-template <bool (*NarrowIfPlain)(simd::Vec128, simd::Vec128, simd::Vec128&),
+// Steps of sixteen values below the surrogates, then blocks of eight, then
+// the rest: four at a time, then one at a time. `NarrowSixteen` gives the
+// sixteen units of values below the surrogates, or false; `NarrowIfPlain`
+// the eight units of a plain block, or false; `WriteFour` writes four
+// values of any kind. Returns the end of the units.
+template <bool (*NarrowSixteen)(const unsigned char*, simd::Vec128&, simd::Vec128&),
+          bool (*NarrowIfPlain)(simd::Vec128, simd::Vec128, simd::Vec128&),
           char16_t* (*WriteFour)(const unsigned char*, char16_t*)>
 DORVANE_ALWAYS_INLINE char16_t* WriteInBlocks(const unsigned char* at, std::size_t count, char16_t* out) noexcept {
   using namespace simd;
   const unsigned char* const blocksEnd = at + count / kBlockValues * kBlockValues * kUnitBytes;
-  for (; at != blocksEnd; at += kBlockValues * kUnitBytes) {
-    Vec128 narrowed;
-    if (NarrowIfPlain(Load(at), Load(at + 16), narrowed)) {
-      Store(out, narrowed);
-      out += kBlockValues;
-    } else {
-      out = WriteFour(at, out);
-      out = WriteFour(at + 4 * kUnitBytes, out);
+  constexpr std::ptrdiff_t kBlockBytes = kBlockValues * kUnitBytes;
+  while (at != blocksEnd) {
+    Vec128 low, high;
+    const bool sixteenLeft = blocksEnd - at >= 2 * kBlockBytes;
+    if (sixteenLeft && NarrowSixteen(at, low, high)) {
+      Store(out, low);
+      Store(out + kBlockValues, high);
+      out += 2 * kBlockValues;
+      at += 2 * kBlockBytes;
+      continue;
+    }
+    // The sixteen values (or the last eight) block by block.
+    for (const unsigned char* const end = at + (sixteenLeft ? 2 : 1) * kBlockBytes; at != end; at += kBlockBytes) {
+      Vec128 narrowed;
+      if (NarrowIfPlain(Load(at), Load(at + 16), narrowed)) {
+        Store(out, narrowed);
+        out += kBlockValues;
+      } else {
+        out = WriteFour(at, out);
+        out = WriteFour(at + 4 * kUnitBytes, out);
+      }
     }
   }
   std::size_t rest = count % kBlockValues;

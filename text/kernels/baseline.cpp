@@ -13,12 +13,17 @@ simd::Vec128 FourVectors(const unsigned char* at) noexcept {
   return Or(Or(Load(at), Load(at + 16)), Or(Load(at + 32), Load(at + 48)));
 }
 
+struct BaselineSteps {
+  static constexpr auto NarrowSixteen = &simd::NarrowSixteenIfBelowSurrogates;
 #if DORVANE_SIMD128_SSE2
-// SSE2 has no byte shuffle: mixed blocks store each lane's units.
-constexpr auto kWriteFourMixedValues = &WriteFourMixedValuesEachLane;
+  // SSE2 has no byte shuffle: mixed blocks store each lane's units.
+  static constexpr auto WriteFourScalar = &WriteFourScalarValuesEachLane;
+  static constexpr auto WriteFour = &WriteFourMixedValuesEachLane;
 #else
-constexpr auto kWriteFourMixedValues = &WriteFourMixedValues<simd::ShuffleBytes>;
+  static constexpr auto WriteFourScalar = &WriteFourScalarValues<simd::ShuffleBytes>;
+  static constexpr auto WriteFour = &WriteFourMixedValues<simd::ShuffleBytes>;
 #endif
+};
 
 }  // namespace
 
@@ -37,7 +42,7 @@ bool ContainsByteAbove7FBaseline(const void* bytes, std::size_t count) noexcept 
 }
 
 std::size_t ConvertUTF32ToUTF16Baseline(const void* units, std::size_t count, char16_t* output) noexcept {
-  char16_t* end = WriteInBlocks<simd::NarrowSixteenIfBelowSurrogates, simd::NarrowIfPlainBMP, kWriteFourMixedValues>(
+  char16_t* end = WriteInBlocks<BaselineSteps>(
       static_cast<const unsigned char*>(units), count, output);
   return Terminate(output, end);
 }

@@ -68,15 +68,6 @@ inline Vec128 NarrowTo16(Vec128 first, Vec128 second) noexcept {
   return _mm_xor_si128(packed, Splat16(0x8000));
 }
 
-// True when one of the eight values is above 0xFFFF, or one of their narrowed
-// units is a surrogate (0xD800 to 0xDFFF).
-inline bool AnyNotPlainBMP(Vec128 first, Vec128 second, Vec128 units) noexcept {
-  const Vec128 aboveBMP = _mm_srli_epi32(_mm_or_si128(first, second), 16);
-  const Vec128 surrogate = _mm_cmpeq_epi16(_mm_and_si128(units, Splat16(0xF800)), Splat16(0xD800));
-  const Vec128 either = _mm_or_si128(aboveBMP, surrogate);
-  return _mm_movemask_epi8(_mm_cmpeq_epi8(either, _mm_setzero_si128())) != 0xFFFF;
-}
-
 // Sixteen values at `at` as sixteen units when all are below the surrogates
 // (0xD800), as most text is; false otherwise.
 DORVANE_ALWAYS_INLINE bool NarrowSixteenIfBelowSurrogates(const unsigned char* at, Vec128& low, Vec128& high) noexcept {
@@ -131,15 +122,6 @@ DORVANE_ALWAYS_INLINE bool NarrowSixteenIfBelowSurrogates(const unsigned char* a
   return vmaxvq_u32(largest) < 0xD800;
 }
 
-// True when one of the eight values is above 0xFFFF, or one of their narrowed
-// units is a surrogate (0xD800 to 0xDFFF).
-inline bool AnyNotPlainBMP(Vec128 first, Vec128 second, Vec128 units) noexcept {
-  const uint32x4_t aboveBMP = vshrq_n_u32(vreinterpretq_u32_u8(vorrq_u8(first, second)), 16);
-  const uint16x8_t surrogate =
-      vceqq_u16(vandq_u16(vreinterpretq_u16_u8(units), vdupq_n_u16(0xF800)), vdupq_n_u16(0xD800));
-  return vmaxvq_u32(vorrq_u32(aboveBMP, vreinterpretq_u32_u16(surrogate))) != 0;
-}
-
 inline uint32x4_t LanesInRange(uint32x4_t x, std::uint32_t first, std::uint32_t count) noexcept {
   return vcltq_u32(vsubq_u32(x, vdupq_n_u32(first)), vdupq_n_u32(count));
 }
@@ -153,13 +135,6 @@ inline unsigned LaneBits(uint32x4_t mask) noexcept {
 inline Vec128 ShuffleBytes(Vec128 bytes, Vec128 indices) noexcept { return vqtbl1q_u8(bytes, indices); }
 
 #endif
-
-// Eight values as eight units when all are plain BMP values (below 0x10000,
-// no surrogate); false otherwise.
-DORVANE_ALWAYS_INLINE bool NarrowIfPlainBMP(Vec128 first, Vec128 second, Vec128& units) noexcept {
-  units = NarrowTo16(first, second);
-  return !AnyNotPlainBMP(first, second, units);
-}
 
 // Four UTF-32 values, each turned into the UTF-16 units it becomes, and
 // which lanes are supplementary (two units) and which are dropped (none).
@@ -196,6 +171,51 @@ DORVANE_ALWAYS_INLINE ClassifiedValues ClassifyFourValues(Vec128 values) noexcep
   const uint32x4_t single = vbslq_u32(aboveUnicode, vdupq_n_u32(0xFFFD), v);
   return {vreinterpretq_u8_u32(vbslq_u32(supplementary, pair, single)), LaneBits(supplementary),
           LaneBits(surrogate)};
+#endif
+}
+
+// True when none of the eight values is a surrogate or above 0x10FFFF, as
+// in valid text: then ClassifyFourScalarValues serves.
+DORVANE_ALWAYS_INLINE bool AllScalarValues(Vec128 first, Vec128 second) noexcept {
+#if DORVANE_SIMD128_SSE2
+  const Vec128 moved = Splat32(0x80000000u);
+  const Vec128 aboveUnicode = _mm_or_si128(_mm_cmpgt_epi32(_mm_xor_si128(first, moved), Splat32(0x10FFFF ^ 0x80000000u)),
+                                           _mm_cmpgt_epi32(_mm_xor_si128(second, moved), Splat32(0x10FFFF ^ 0x80000000u)));
+  const Vec128 surrogateBits = Splat32(0xFFFFF800u);
+  const Vec128 surrogate = _mm_or_si128(_mm_cmpeq_epi32(_mm_and_si128(first, surrogateBits), Splat32(0xD800)),
+                                        _mm_cmpeq_epi32(_mm_and_si128(second, surrogateBits), Splat32(0xD800)));
+  return _mm_movemask_epi8(_mm_or_si128(aboveUnicode, surrogate)) == 0;
+#else
+  const uint32x4_t a = vreinterpretq_u32_u8(first), b = vreinterpretq_u32_u8(second);
+  const uint32x4_t aboveUnicode = vcgtq_u32(vmaxq_u32(a, b), vdupq_n_u32(0x10FFFF));
+  const uint32x4_t surrogate = vorrq_u32(vcltq_u32(vsubq_u32(a, vdupq_n_u32(0xD800)), vdupq_n_u32(0x800)),
+                                         vcltq_u32(vsubq_u32(b, vdupq_n_u32(0xD800)), vdupq_n_u32(0x800)));
+  return vmaxvq_u32(vorrq_u32(aboveUnicode, surrogate)) == 0;
+#endif
+}
+
+// Four values of valid text (no surrogate, none above 0x10FFFF): only the
+// pairs to find, so half the work of ClassifyFourValues.
+struct PairedValues {
+  Vec128 unitPairs;  // as in ClassifiedValues
+  unsigned pairs;    // bit i: lane i becomes a surrogate pair
+};
+
+DORVANE_ALWAYS_INLINE PairedValues ClassifyFourScalarValues(Vec128 values) noexcept {
+#if DORVANE_SIMD128_SSE2
+  const Vec128 v = values;
+  const Vec128 supplementary = _mm_cmpgt_epi32(v, Splat32(0xFFFF));  // signed is enough: v <= 0x10FFFF
+  // For v - 0x10000 = w: 0xD800 + (w >> 10) is 0xD7C0 + (v >> 10), and w & 0x3FF is v & 0x3FF.
+  const Vec128 high = _mm_add_epi32(_mm_srli_epi32(v, 10), Splat32(0xD7C0));
+  const Vec128 low = _mm_or_si128(_mm_and_si128(_mm_slli_epi32(v, 16), Splat32(0x03FF0000)), Splat32(0xDC000000u));
+  return {Select(supplementary, _mm_or_si128(high, low), v), LaneBits(supplementary)};
+#else
+  const uint32x4_t v = vreinterpretq_u32_u8(values);
+  const uint32x4_t supplementary = vcgtq_u32(v, vdupq_n_u32(0xFFFF));
+  const uint32x4_t high = vsraq_n_u32(vdupq_n_u32(0xD7C0), v, 10);
+  const uint32x4_t low = vorrq_u32(vandq_u32(v, vdupq_n_u32(0x3FF)), vdupq_n_u32(0xDC00));
+  const uint32x4_t pair = vsliq_n_u32(high, low, 16);
+  return {vreinterpretq_u8_u32(vbslq_u32(supplementary, pair, v)), LaneBits(supplementary)};
 #endif
 }
 

@@ -56,6 +56,25 @@ constexpr MixedStepRows MakeMixedStepRows() {
 // One copy for all paths: plain data, the same whatever the instruction set.
 inline constexpr MixedStepRows kMixedStepRows = MakeMixedStepRows();
 
+// The rows for four values of valid text, by their 4-bit mask of pairs
+// alone: the same rows, one lookup fewer.
+struct PairStepRows {
+  alignas(16) std::uint8_t shuffles[16][16];
+  std::uint8_t units[16];
+};
+
+constexpr PairStepRows MakePairStepRows() {
+  PairStepRows rows{};
+  for (std::uint32_t pairs = 0; pairs < 16; ++pairs) {
+    const std::uint32_t row = kAllSingleUnitsRow + kMixedStepRows.laneWeights[pairs];
+    for (std::uint32_t byte = 0; byte < 16; ++byte) rows.shuffles[pairs][byte] = kMixedStepRows.shuffles[row][byte];
+    rows.units[pairs] = kMixedStepRows.units[row];
+  }
+  return rows;
+}
+
+inline constexpr PairStepRows kPairStepRows = MakePairStepRows();
+
 namespace {
 
 constexpr std::size_t kUnitBytes = sizeof(std::uint32_t);
@@ -89,19 +108,28 @@ DORVANE_ALWAYS_INLINE char16_t* WriteEachValue(const unsigned char* at, std::siz
 }
 
 #if DORVANE_SIMD128_SSE2
-// Four values without a shuffle (SSE2): each lane's one or two units stored
-// as one word, the output moved on by the lane's count.
-DORVANE_ALWAYS_INLINE char16_t* WriteFourMixedValuesEachLane(const unsigned char* at, char16_t* out) noexcept {
-  const simd::ClassifiedValues lanes = simd::ClassifyFourValues(simd::Load(at));
-  const std::uint64_t low = static_cast<std::uint64_t>(_mm_cvtsi128_si64(lanes.unitPairs));
-  const std::uint64_t high = static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(lanes.unitPairs, lanes.unitPairs)));
+// Four lanes' units without a shuffle (SSE2): each lane's one or two units
+// stored as one word, the output moved on by the lane's count.
+DORVANE_ALWAYS_INLINE char16_t* WriteEachLane(simd::Vec128 unitPairs, unsigned pairs, unsigned dropped,
+                                              char16_t* out) noexcept {
+  const std::uint64_t low = static_cast<std::uint64_t>(_mm_cvtsi128_si64(unitPairs));
+  const std::uint64_t high = static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(unitPairs, unitPairs)));
   const std::uint32_t words[4] = {static_cast<std::uint32_t>(low), static_cast<std::uint32_t>(low >> 32),
                                   static_cast<std::uint32_t>(high), static_cast<std::uint32_t>(high >> 32)};
   for (unsigned lane = 0; lane < 4; ++lane) {
     std::memcpy(out, &words[lane], sizeof words[lane]);
-    out += 1 + (lanes.pairs >> lane & 1) - (lanes.dropped >> lane & 1);
+    out += 1 + (pairs >> lane & 1) - (dropped >> lane & 1);
   }
   return out;
+}
+
+DORVANE_ALWAYS_INLINE char16_t* WriteFourMixedValuesEachLane(const unsigned char* at, char16_t* out) noexcept {
+  const simd::ClassifiedValues lanes = simd::ClassifyFourValues(simd::Load(at));
+  return WriteEachLane(lanes.unitPairs, lanes.pairs, lanes.dropped, out);
+}
+
+DORVANE_ALWAYS_INLINE char16_t* WriteFourScalarValuesEachLane(simd::PairedValues lanes, char16_t* out) noexcept {
+  return WriteEachLane(lanes.unitPairs, lanes.pairs, 0, out);
 }
 #endif
 
@@ -116,43 +144,55 @@ DORVANE_ALWAYS_INLINE char16_t* WriteFourMixedValues(const unsigned char* at, ch
   return out + kMixedStepRows.units[row];
 }
 
-// Steps of sixteen values below the surrogates, then blocks of eight, then
-// the rest: four at a time, then one at a time. `NarrowSixteen` gives the
-// sixteen units of values below the surrogates, or false; `NarrowIfPlain`
-// the eight units of a plain block, or false; `WriteFour` writes four
-// values of any kind. Returns the end of the units.
-template <bool (*NarrowSixteen)(const unsigned char*, simd::Vec128&, simd::Vec128&),
-          bool (*NarrowIfPlain)(simd::Vec128, simd::Vec128, simd::Vec128&),
-          char16_t* (*WriteFour)(const unsigned char*, char16_t*)>
+// Four values of valid text through the row their pairs pick; stores 16
+// bytes, as WriteFourMixedValues does.
+template <simd::Vec128 (*ShuffleBytes)(simd::Vec128, simd::Vec128)>
+DORVANE_ALWAYS_INLINE char16_t* WriteFourScalarValues(simd::PairedValues lanes, char16_t* out) noexcept {
+  using namespace simd;
+  Store(out, ShuffleBytes(lanes.unitPairs, Load(kPairStepRows.shuffles[lanes.pairs])));
+  return out + kPairStepRows.units[lanes.pairs];
+}
+
+// Steps of sixteen values below the surrogates while the text stays there;
+// else blocks of eight of any kind, until one holds no pair; then the rest,
+// four at a time, then one at a time. A path's `Steps` give:
+//   NarrowSixteen(at, low, high)  the sixteen units of values below the surrogates, or false
+//   WriteFourScalar(lanes, out)   four values of valid text, classified (simd::ClassifyFourScalarValues)
+//   WriteFour(at, out)            four values of any kind
+// Returns the end of the units.
+template <class Steps>
 DORVANE_ALWAYS_INLINE char16_t* WriteInBlocks(const unsigned char* at, std::size_t count, char16_t* out) noexcept {
   using namespace simd;
   const unsigned char* const blocksEnd = at + count / kBlockValues * kBlockValues * kUnitBytes;
   constexpr std::ptrdiff_t kBlockBytes = kBlockValues * kUnitBytes;
   while (at != blocksEnd) {
     Vec128 low, high;
-    const bool sixteenLeft = blocksEnd - at >= 2 * kBlockBytes;
-    if (sixteenLeft && NarrowSixteen(at, low, high)) {
+    if (blocksEnd - at >= 2 * kBlockBytes && Steps::NarrowSixteen(at, low, high)) {
       Store(out, low);
       Store(out + kBlockValues, high);
       out += 2 * kBlockValues;
       at += 2 * kBlockBytes;
       continue;
     }
-    // The sixteen values (or the last eight) block by block.
-    for (const unsigned char* const end = at + (sixteenLeft ? 2 : 1) * kBlockBytes; at != end; at += kBlockBytes) {
-      Vec128 narrowed;
-      if (NarrowIfPlain(Load(at), Load(at + 16), narrowed)) {
-        Store(out, narrowed);
-        out += kBlockValues;
+    // Valid text (the usual case) takes the half-price classification, and
+    // a block without pairs sends the text back to the sixteen-value steps.
+    for (bool pairsSeen = true; pairsSeen && at != blocksEnd; at += kBlockBytes) {
+      const Vec128 first = Load(at), second = Load(at + 16);
+      if (AllScalarValues(first, second)) {
+        const PairedValues firstLanes = ClassifyFourScalarValues(first);
+        const PairedValues secondLanes = ClassifyFourScalarValues(second);
+        out = Steps::WriteFourScalar(firstLanes, out);
+        out = Steps::WriteFourScalar(secondLanes, out);
+        pairsSeen = (firstLanes.pairs | secondLanes.pairs) != 0;
       } else {
-        out = WriteFour(at, out);
-        out = WriteFour(at + 4 * kUnitBytes, out);
+        out = Steps::WriteFour(at, out);
+        out = Steps::WriteFour(at + 4 * kUnitBytes, out);
       }
     }
   }
   std::size_t rest = count % kBlockValues;
   if (rest >= 4) {
-    out = WriteFour(at, out);
+    out = Steps::WriteFour(at, out);
     at += 4 * kUnitBytes;
     rest -= 4;
   }

@@ -59,6 +59,33 @@ DORVANE_ALWAYS_INLINE char16_t* WriteEightMixedValues(const unsigned char* at, c
   return out + kMixedStepRows.units[secondRow];
 }
 
+// Eight values of valid text: the pairs alone decide each half's row.
+DORVANE_ALWAYS_INLINE char16_t* WriteEightScalarValues(__m256i v, char16_t* out, unsigned& pairs) noexcept {
+  const __m256i supplementary = _mm256_cmpgt_epi32(v, Splat(0xFFFF));  // signed is enough: v <= 0x10FFFF
+  const __m256i high = _mm256_add_epi32(_mm256_srli_epi32(v, 10), Splat(0xD7C0));
+  const __m256i low = _mm256_or_si256(_mm256_and_si256(_mm256_slli_epi32(v, 16), Splat(0x03FF0000)), Splat(0xDC000000u));
+  const __m256i unitPairs = _mm256_blendv_epi8(v, _mm256_or_si256(high, low), supplementary);
+  pairs = static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(supplementary)));
+  const unsigned firstPairs = pairs & 0xF, secondPairs = pairs >> 4;
+  const __m256i rows = _mm256_inserti128_si256(_mm256_castsi128_si256(simd::Load(kPairStepRows.shuffles[firstPairs])),
+                                               simd::Load(kPairStepRows.shuffles[secondPairs]), 1);
+  const __m256i packed = _mm256_shuffle_epi8(unitPairs, rows);
+  simd::Store(out, _mm256_castsi256_si128(packed));
+  out += kPairStepRows.units[firstPairs];
+  simd::Store(out, _mm256_extracti128_si256(packed, 1));
+  return out + kPairStepRows.units[secondPairs];
+}
+
+// True when none of the sixteen values is a surrogate or above 0x10FFFF.
+DORVANE_ALWAYS_INLINE bool AllScalarValues(__m256i first, __m256i second) noexcept {
+  const __m256i largest = _mm256_max_epu32(first, second);
+  const __m256i withinUnicode = _mm256_cmpeq_epi32(_mm256_max_epu32(largest, Splat(0x10FFFF)), Splat(0x10FFFF));
+  const __m256i surrogateBits = Splat(0xFFFFF800u);
+  const __m256i surrogate = _mm256_or_si256(_mm256_cmpeq_epi32(_mm256_and_si256(first, surrogateBits), Splat(0xD800)),
+                                            _mm256_cmpeq_epi32(_mm256_and_si256(second, surrogateBits), Splat(0xD800)));
+  return _mm256_testc_si256(_mm256_andnot_si256(surrogate, withinUnicode), _mm256_set1_epi32(-1));
+}
+
 // Sixteen values as sixteen units when all are plain; the test of the
 // surrogates runs only when a value reaches them.
 DORVANE_ALWAYS_INLINE bool NarrowIfPlain(__m256i first, __m256i second, __m256i& units) noexcept {
@@ -100,14 +127,28 @@ std::size_t ConvertUTF32ToUTF16WithAVX2(const void* units, std::size_t count, ch
   const auto* at = static_cast<const unsigned char*>(units);
   char16_t* out = output;
   const unsigned char* const blocksEnd = at + count / kWideBlockValues * kWideBlockValues * kUnitBytes;
-  for (; at != blocksEnd; at += kWideBlockValues * kUnitBytes) {
+  constexpr std::size_t kStepBytes = kWideBlockValues * kUnitBytes;
+  while (at != blocksEnd) {
     __m256i narrowed;
     if (NarrowIfPlain(Load256(at), Load256(at + 32), narrowed)) {
       _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), narrowed);
       out += kWideBlockValues;
-    } else {
-      out = WriteEightMixedValues(at, out);
-      out = WriteEightMixedValues(at + kBlockValues * kUnitBytes, out);
+      at += kStepBytes;
+      continue;
+    }
+    // As the 128-bit paths do: valid text by its pairs alone, until a step
+    // holds none.
+    for (bool pairsSeen = true; pairsSeen && at != blocksEnd; at += kStepBytes) {
+      const __m256i first = Load256(at), second = Load256(at + 32);
+      if (AllScalarValues(first, second)) {
+        unsigned firstPairs, secondPairs;
+        out = WriteEightScalarValues(first, out, firstPairs);
+        out = WriteEightScalarValues(second, out, secondPairs);
+        pairsSeen = (firstPairs | secondPairs) != 0;
+      } else {
+        out = WriteEightMixedValues(at, out);
+        out = WriteEightMixedValues(at + kBlockValues * kUnitBytes, out);
+      }
     }
   }
   return Terminate(output, WriteInBlocksSSE41(at, count % kWideBlockValues, out));

@@ -16,6 +16,8 @@
 
 #include <immintrin.h>
 
+#include <bit>
+
 #include "ascii_scan_kernel.h"
 #include "utf32_to_utf16_kernel.h"
 
@@ -88,6 +90,38 @@ DORVANE_ALWAYS_INLINE char16_t* WriteSixteenMixedValues(__m512i v, __mmask16 pre
   return out;
 }
 
+// Sixteen values of valid text (no surrogate, none above 0x10FFFF): each
+// lane's one or two units in two 16-bit slots, the empty second slots of
+// single units squeezed out 32-bit-wise (BW and VL have no 16-bit
+// compress) and narrowed back. Each half of the lanes stores 32 bytes, which
+// its eight values have room for.
+DORVANE_ALWAYS_INLINE char16_t* WriteSixteenScalarValues(__m512i v, char16_t* out, bool& pairsSeen) noexcept {
+  const __mmask16 pairs = _mm512_cmpgt_epu32_mask(v, Splat(0xFFFF));
+  const __m512i high = _mm512_add_epi32(_mm512_srli_epi32(v, 10), Splat(0xD7C0));
+  const __m512i low = _mm512_or_si512(_mm512_and_si512(_mm512_slli_epi32(v, 16), Splat(0x03FF0000)), Splat(0xDC000000u));
+  const __m512i unitPairs = _mm512_mask_mov_epi32(v, pairs, _mm512_or_si512(high, low));
+  // Every first slot stays; a second slot stays where it holds a low surrogate.
+  const __mmask32 kept = _mm512_test_epi16_mask(unitPairs, Splat(0xFFFF0000u)) | 0x55555555u;
+  const __m512i firstSlots = _mm512_cvtepu16_epi32(_mm512_castsi512_si256(unitPairs));
+  const __m512i secondSlots = _mm512_cvtepu16_epi32(_mm512_extracti64x4_epi64(unitPairs, 1));
+  const unsigned firstKept = static_cast<unsigned>(kept) & 0xFFFF, secondKept = static_cast<unsigned>(kept) >> 16;
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(out),
+                      _mm512_cvtepi32_epi16(_mm512_maskz_compress_epi32(static_cast<__mmask16>(firstKept), firstSlots)));
+  out += std::popcount(firstKept);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(out),
+                      _mm512_cvtepi32_epi16(_mm512_maskz_compress_epi32(static_cast<__mmask16>(secondKept), secondSlots)));
+  pairsSeen = pairs != 0;
+  return out + std::popcount(secondKept);
+}
+
+// True when none of the thirty-two values is a surrogate or above 0x10FFFF.
+DORVANE_ALWAYS_INLINE bool AllScalarValues(__m512i first, __m512i second) noexcept {
+  const __m512i surrogateBits = Splat(0xFFFFF800u);
+  return (_mm512_cmpgt_epu32_mask(_mm512_max_epu32(first, second), Splat(0x10FFFF)) |
+          _mm512_cmpeq_epi32_mask(_mm512_and_si512(first, surrogateBits), Splat(0xD800)) |
+          _mm512_cmpeq_epi32_mask(_mm512_and_si512(second, surrogateBits), Splat(0xD800))) == 0;
+}
+
 }  // namespace
 
 bool ContainsByteAbove7FWithAVX512(const void* bytes, std::size_t count) noexcept {
@@ -116,7 +150,8 @@ std::size_t ConvertUTF32ToUTF16WithAVX512(const void* units, std::size_t count, 
   const unsigned char* const stepsEnd = at + count / kStepValues * kStepValues * kUnitBytes;
   // The pack works within 128-bit quarters; this puts them back in text order.
   const __m512i quartersInOrder = _mm512_set_epi64(7, 5, 3, 1, 6, 4, 2, 0);
-  for (; at != stepsEnd; at += kStepValues * kUnitBytes) {
+  constexpr std::size_t kStepBytes = kStepValues * kUnitBytes;
+  while (at != stepsEnd) {
     const __m512i first = Load512(at);
     const __m512i second = Load512(at + 64);
     // Most text is below the surrogates: one comparison tells, and only a
@@ -126,9 +161,21 @@ std::size_t ConvertUTF32ToUTF16WithAVX512(const void* units, std::size_t count, 
     if (plain) {
       _mm512_storeu_si512(out, _mm512_permutexvar_epi64(quartersInOrder, _mm512_packus_epi32(first, second)));
       out += kStepValues;
-    } else {
-      out = WriteSixteenMixedValues<false>(first, 0xFFFF, out);
-      out = WriteSixteenMixedValues<false>(second, 0xFFFF, out);
+      at += kStepBytes;
+      continue;
+    }
+    // Valid text by its pairs alone, until a step holds none.
+    for (bool pairsSeen = true; pairsSeen && at != stepsEnd; at += kStepBytes) {
+      const __m512i a = Load512(at), b = Load512(at + 64);
+      if (AllScalarValues(a, b)) {
+        bool firstPairs, secondPairs;
+        out = WriteSixteenScalarValues(a, out, firstPairs);
+        out = WriteSixteenScalarValues(b, out, secondPairs);
+        pairsSeen = firstPairs || secondPairs;
+      } else {
+        out = WriteSixteenMixedValues<false>(a, 0xFFFF, out);
+        out = WriteSixteenMixedValues<false>(b, 0xFFFF, out);
+      }
     }
   }
   // The last values, sixteen at a time under a lane mask: missing lanes

@@ -94,24 +94,34 @@ DORVANE_ALWAYS_INLINE char16_t* WriteSixteenMixedValues(__m512i v, __mmask16 pre
 // lane's one or two units in two 16-bit slots, the empty second slots of
 // single units squeezed out 32-bit-wise (BW and VL have no 16-bit
 // compress) and narrowed back. Each half of the lanes stores 32 bytes, which
-// its eight values have room for.
-DORVANE_ALWAYS_INLINE char16_t* WriteSixteenScalarValues(__m512i v, char16_t* out, bool& pairsSeen) noexcept {
+// its eight values have room for; with `Masked` (the last values, missing
+// lanes zero) the stores stop at the units written.
+template <bool Masked>
+DORVANE_ALWAYS_INLINE char16_t* WriteSixteenScalarValues(__m512i v, char16_t* out, bool& pairsSeen,
+                                                         std::size_t present = 16) noexcept {
   const __mmask16 pairs = _mm512_cmpgt_epu32_mask(v, Splat(0xFFFF));
   const __m512i high = _mm512_add_epi32(_mm512_srli_epi32(v, 10), Splat(0xD7C0));
   const __m512i low = _mm512_or_si512(_mm512_and_si512(_mm512_slli_epi32(v, 16), Splat(0x03FF0000)), Splat(0xDC000000u));
   const __m512i unitPairs = _mm512_mask_mov_epi32(v, pairs, _mm512_or_si512(high, low));
   // Every first slot stays; a second slot stays where it holds a low surrogate.
-  const __mmask32 kept = _mm512_test_epi16_mask(unitPairs, Splat(0xFFFF0000u)) | 0x55555555u;
+  __mmask32 kept = _mm512_test_epi16_mask(unitPairs, Splat(0xFFFF0000u)) | 0x55555555u;
+  if constexpr (Masked) kept &= static_cast<__mmask32>(FirstLanes64(2 * present));
   const __m512i firstSlots = _mm512_cvtepu16_epi32(_mm512_castsi512_si256(unitPairs));
   const __m512i secondSlots = _mm512_cvtepu16_epi32(_mm512_extracti64x4_epi64(unitPairs, 1));
   const unsigned firstKept = static_cast<unsigned>(kept) & 0xFFFF, secondKept = static_cast<unsigned>(kept) >> 16;
-  _mm256_storeu_si256(reinterpret_cast<__m256i*>(out),
-                      _mm512_cvtepi32_epi16(_mm512_maskz_compress_epi32(static_cast<__mmask16>(firstKept), firstSlots)));
-  out += std::popcount(firstKept);
-  _mm256_storeu_si256(reinterpret_cast<__m256i*>(out),
-                      _mm512_cvtepi32_epi16(_mm512_maskz_compress_epi32(static_cast<__mmask16>(secondKept), secondSlots)));
+  const __m256i firstUnits = _mm512_cvtepi32_epi16(_mm512_maskz_compress_epi32(static_cast<__mmask16>(firstKept), firstSlots));
+  const __m256i secondUnits = _mm512_cvtepi32_epi16(_mm512_maskz_compress_epi32(static_cast<__mmask16>(secondKept), secondSlots));
+  const unsigned firstWritten = static_cast<unsigned>(std::popcount(firstKept));
+  const unsigned secondWritten = static_cast<unsigned>(std::popcount(secondKept));
+  if constexpr (Masked) {
+    _mm256_mask_storeu_epi16(out, FirstLanes16(firstWritten), firstUnits);
+    _mm256_mask_storeu_epi16(out + firstWritten, FirstLanes16(secondWritten), secondUnits);
+  } else {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), firstUnits);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + firstWritten), secondUnits);
+  }
   pairsSeen = pairs != 0;
-  return out + std::popcount(secondKept);
+  return out + firstWritten + secondWritten;
 }
 
 // True when none of the thirty-two values is a surrogate or above 0x10FFFF.
@@ -169,8 +179,8 @@ std::size_t ConvertUTF32ToUTF16WithAVX512(const void* units, std::size_t count, 
       const __m512i a = Load512(at), b = Load512(at + 64);
       if (AllScalarValues(a, b)) {
         bool firstPairs, secondPairs;
-        out = WriteSixteenScalarValues(a, out, firstPairs);
-        out = WriteSixteenScalarValues(b, out, secondPairs);
+        out = WriteSixteenScalarValues<false>(a, out, firstPairs);
+        out = WriteSixteenScalarValues<false>(b, out, secondPairs);
         pairsSeen = firstPairs || secondPairs;
       } else {
         out = WriteSixteenMixedValues<false>(a, 0xFFFF, out);
@@ -184,11 +194,17 @@ std::size_t ConvertUTF32ToUTF16WithAVX512(const void* units, std::size_t count, 
     const std::size_t taken = rest < kHalfStepValues ? rest : kHalfStepValues;
     const __mmask16 present = FirstLanes16(taken);
     const __m512i v = _mm512_maskz_loadu_epi32(present, at);
+    // Sixteen values have room for whole stores, as in the steps above.
+    const bool whole = taken == kHalfStepValues;
+    bool pairsSeen;
     if (NotPlainLanes(v) == 0) {
       _mm256_mask_storeu_epi16(out, present, _mm512_cvtepi32_epi16(v));
       out += taken;
+    } else if (AllScalarValues(v, v)) {
+      out = whole ? WriteSixteenScalarValues<false>(v, out, pairsSeen)
+                  : WriteSixteenScalarValues<true>(v, out, pairsSeen, taken);
     } else {
-      out = WriteSixteenMixedValues<true>(v, present, out);
+      out = whole ? WriteSixteenMixedValues<false>(v, present, out) : WriteSixteenMixedValues<true>(v, present, out);
     }
     at += taken * kUnitBytes;
     rest -= taken;

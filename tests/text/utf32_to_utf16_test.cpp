@@ -115,6 +115,7 @@ INSTANTIATE_TEST_SUITE_P(
              }()},
             {"JustAboveUnicode", {0x110000}, u"\uFFFD"},
             {"AboveSignedRange", {0x7FFFFFFF, 0x80000000, 0xFFFFFFFF, 'a'}, u"\uFFFD\uFFFD\uFFFDa"},
+            {"TopBitSetAmongLowValues", {0x80008000, 'b', 0xFFFFFFFF, 0xFFFF0041, 'a'}, u"\uFFFDb\uFFFD\uFFFDa"},
             {"EveryKindInOneBlock", {'A', 0xD800, 0x10000, 0x110000, 0xFFFF, 0xDFFF, 0x10FFFF, 0xE000},
              u"A\U00010000\uFFFD\uFFFF\U0010FFFF\uE000"},
             {"MixedLongRun", {'H', 0xE9, 0x4E2D, 0x10348, 0xD801, 0x110000, 'z', 0x20AC, 'q'},

@@ -69,14 +69,20 @@ inline Vec128 NarrowTo16(Vec128 first, Vec128 second) noexcept {
 }
 
 // Sixteen values at `at` as sixteen units when all are below the surrogates
-// (0xD800), as most text is; false otherwise.
+// (0xD800), as most text is; false otherwise. The test runs on the packed
+// units still moved into the signed range, where a value above 0xFFFF has
+// saturated to the top; only values with the top bit set (which saturate to
+// the bottom) need their own test.
 DORVANE_ALWAYS_INLINE bool NarrowSixteenIfBelowSurrogates(const unsigned char* at, Vec128& low, Vec128& high) noexcept {
   const Vec128 a = Load(at), b = Load(at + 16), c = Load(at + 32), d = Load(at + 48);
-  const Vec128 aboveBMP = _mm_srli_epi32(_mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d)), 16);
-  low = NarrowTo16(a, b);
-  high = NarrowTo16(c, d);
-  const Vec128 fromSurrogates = _mm_or_si128(_mm_subs_epu16(low, Splat16(0xD7FF)), _mm_subs_epu16(high, Splat16(0xD7FF)));
-  return _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_or_si128(aboveBMP, fromSurrogates), _mm_setzero_si128())) == 0xFFFF;
+  const Vec128 bias = Splat32(0x8000);
+  const Vec128 lowMoved = _mm_packs_epi32(_mm_sub_epi32(a, bias), _mm_sub_epi32(b, bias));
+  const Vec128 highMoved = _mm_packs_epi32(_mm_sub_epi32(c, bias), _mm_sub_epi32(d, bias));
+  const Vec128 belowSurrogates = _mm_cmplt_epi16(_mm_max_epi16(lowMoved, highMoved), Splat16(0xD800 - 0x8000));
+  const Vec128 signs = _mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d));
+  low = _mm_xor_si128(lowMoved, Splat16(0x8000));
+  high = _mm_xor_si128(highMoved, Splat16(0x8000));
+  return (_mm_movemask_epi8(belowSurrogates) == 0xFFFF) & (_mm_movemask_ps(_mm_castsi128_ps(signs)) == 0);
 }
 
 // Lanes where a <= x < a + n, for unsigned x: SSE2 compares only signed

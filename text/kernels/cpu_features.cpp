@@ -50,8 +50,10 @@ bool CpuSupports(const ProcessorNeeds& needs) noexcept {
   if (needs == ProcessorNeeds{}) return true;
   const unsigned ecx = Cpuid(1, 0).ecx;
   if ((ecx & needs.leaf1Ecx) != needs.leaf1Ecx) return false;
-  if (needs.leaf7Ebx != 0) {
-    if (Cpuid(0, 0).eax < 7 || (Cpuid(7, 0).ebx & needs.leaf7Ebx) != needs.leaf7Ebx) return false;
+  if (needs.leaf7Ebx != 0 || needs.leaf7Ecx != 0) {
+    if (Cpuid(0, 0).eax < 7) return false;
+    const CpuidRegisters leaf7 = Cpuid(7, 0);
+    if ((leaf7.ebx & needs.leaf7Ebx) != needs.leaf7Ebx || (leaf7.ecx & needs.leaf7Ecx) != needs.leaf7Ecx) return false;
   }
   if (needs.savedState != 0) {
     if ((ecx & cpu::kLeaf1EcxOSXSAVE) == 0) return false;

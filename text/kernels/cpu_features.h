@@ -13,6 +13,7 @@ namespace dorvane {
 struct ProcessorNeeds {
   std::uint32_t leaf1Ecx = 0;    // CPUID leaf 1, ECX
   std::uint32_t leaf7Ebx = 0;    // CPUID leaf 7 subleaf 0, EBX
+  std::uint32_t leaf7Ecx = 0;    // CPUID leaf 7 subleaf 0, ECX
   std::uint64_t savedState = 0;  // XCR0: the registers the system saves on a switch
 
   friend constexpr bool operator==(const ProcessorNeeds&, const ProcessorNeeds&) = default;
@@ -31,6 +32,7 @@ inline constexpr std::uint32_t kLeaf7EbxAVX2 = 1u << 5;
 inline constexpr std::uint32_t kLeaf7EbxAVX512F = 1u << 16;
 inline constexpr std::uint32_t kLeaf7EbxAVX512BW = 1u << 30;
 inline constexpr std::uint32_t kLeaf7EbxAVX512VL = 1u << 31;
+inline constexpr std::uint32_t kLeaf7EcxAVX512VBMI2 = 1u << 6;
 inline constexpr std::uint64_t kSavedXmm = 1u << 1;
 inline constexpr std::uint64_t kSavedYmm = 1u << 2;
 inline constexpr std::uint64_t kSavedZmm = (1u << 5) | (1u << 6) | (1u << 7);  // mask registers, upper halves, zmm16-31

@@ -19,21 +19,25 @@
 
 namespace dorvane {
 
-constexpr ProcessorNeeds X86Needs(std::uint32_t leaf1Ecx, std::uint32_t leaf7Ebx, std::uint64_t savedState) {
-  return {leaf1Ecx, leaf7Ebx, savedState};
+constexpr ProcessorNeeds X86Needs(std::uint32_t leaf1Ecx, std::uint32_t leaf7Ebx, std::uint32_t leaf7Ecx,
+                                  std::uint64_t savedState) {
+  return {leaf1Ecx, leaf7Ebx, leaf7Ecx, savedState};
 }
 
 #if defined(__x86_64__) || defined(_M_X64)
-#define DORVANE_KERNEL_PATHS(ROW)                                                                          \
-  ROW(avx512,                                                                                              \
-      X86Needs(cpu::kLeaf1EcxAVX, cpu::kLeaf7EbxAVX2 | cpu::kLeaf7EbxAVX512F | cpu::kLeaf7EbxAVX512BW |    \
-                                      cpu::kLeaf7EbxAVX512VL,                                              \
-               cpu::kSavedXmm | cpu::kSavedYmm | cpu::kSavedZmm),                                          \
-      ContainsByteAbove7FWithAVX512, ConvertUTF32ToUTF16WithAVX512)                                        \
-  ROW(avx2, X86Needs(cpu::kLeaf1EcxAVX, cpu::kLeaf7EbxAVX2, cpu::kSavedXmm | cpu::kSavedYmm),              \
-      ContainsByteAbove7FWithAVX2, ConvertUTF32ToUTF16WithAVX2)                                            \
-  ROW(sse41, X86Needs(cpu::kLeaf1EcxSSSE3 | cpu::kLeaf1EcxSSE41, 0, 0), ContainsByteAbove7FBaseline,        \
-      ConvertUTF32ToUTF16WithSSE41)                                                                        \
+#define DORVANE_AVX512_BW_VL \
+  cpu::kLeaf7EbxAVX2 | cpu::kLeaf7EbxAVX512F | cpu::kLeaf7EbxAVX512BW | cpu::kLeaf7EbxAVX512VL
+#define DORVANE_KERNEL_PATHS(ROW)                                                                              \
+  ROW(avx512vbmi2,                                                                                             \
+      X86Needs(cpu::kLeaf1EcxAVX, DORVANE_AVX512_BW_VL, cpu::kLeaf7EcxAVX512VBMI2,                              \
+               cpu::kSavedXmm | cpu::kSavedYmm | cpu::kSavedZmm),                                              \
+      ContainsByteAbove7FWithAVX512, ConvertUTF32ToUTF16WithAVX512VBMI2)                                       \
+  ROW(avx512, X86Needs(cpu::kLeaf1EcxAVX, DORVANE_AVX512_BW_VL, 0, cpu::kSavedXmm | cpu::kSavedYmm | cpu::kSavedZmm), \
+      ContainsByteAbove7FWithAVX512, ConvertUTF32ToUTF16WithAVX512)                                            \
+  ROW(avx2, X86Needs(cpu::kLeaf1EcxAVX, cpu::kLeaf7EbxAVX2, 0, cpu::kSavedXmm | cpu::kSavedYmm),                  \
+      ContainsByteAbove7FWithAVX2, ConvertUTF32ToUTF16WithAVX2)                                                \
+  ROW(sse41, X86Needs(cpu::kLeaf1EcxSSSE3 | cpu::kLeaf1EcxSSE41, 0, 0, 0), ContainsByteAbove7FBaseline,         \
+      ConvertUTF32ToUTF16WithSSE41)                                                                            \
   ROW(sse2, ProcessorNeeds{}, ContainsByteAbove7FBaseline, ConvertUTF32ToUTF16Baseline)
 #else
 #define DORVANE_KERNEL_PATHS(ROW) ROW(neon, ProcessorNeeds{}, ContainsByteAbove7FBaseline, ConvertUTF32ToUTF16Baseline)

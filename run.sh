@@ -203,6 +203,8 @@ case "${1:-}" in
     cmake --preset bench >/dev/null
     cmake --build --preset bench -j "$jobs"
     build/bench/bin/dorvane_bench "$@"
+    # NEON without Arm hardware: instructions executed per value under qemu.
+    python3 bench/neon/instruction_counts.py build/neon-count
     strip -o build/bench/libdorvane.stripped.so build/bench/libdorvane.so
     echo "stripped libdorvane.so: $(stat -c %s build/bench/libdorvane.stripped.so) bytes (goal: at most 65536)"
     ;;

@@ -6,6 +6,8 @@
 namespace dorvane::bench {
 
 void RegisterTextKernelBenchmarks();
+// Why simdutf is not measured beside the text kernels, or null when it is.
+const char* SimdutfAbsence();
 void RegisterPluginCallBenchmarks();
 
 }  // namespace dorvane::bench

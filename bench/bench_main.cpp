@@ -26,10 +26,12 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(count, arguments.data())) return 2;
 
   dorvane::bench::RegisterTextKernelBenchmarks();
+  if (const char* absence = dorvane::bench::SimdutfAbsence()) std::cout << absence << "\n";
   dorvane::bench::RegisterPluginCallBenchmarks();
   dorvane::bench::SummaryReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   dorvane::bench::PrintSummary(reporter.Nanoseconds(), std::cout);
+  if (const char* absence = dorvane::bench::SimdutfAbsence()) std::cout << "\n" << absence << "\n";
   benchmark::Shutdown();
   for (const std::string& failure : reporter.Failures()) std::cerr << "not measured: " << failure << "\n";
   return reporter.Failures().empty() ? 0 : 1;

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <iterator>
 #include <optional>
+#include <span>
 #include <string_view>
 
 namespace dorvane::bench {
@@ -67,8 +68,10 @@ class Figures {
 
  private:
   static int Rank(const std::string& implementation) {
-    constexpr std::string_view kOrder[] = {"entry", "avx2", "ssse3", "sse2", "neon", "memcpy", "memchr", "icu", "loop",
-                                           "previous"};
+    constexpr std::string_view kOrder[] = {"entry",          "avx512",       "avx2",         "sse41",
+                                           "sse2",           "neon",         "simdutf-avx512", "simdutf-avx2",
+                                           "simdutf-sse4",   "simdutf-neon", "memcpy",       "memchr",
+                                           "icu",            "loop",         "previous"};
     for (std::size_t i = 0; i < std::size(kOrder); ++i) {
       if (implementation == kOrder[i]) return static_cast<int>(i);
     }
@@ -98,13 +101,13 @@ constexpr const char* kInputs[] = {"ascii", "cjk", "astral25", "invalid1"};
 void PrintScan(const Figures& f, std::ostream& out) {
   out << "\nByte scan over ASCII bytes (speed as a multiple of each anchor's)\n";
   char line[160];
-  std::snprintf(line, sizeof line, "%-8s %-9s %10s %8s %9s %9s %9s %9s\n", "size", "impl", "ns", "GB/s", "xmemcpy",
+  std::snprintf(line, sizeof line, "%-8s %-14s %10s %8s %9s %9s %9s %9s\n", "size", "impl", "ns", "GB/s", "xmemcpy",
                 "xmemchr", "xloop", "xprevious");
   out << line;
   for (std::size_t size : kScanSizes) {
     for (const std::string& impl : f.Implementations("scan", "ascii", size)) {
       const double ns = *f.Time("scan", "ascii", impl, size);
-      std::snprintf(line, sizeof line, "%-8s %-9s %10.1f %8.1f %9s %9s %9s %9s\n", SizeText(size).c_str(),
+      std::snprintf(line, sizeof line, "%-8s %-14s %10.1f %8.1f %9s %9s %9s %9s\n", SizeText(size).c_str(),
                     impl.c_str(), ns, static_cast<double>(size) / ns,
                     Ratio(f.Speedup("scan", "ascii", impl, "memcpy", size)).c_str(),
                     Ratio(f.Speedup("scan", "ascii", impl, "memchr", size)).c_str(),
@@ -118,14 +121,14 @@ void PrintScan(const Figures& f, std::ostream& out) {
 void PrintConversion(const Figures& f, std::ostream& out) {
   out << "\nUTF-32 to UTF-16 (memcpy copies the input's bytes; speed as a multiple of each anchor's)\n";
   char line[160];
-  std::snprintf(line, sizeof line, "%-9s %-6s %-7s %12s %8s %9s %9s %9s\n", "input", "values", "impl", "ns", "ns/val",
+  std::snprintf(line, sizeof line, "%-9s %-6s %-14s %12s %8s %9s %9s %9s\n", "input", "values", "impl", "ns", "ns/val",
                 "xmemcpy", "xICU", "xloop");
   out << line;
   for (const char* input : kInputs) {
     for (std::size_t count : kCounts) {
       for (const std::string& impl : f.Implementations("utf16", input, count)) {
         const double ns = *f.Time("utf16", input, impl, count);
-        std::snprintf(line, sizeof line, "%-9s %-6s %-7s %12.1f %8.3f %9s %9s %9s\n", input, CountText(count).c_str(),
+        std::snprintf(line, sizeof line, "%-9s %-6s %-14s %12.1f %8.3f %9s %9s %9s\n", input, CountText(count).c_str(),
                       impl.c_str(), ns, ns / static_cast<double>(count),
                       Ratio(f.Speedup("utf16", input, impl, "memcpy", count)).c_str(),
                       Ratio(f.Speedup("utf16", input, impl, "icu", count)).c_str(),
@@ -157,6 +160,78 @@ void PrintCalls(const Figures& f, std::ostream& out) {
   row("REALPluginMain, do-nothing host", "call", "REALPluginMain", "nothing", nullptr);
   row("dlopen+dlclose, empty library", "load", "dlopen", "empty", nullptr);
   row("dlopen+dlclose, the plug-in", "load", "dlopen", "plugin", "empty");
+}
+
+// One of our paths beside simdutf's kernel of the same width, and the least
+// ratio it is held to.
+struct WidthPair {
+  const char* ours;
+  const char* theirs;
+  double goal;
+};
+
+constexpr WidthPair kScanWidths[] = {
+    {"avx512", "simdutf-avx512", 1.0},
+    {"avx2", "simdutf-avx2", 1.0},
+    {"sse2", "simdutf-sse4", 1.0},  // the scan's 128-bit path is SSE2
+    {"neon", "simdutf-neon", 1.0},
+};
+constexpr WidthPair kConversionWidths[] = {
+    {"avx512", "simdutf-avx512", 1.0},
+    {"avx2", "simdutf-avx2", 1.0},
+    {"sse41", "simdutf-sse4", 1.0},
+    {"sse2", "simdutf-sse4", 0.9},  // the baseline, without SSE4's instructions
+    {"neon", "simdutf-neon", 1.0},
+};
+
+std::string WidthCell(std::optional<double> ratio, double goal) {
+  if (!ratio) return "-";
+  return TwoDecimals(*ratio) + "x " + (*ratio >= goal ? "met" : "NOT MET");
+}
+
+// The rows for one kernel: a line per input and size, a column per width
+// measured in this run.
+void PrintWidthRows(const Figures& f, const char* kernel, const std::vector<std::string>& inputs,
+                    const std::vector<std::size_t>& sizes, std::span<const WidthPair> widths, bool sizesAreBytes,
+                    std::ostream& out) {
+  std::vector<const WidthPair*> measured;
+  for (const WidthPair& width : widths) {
+    for (const std::string& input : inputs) {
+      if (f.Speedup(kernel, input, width.ours, width.theirs, sizes.front())) {
+        measured.push_back(&width);
+        break;
+      }
+    }
+  }
+  if (measured.empty()) return;
+  char cell[64];
+  std::snprintf(cell, sizeof cell, "%-22s", kernel == std::string_view("scan") ? "byte scan" : "UTF-32 to UTF-16");
+  std::string header = cell;
+  for (const WidthPair* width : measured) {
+    std::snprintf(cell, sizeof cell, " %-15s", (std::string(width->ours) + " >=" + TwoDecimals(width->goal)).c_str());
+    header += cell;
+  }
+  out << header << "\n";
+  for (const std::string& input : inputs) {
+    for (std::size_t size : sizes) {
+      std::snprintf(cell, sizeof cell, "%-22s",
+                    (input + " " + (sizesAreBytes ? SizeText(size) : CountText(size) + " values")).c_str());
+      std::string row = cell;
+      for (const WidthPair* width : measured) {
+        std::snprintf(cell, sizeof cell, " %-15s",
+                      WidthCell(f.Speedup(kernel, input, width->ours, width->theirs, size), width->goal).c_str());
+        row += cell;
+      }
+      out << row << "\n";
+    }
+  }
+}
+
+void PrintWidthGoals(const Figures& f, std::ostream& out) {
+  out << "\nWidth for width: each path as a multiple of simdutf 9.1's kernel of the same width "
+         "(simdutf-sse4 beside sse41 and sse2), with its goal\n";
+  PrintWidthRows(f, "scan", {"ascii"}, {1024, 64 << 10, 4 << 20}, kScanWidths, true, out);
+  PrintWidthRows(f, "utf16", {"ascii", "cjk", "astral25"}, {256, 16 << 10, 1 << 20}, kConversionWidths, false, out);
 }
 
 struct GoalRow {
@@ -198,6 +273,12 @@ void PrintGoals(const Figures& f, std::ostream& out) {
     }
   }
   goals.push_back({"UTF-16 vs ICU, least of all (" + whereLeast + ")", leastOverICU, true, 6.0, "x"});
+  for (const char* input : {"ascii", "cjk", "astral25"}) {
+    goals.push_back({std::string("UTF-16 ") + input + " 16 values vs ICU", f.Speedup("utf16", input, "entry", "icu", 16),
+                     true, 6.0, "x"});
+    goals.push_back({std::string("UTF-16 ") + input + " 16 values, avx2 vs sse41",
+                     f.Speedup("utf16", input, "avx2", "sse41", 16), true, 1.0, "x"});
+  }
   goals.push_back({"UTF-16 astral25 1 Mi vs plain loop", f.Speedup("utf16", "astral25", "entry", "loop", 1 << 20),
                    true, 2.0, "x"});
   for (std::size_t count : {std::size_t{16 << 10}, std::size_t{1 << 20}}) {
@@ -250,6 +331,7 @@ void PrintSummary(const std::map<std::string, double>& nanoseconds, std::ostream
   PrintConversion(figures, out);
   PrintCalls(figures, out);
   PrintGoals(figures, out);
+  PrintWidthGoals(figures, out);
 }
 
 }  // namespace dorvane::bench

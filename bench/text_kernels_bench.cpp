@@ -1,8 +1,12 @@
 // The byte scan and the UTF-32 to UTF-16 conversion, through the entry point
 // and each path, beside memcpy of the same bytes, a memchr pass over them,
-// ICU's conversion and plain one-at-a-time loops.
+// ICU's conversion, plain one-at-a-time loops and, where the build has it,
+// simdutf's kernel of each vector width.
 #include <benchmark/benchmark.h>
 #include <unicode/ustring.h>
+#if DORVANE_BENCH_HAS_SIMDUTF
+#include <simdutf.h>
+#endif
 
 #include <cstdint>
 #include <cstring>
@@ -14,6 +18,7 @@
 #include "bench/bench.h"
 #include "text/kernels/ascii_scan.h"
 #include "text/kernels/utf32_to_utf16.h"
+#include "text/kernels/kernel_path_names.h"
 
 namespace dorvane::bench {
 
@@ -146,15 +151,21 @@ const std::vector<std::uint32_t>& TextWindow(const TextKind& kind) {
 
 // --- Benchmarks ---
 
-void ScanBenchmark(benchmark::State& state, bool (*scan)(const void*, std::size_t) noexcept, std::size_t size) {
+// `scan(bytes, size)` over `size` ASCII bytes.
+template <class Scan>
+void TimeScan(benchmark::State& state, Scan scan, std::size_t size) {
   std::vector<unsigned char> bytes(size);
   for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<unsigned char>('a' + i % 26);
   for (auto _ : state) {
     benchmark::DoNotOptimize(bytes.data());
-    bool found = scan(bytes.data(), size);
-    benchmark::DoNotOptimize(found);
+    bool answer = scan(bytes.data(), size);
+    benchmark::DoNotOptimize(answer);
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
+}
+
+void ScanBenchmark(benchmark::State& state, bool (*scan)(const void*, std::size_t) noexcept, std::size_t size) {
+  TimeScan(state, scan, size);
 }
 
 // memcpy of the same bytes, into a buffer of their size.
@@ -168,8 +179,9 @@ void ScanCopyBenchmark(benchmark::State& state, std::size_t size) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
 }
 
-void ConversionBenchmark(benchmark::State& state, UTF32ToUTF16Function convert, const TextKind* kind,
-                         std::size_t count) {
+// `convert(values, count, output)` over the next slice of the kind's window.
+template <class Convert>
+void TimeConversion(benchmark::State& state, Convert convert, const TextKind* kind, std::size_t count) {
   const std::vector<std::uint32_t>& window = TextWindow(*kind);
   // Room for the largest output, and for the copy of the input bytes.
   std::vector<char16_t> output(2 * count + 2);
@@ -185,11 +197,72 @@ void ConversionBenchmark(benchmark::State& state, UTF32ToUTF16Function convert, 
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * count));
 }
 
+void ConversionBenchmark(benchmark::State& state, UTF32ToUTF16Function convert, const TextKind* kind,
+                         std::size_t count) {
+  TimeConversion(state, convert, kind, count);
+}
+
 std::string Name(const char* kernel, const char* input, const char* implementation, std::size_t size) {
   return std::string(kernel) + "/" + input + "/" + implementation + "/" + std::to_string(size);
 }
 
+#if DORVANE_BENCH_HAS_SIMDUTF
+// simdutf's kernels by width, named as the summary sets them beside ours.
+struct SimdutfKernel {
+  const char* simdutfName;
+  const char* name;
+};
+constexpr SimdutfKernel kSimdutfKernels[] = {
+    {"icelake", "simdutf-avx512"},
+    {"haswell", "simdutf-avx2"},
+    {"westmere", "simdutf-sse4"},
+    {"arm64", "simdutf-neon"},
+};
+
+void SimdutfScanBenchmark(benchmark::State& state, const simdutf::implementation* kernels, std::size_t size) {
+  TimeScan(state, [kernels](const unsigned char* bytes, std::size_t n) {
+    return !kernels->validate_ascii(reinterpret_cast<const char*>(bytes), n);
+  }, size);
+}
+
+void SimdutfConversionBenchmark(benchmark::State& state, const simdutf::implementation* kernels,
+                                const TextKind* kind, std::size_t count) {
+  TimeConversion(state, [kernels](const std::uint32_t* values, std::size_t n, char16_t* output) {
+    return kernels->convert_utf32_to_utf16le(reinterpret_cast<const char32_t*>(values), n, output);
+  }, kind, count);
+}
+
+// simdutf's kernels of each width this processor runs; its conversion
+// rejects invalid text, so it is measured on valid text only.
+void RegisterSimdutfBenchmarks() {
+  for (const SimdutfKernel& kernel : kSimdutfKernels) {
+    const simdutf::implementation* kernels = simdutf::get_available_implementations()[kernel.simdutfName];
+    if (!kernels || !kernels->supported_by_runtime_system()) continue;
+    for (std::size_t size : kScanSizes) {
+      benchmark::RegisterBenchmark(Name("scan", "ascii", kernel.name, size).c_str(), SimdutfScanBenchmark, kernels,
+                                   size);
+    }
+    for (const TextKind& kind : kTextKinds) {
+      if (!kind.valid) continue;
+      for (std::size_t count : kConversionCounts) {
+        benchmark::RegisterBenchmark(Name("utf16", kind.name, kernel.name, count).c_str(),
+                                     SimdutfConversionBenchmark, kernels, &kind, count);
+      }
+    }
+  }
+}
+#endif
+
 }  // namespace
+
+const char* SimdutfAbsence() {
+#if DORVANE_BENCH_HAS_SIMDUTF
+  return nullptr;
+#else
+  return "simdutf 9.1 is not in this build (the bench preset builds it from ../shared/anchors/simdutf-9.1 where that "
+         "folder is): its rows are left out";
+#endif
+}
 
 void RegisterTextKernelBenchmarks() {
   struct NamedScan {
@@ -229,6 +302,9 @@ void RegisterTextKernelBenchmarks() {
       }
     }
   }
+#if DORVANE_BENCH_HAS_SIMDUTF
+  RegisterSimdutfBenchmarks();
+#endif
 }
 
 }  // namespace dorvane::bench

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "text/kernels/utf32_to_utf16.h"
+#include "text/kernels/kernel_path_names.h"
 
 namespace {
 

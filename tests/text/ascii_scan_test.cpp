@@ -1,5 +1,6 @@
 // The byte scan and the narrowing of single-byte encodings to US-ASCII.
 #include "text/kernels/ascii_scan.h"
+#include "text/kernels/kernel_path_names.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +14,7 @@
 
 namespace dorvane {
 template <class Function>
-void PrintTo(const KernelPath<Function>& path, std::ostream* out) { *out << path.name << " path"; }
+void PrintTo(const NamedPath<Function>& path, std::ostream* out) { *out << path.name << " path"; }
 }  // namespace dorvane
 
 namespace {
@@ -23,23 +24,26 @@ using dorvane::ByteScanPaths;
 using dorvane::ContainsByteAbove7F;
 using dorvane::CpuSupports;
 using dorvane::EncodingForBytes;
-using Path = dorvane::KernelPath<ByteScanFunction>;
+using Path = dorvane::NamedPath<ByteScanFunction>;
 
 class ByteScanPath : public testing::TestWithParam<Path> {};
 
-// Every length up to past two 128-byte steps, with the one high byte at every
-// position and every starting alignment: each path's short runs, its
-// overlapping loads at both ends, its folded steps and its overlapping last
-// step each meet the hit.
+// Every length up to past two 256-byte steps and an aligned one between
+// them, with the one high byte at every position and every starting
+// alignment: each path's short runs, its overlapping loads at both ends, its
+// folded steps, its loop and its overlapping last step each meet the hit.
 TEST_P(ByteScanPath, FindsOneHighByteAtAnyPositionAndAlignment) {
+  constexpr std::size_t kLongest = 600;  // a 256-byte AVX-512 step of the loop at any offset
   const Path& path = GetParam();
   if (!CpuSupports(path.needs)) GTEST_SKIP() << "this processor lacks the " << path.name << " path";
-  for (std::size_t offset = 0; offset < 32; ++offset) {  // every offset from a 32-byte boundary
-    for (std::size_t length = 0; length <= 300; ++length) {
-      // High bytes around the run, 32 before it and 8 after.
-      alignas(32) unsigned char bytes[32 + 32 + 300 + 8];
+  // Offsets from a 64-byte boundary: each of the first eight, and either side
+  // of the 16-, 32- and 48-byte marks and of the next line.
+  for (std::size_t offset : {0u, 1u, 2u, 3u, 4u, 5u, 6u, 7u, 15u, 16u, 17u, 31u, 32u, 33u, 47u, 48u, 63u}) {
+    for (std::size_t length = 0; length <= kLongest; ++length) {
+      // High bytes around the run, 64 before it and 8 after.
+      alignas(64) unsigned char bytes[64 + 64 + kLongest + 8];
       std::fill(std::begin(bytes), std::end(bytes), 0xFF);
-      unsigned char* const run = bytes + 32 + offset;
+      unsigned char* const run = bytes + 64 + offset;
       std::fill(run, run + length, 0x7F);
       ASSERT_FALSE(path.function(run, length)) << "length " << length << " offset " << offset;
       for (std::size_t at = 0; at < length; ++at) {

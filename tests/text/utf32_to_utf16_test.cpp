@@ -3,6 +3,7 @@
 // against ICU's own UTF-32 to UTF-16 conversion where ICU is there (it is not
 // packaged for the Windows targets).
 #include "text/kernels/utf32_to_utf16.h"
+#include "text/kernels/kernel_path_names.h"
 
 #include <gtest/gtest.h>
 #if __has_include(<unicode/ustring.h>)
@@ -21,18 +22,18 @@
 
 namespace dorvane {
 template <class Function>
-void PrintTo(const KernelPath<Function>& path, std::ostream* out) { *out << path.name << " path"; }
+void PrintTo(const NamedPath<Function>& path, std::ostream* out) { *out << path.name << " path"; }
 }  // namespace dorvane
 
 namespace {
 
 using dorvane::ConvertUTF32ToUTF16;
 using dorvane::CpuSupports;
-using dorvane::KernelPath;
+using dorvane::NamedPath;
 using dorvane::UTF16CapacityForUTF32;
 using dorvane::UTF32ToUTF16Function;
 using dorvane::UTF32ToUTF16Paths;
-using Path = KernelPath<UTF32ToUTF16Function>;
+using Path = NamedPath<UTF32ToUTF16Function>;
 
 // Runs one path into a buffer one unit longer than the largest output,
 // filled with a marker, and checks the terminator and the unit past the end.
@@ -62,19 +63,24 @@ void PrintTo(const ConversionCase& c, std::ostream* out) { *out << c.description
 
 class ConversionTable : public testing::TestWithParam<std::tuple<Path, ConversionCase>> {};
 
-// Alone, a row meets the path's one-value tail (and AVX2's hand-over of
-// short text). Behind 0 to 15 plain values and before 32 more, it sits at
-// every lane of the four-value shuffle, the eight-value block and the
-// sixteen-value AVX2 step with its eight-value mixed passes, plain or mixed.
+// Alone, a row meets the path's last values. Behind 0 to 31 plain values,
+// it sits at every lane of the four-value shuffle, the eight-value block,
+// the sixteen-value AVX2 step with its eight-value mixed passes and the
+// thirty-two-value AVX-512 step with its sixteen-value ones, plain or mixed:
+// before 32 more values inside whole steps, and with none after it among
+// the last values (AVX-512's masked lanes, the others' four-value and
+// one-value steps).
 TEST_P(ConversionTable, WritesTheUnitsOfEachValueAtEveryLane) {
   const auto& [path, c] = GetParam();
   SkipUnlessSupported(path);
-  for (std::size_t lead = 0; lead < 16; ++lead) {
-    std::vector<std::uint32_t> values(lead, 'p');
-    values.insert(values.end(), c.values.begin(), c.values.end());
-    values.insert(values.end(), 32, 'q');
-    const std::u16string expected = std::u16string(lead, u'p') + c.expected + std::u16string(32, u'q');
-    EXPECT_EQ(Convert(path.function, values, lead % 4), expected) << "behind " << lead << " values";
+  for (std::size_t lead = 0; lead < 32; ++lead) {
+    for (std::size_t trail : {0u, 32u}) {
+      std::vector<std::uint32_t> values(lead, 'p');
+      values.insert(values.end(), c.values.begin(), c.values.end());
+      values.insert(values.end(), trail, 'q');
+      const std::u16string expected = std::u16string(lead, u'p') + c.expected + std::u16string(trail, u'q');
+      EXPECT_EQ(Convert(path.function, values, lead % 4), expected) << "behind " << lead << ", before " << trail;
+    }
   }
   for (std::size_t misalignment = 0; misalignment < 4; ++misalignment) {
     EXPECT_EQ(Convert(path.function, c.values, misalignment), c.expected) << "misaligned by " << misalignment;
@@ -109,6 +115,7 @@ INSTANTIATE_TEST_SUITE_P(
              }()},
             {"JustAboveUnicode", {0x110000}, u"\uFFFD"},
             {"AboveSignedRange", {0x7FFFFFFF, 0x80000000, 0xFFFFFFFF, 'a'}, u"\uFFFD\uFFFD\uFFFDa"},
+            {"TopBitSetAmongLowValues", {0x80008000, 'b', 0xFFFFFFFF, 0xFFFF0041, 'a'}, u"\uFFFDb\uFFFD\uFFFDa"},
             {"EveryKindInOneBlock", {'A', 0xD800, 0x10000, 0x110000, 0xFFFF, 0xDFFF, 0x10FFFF, 0xE000},
              u"A\U00010000\uFFFD\uFFFF\U0010FFFF\uE000"},
             {"MixedLongRun", {'H', 0xE9, 0x4E2D, 0x10348, 0xD801, 0x110000, 'z', 0x20AC, 'q'},

@@ -6,20 +6,15 @@
 #pragma once
 
 #include <cstddef>
-#include <span>
-
-#include "cpu_dispatch.h"
 
 namespace dorvane {
 
 // True when any of the `count` bytes is 0x80 or above. Reads 64 bytes per
-// step (128 with AVX2), and each byte of a short run once.
+// step (128 with AVX2, 256 with AVX-512), and each byte of a short run once.
 bool ContainsByteAbove7F(const void* bytes, std::size_t count) noexcept;
 
-// The scan's paths, best first, each with the same answer on every input;
-// `bytes` must not be null. ContainsByteAbove7F takes the first the processor
-// supports.
+// The signature of the scan's paths (kernel_paths.h), each with the same
+// answer on every input; `bytes` must not be null.
 using ByteScanFunction = bool (*)(const void* bytes, std::size_t count) noexcept;
-std::span<const KernelPath<ByteScanFunction>> ByteScanPaths() noexcept;
 
 }  // namespace dorvane

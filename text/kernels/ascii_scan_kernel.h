@@ -1,4 +1,4 @@
-// The byte scan's building blocks, shared by its baseline and its AVX2 path:
+// The byte scan's building blocks, shared by its entry point and its paths:
 // runs up to 64 bytes are read with overlapping loads from both ends, so no
 // byte is read twice in a loop and none is read one at a time.
 #pragma once
@@ -10,9 +10,6 @@
 #include "simd128.h"
 
 namespace dorvane {
-
-// The AVX2 path (x86-64); the baseline is ByteScanPaths()' last entry.
-bool ContainsByteAbove7FWithAVX2(const void* bytes, std::size_t count) noexcept;
 
 namespace {
 

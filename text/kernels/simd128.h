@@ -68,13 +68,21 @@ inline Vec128 NarrowTo16(Vec128 first, Vec128 second) noexcept {
   return _mm_xor_si128(packed, Splat16(0x8000));
 }
 
-// True when one of the eight values is above 0xFFFF, or one of their narrowed
-// units is a surrogate (0xD800 to 0xDFFF).
-inline bool AnyNotPlainBMP(Vec128 first, Vec128 second, Vec128 units) noexcept {
-  const Vec128 aboveBMP = _mm_srli_epi32(_mm_or_si128(first, second), 16);
-  const Vec128 surrogate = _mm_cmpeq_epi16(_mm_and_si128(units, Splat16(0xF800)), Splat16(0xD800));
-  const Vec128 either = _mm_or_si128(aboveBMP, surrogate);
-  return _mm_movemask_epi8(_mm_cmpeq_epi8(either, _mm_setzero_si128())) != 0xFFFF;
+// Sixteen values at `at` as sixteen units when all are below the surrogates
+// (0xD800), as most text is; false otherwise. The test runs on the packed
+// units still moved into the signed range, where a value above 0xFFFF has
+// saturated to the top; only values with the top bit set (which saturate to
+// the bottom) need their own test.
+DORVANE_ALWAYS_INLINE bool NarrowSixteenIfBelowSurrogates(const unsigned char* at, Vec128& low, Vec128& high) noexcept {
+  const Vec128 a = Load(at), b = Load(at + 16), c = Load(at + 32), d = Load(at + 48);
+  const Vec128 bias = Splat32(0x8000);
+  const Vec128 lowMoved = _mm_packs_epi32(_mm_sub_epi32(a, bias), _mm_sub_epi32(b, bias));
+  const Vec128 highMoved = _mm_packs_epi32(_mm_sub_epi32(c, bias), _mm_sub_epi32(d, bias));
+  const Vec128 belowSurrogates = _mm_cmplt_epi16(_mm_max_epi16(lowMoved, highMoved), Splat16(0xD800 - 0x8000));
+  const Vec128 signs = _mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d));
+  low = _mm_xor_si128(lowMoved, Splat16(0x8000));
+  high = _mm_xor_si128(highMoved, Splat16(0x8000));
+  return (_mm_movemask_epi8(belowSurrogates) == 0xFFFF) & (_mm_movemask_ps(_mm_castsi128_ps(signs)) == 0);
 }
 
 // Lanes where a <= x < a + n, for unsigned x: SSE2 compares only signed
@@ -102,20 +110,22 @@ inline Vec128 Or(Vec128 a, Vec128 b) noexcept { return vorrq_u8(a, b); }
 
 inline bool AnyByteAbove7F(Vec128 bytes) noexcept { return vmaxvq_u8(bytes) >= 0x80; }
 
-// Eight 32-bit values below 0x10000 as eight 16-bit units; a lane at or
-// above 0x10000 gives an unspecified unit.
+// Eight 32-bit values below 0x10000 as eight 16-bit units (the low half of
+// each lane, in one instruction); a lane at or above 0x10000 gives an
+// unspecified unit.
 inline Vec128 NarrowTo16(Vec128 first, Vec128 second) noexcept {
-  return vreinterpretq_u8_u16(
-      vcombine_u16(vmovn_u32(vreinterpretq_u32_u8(first)), vmovn_u32(vreinterpretq_u32_u8(second))));
+  return vreinterpretq_u8_u16(vuzp1q_u16(vreinterpretq_u16_u8(first), vreinterpretq_u16_u8(second)));
 }
 
-// True when one of the eight values is above 0xFFFF, or one of their narrowed
-// units is a surrogate (0xD800 to 0xDFFF).
-inline bool AnyNotPlainBMP(Vec128 first, Vec128 second, Vec128 units) noexcept {
-  const uint32x4_t aboveBMP = vshrq_n_u32(vreinterpretq_u32_u8(vorrq_u8(first, second)), 16);
-  const uint16x8_t surrogate =
-      vceqq_u16(vandq_u16(vreinterpretq_u16_u8(units), vdupq_n_u16(0xF800)), vdupq_n_u16(0xD800));
-  return vmaxvq_u32(vorrq_u32(aboveBMP, vreinterpretq_u32_u16(surrogate))) != 0;
+// Sixteen values at `at` as sixteen units when all are below the surrogates
+// (0xD800), as most text is; false otherwise.
+DORVANE_ALWAYS_INLINE bool NarrowSixteenIfBelowSurrogates(const unsigned char* at, Vec128& low, Vec128& high) noexcept {
+  const Vec128 a = Load(at), b = Load(at + 16), c = Load(at + 32), d = Load(at + 48);
+  const uint32x4_t largest = vmaxq_u32(vmaxq_u32(vreinterpretq_u32_u8(a), vreinterpretq_u32_u8(b)),
+                                       vmaxq_u32(vreinterpretq_u32_u8(c), vreinterpretq_u32_u8(d)));
+  low = NarrowTo16(a, b);
+  high = NarrowTo16(c, d);
+  return vmaxvq_u32(largest) < 0xD800;
 }
 
 inline uint32x4_t LanesInRange(uint32x4_t x, std::uint32_t first, std::uint32_t count) noexcept {
@@ -167,6 +177,51 @@ DORVANE_ALWAYS_INLINE ClassifiedValues ClassifyFourValues(Vec128 values) noexcep
   const uint32x4_t single = vbslq_u32(aboveUnicode, vdupq_n_u32(0xFFFD), v);
   return {vreinterpretq_u8_u32(vbslq_u32(supplementary, pair, single)), LaneBits(supplementary),
           LaneBits(surrogate)};
+#endif
+}
+
+// True when none of the eight values is a surrogate or above 0x10FFFF, as
+// in valid text: then ClassifyFourScalarValues serves.
+DORVANE_ALWAYS_INLINE bool AllScalarValues(Vec128 first, Vec128 second) noexcept {
+#if DORVANE_SIMD128_SSE2
+  const Vec128 moved = Splat32(0x80000000u);
+  const Vec128 aboveUnicode = _mm_or_si128(_mm_cmpgt_epi32(_mm_xor_si128(first, moved), Splat32(0x10FFFF ^ 0x80000000u)),
+                                           _mm_cmpgt_epi32(_mm_xor_si128(second, moved), Splat32(0x10FFFF ^ 0x80000000u)));
+  const Vec128 surrogateBits = Splat32(0xFFFFF800u);
+  const Vec128 surrogate = _mm_or_si128(_mm_cmpeq_epi32(_mm_and_si128(first, surrogateBits), Splat32(0xD800)),
+                                        _mm_cmpeq_epi32(_mm_and_si128(second, surrogateBits), Splat32(0xD800)));
+  return _mm_movemask_epi8(_mm_or_si128(aboveUnicode, surrogate)) == 0;
+#else
+  const uint32x4_t a = vreinterpretq_u32_u8(first), b = vreinterpretq_u32_u8(second);
+  const uint32x4_t aboveUnicode = vcgtq_u32(vmaxq_u32(a, b), vdupq_n_u32(0x10FFFF));
+  const uint32x4_t surrogate = vorrq_u32(vcltq_u32(vsubq_u32(a, vdupq_n_u32(0xD800)), vdupq_n_u32(0x800)),
+                                         vcltq_u32(vsubq_u32(b, vdupq_n_u32(0xD800)), vdupq_n_u32(0x800)));
+  return vmaxvq_u32(vorrq_u32(aboveUnicode, surrogate)) == 0;
+#endif
+}
+
+// Four values of valid text (no surrogate, none above 0x10FFFF): only the
+// pairs to find, so half the work of ClassifyFourValues.
+struct PairedValues {
+  Vec128 unitPairs;  // as in ClassifiedValues
+  unsigned pairs;    // bit i: lane i becomes a surrogate pair
+};
+
+DORVANE_ALWAYS_INLINE PairedValues ClassifyFourScalarValues(Vec128 values) noexcept {
+#if DORVANE_SIMD128_SSE2
+  const Vec128 v = values;
+  const Vec128 supplementary = _mm_cmpgt_epi32(v, Splat32(0xFFFF));  // signed is enough: v <= 0x10FFFF
+  // For v - 0x10000 = w: 0xD800 + (w >> 10) is 0xD7C0 + (v >> 10), and w & 0x3FF is v & 0x3FF.
+  const Vec128 high = _mm_add_epi32(_mm_srli_epi32(v, 10), Splat32(0xD7C0));
+  const Vec128 low = _mm_or_si128(_mm_and_si128(_mm_slli_epi32(v, 16), Splat32(0x03FF0000)), Splat32(0xDC000000u));
+  return {Select(supplementary, _mm_or_si128(high, low), v), LaneBits(supplementary)};
+#else
+  const uint32x4_t v = vreinterpretq_u32_u8(values);
+  const uint32x4_t supplementary = vcgtq_u32(v, vdupq_n_u32(0xFFFF));
+  const uint32x4_t high = vsraq_n_u32(vdupq_n_u32(0xD7C0), v, 10);
+  const uint32x4_t low = vorrq_u32(vandq_u32(v, vdupq_n_u32(0x3FF)), vdupq_n_u32(0xDC00));
+  const uint32x4_t pair = vsliq_n_u32(high, low, 16);
+  return {vreinterpretq_u8_u32(vbslq_u32(supplementary, pair, v)), LaneBits(supplementary)};
 #endif
 }
 

@@ -15,22 +15,19 @@
 #pragma once
 
 #include <cstddef>
-#include <span>
-
-#include "cpu_dispatch.h"
 
 namespace dorvane {
 
 // Writes the UTF-16 form of `count` UTF-32 values to `output` and returns the
 // number of units written, the terminating zero unit not counted. Works on
-// eight values per step: plain BMP blocks are narrowed at once, others are
-// converted four values at a time where the processor shuffles bytes.
+// eight values per step (sixteen with AVX2, thirty-two with AVX-512): plain
+// BMP blocks are narrowed at once, others are converted four values at a
+// time without a branch per value.
 std::size_t ConvertUTF32ToUTF16(const void* units, std::size_t count, char16_t* output) noexcept;
 
-// The conversion's paths, best first, each with the same output on every
-// input. ConvertUTF32ToUTF16 takes the first the processor supports.
+// The signature of the conversion's paths (kernel_paths.h), each with the
+// same output on every input.
 using UTF32ToUTF16Function = std::size_t (*)(const void* units, std::size_t count, char16_t* output) noexcept;
-std::span<const KernelPath<UTF32ToUTF16Function>> UTF32ToUTF16Paths() noexcept;
 
 // The units ConvertUTF32ToUTF16 may write for `count` values, terminator included.
 constexpr std::size_t UTF16CapacityForUTF32(std::size_t count) noexcept { return 2 * count + 1; }

@@ -2,6 +2,7 @@
 // its fallbacks, host entries that are missing or throw, and the translation
 // of each kind of native exception.
 #include "text/host_exception.h"
+#include "text/string_guard.h"
 
 #include <gtest/gtest.h>
 

@@ -122,6 +122,7 @@ class StringRun : public reliability::PathRun {
   }
 
   std::vector<std::string> LogLines() override { return dorvane::testing::CapturedLines(); }
+  bool GuardsNativeExceptions() override { return !passesThrowsOn_; }
 
 
  private:

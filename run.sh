@@ -212,6 +212,12 @@ case "${1:-}" in
     ensure_packages "${base_packages[@]}" "${test_packages[@]}"
     run_fuzzers "${2:-60}"
     ;;
+  mutants)
+    # Deliberate faults against the debug suite, one at a time, in a copy of
+    # the tree under build/mutants; fails unless every one is caught.
+    ensure_packages "${base_packages[@]}" "${test_packages[@]}"
+    DORVANE_JOBS=$jobs exec python3 tests/mutants/run_mutants.py "${@:2}"
+    ;;
   *)
     echo "usage: ./run.sh main [hostsim options] | test | quick | release [FOLDER] | fuzz [SECONDS] | bench [BENCHMARK FLAGS]" >&2
     exit 2

@@ -8,7 +8,7 @@
 #include "classes/member_rows.h"
 #include "classes/shared_members.h"
 #include "plugin/plugin_state.h"
-#include "text/host_exception.h"
+#include "text/string_guard.h"
 
 namespace dorvane {
 

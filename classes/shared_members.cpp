@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "plugin/class_definition.h"
-#include "text/host_exception.h"
+#include "text/string_guard.h"
 
 namespace dorvane {
 

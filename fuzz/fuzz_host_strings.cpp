@@ -20,6 +20,7 @@
 #include "plugin/plugin_state.h"
 #include "tests/seam/test_seam.h"
 #include "text/host_string.h"
+#include "text/string_guard.h"
 
 namespace {
 

@@ -110,7 +110,7 @@ void PluginRegisterClass(entry_types::ClassRecord* definition) {
 
 HostFlag REALinRuntime() {
   HostState* state = Enter(Entry::REALinRuntime, NoArguments);
-  return state && state->options.inRuntime ? 1 : 0;
+  return state && state->options.inRuntime ? state->options.runtimeFlag : HostFlag{0};
 }
 
 REALstringHandle BuildString(HostState* state, const char* entry, const void* bytes, std::int32_t count,

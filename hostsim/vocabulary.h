@@ -113,6 +113,7 @@ struct CountedCall {
 struct HostOptions {
   std::optional<double> version = kCurrentHostVersion;  // nullopt: no REALGetRBVersion; NaN allowed
   bool inRuntime = false;                                // a built application, not the IDE
+  HostFlag runtimeFlag = 1;                              // the byte REALinRuntime answers then: any but 0
   bool nullResolver = false;                             // REALPluginMain gets null
   std::set<std::string> missingEntries;                  // the host lacks these entries
   std::map<std::string, int> absentForLookups;           // missing for the first N look-ups, then present

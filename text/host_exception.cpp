@@ -1,4 +1,4 @@
-// Raising host exceptions by class name, and translating caught native
+// Raising host exceptions with a made message, and translating caught native
 // exceptions into them; no native exception gets out of either.
 #include "text/host_exception.h"
 
@@ -20,32 +20,10 @@ namespace {
 constexpr const char kRuntimeExceptionClass[] = "RuntimeException";
 constexpr const char kOutOfBoundsExceptionClass[] = "OutOfBoundsException";
 
-// How a raise makes its Message string.
-using MessageBuilder = REALstring (*)(const char* message) noexcept;
-
-REALstring BuildThroughGuard(const char* message) noexcept { return CString2RB(message, kREALTextEncodingUTF8); }
-
 // The guard stands around the translations already: a build that fails
 // inside them only leaves the Message nil.
-REALstring BuildInsideGuard(const char* message) noexcept {
-  return Contained([&] { return CString2RBUnguarded(message, kREALTextEncodingUTF8); });
-}
-
-// Raises as far as the host lets it. Each host call is contained on its own:
-// a setter that fails still raises the exception without that property, so
-// the project always learns that the call failed. Whatever was made is given
-// back on every way out.
-void Raise(const char* className, const char* message, MessageBuilder buildMessage) noexcept {
-  REALstring messageString = buildMessage(message);  // made first, before the instance
-  REALobject exception = Contained([&] { return host::PluginNewInstance(className); });
-  if (!exception) exception = Contained([&] { return host::PluginNewInstance(kRuntimeExceptionClass); });
-  if (exception) {  // else the host can make neither: nothing to raise
-    Contained([&] { host::REALSetPropValueString(exception, "Message", messageString); });
-    Contained([&] { host::REALSetPropValueInteger(exception, "ErrorNumber", 0); });
-    Contained([&] { host::RuntimeRaiseException(exception); });
-    Contained([&] { host::REALUnlockObject(exception); });
-  }
-  if (messageString) Contained([&] { host::REALUnlockString(messageString); });
+void RaiseInsideGuard(const char* className, const char* message) noexcept {
+  RaiseWithMessage(className, Contained([&] { return CString2RBUnguarded(message, kREALTextEncodingUTF8); }));
 }
 
 template <typename Kind>
@@ -94,19 +72,29 @@ std::string ComposeMessage(const char* rowText, const char* ownText) {
 
 }  // namespace
 
-void RaiseHostException(const char* className, const char* message) noexcept {
-  Raise(className, message, BuildThroughGuard);
+// Each host call is contained on its own, so that the project always learns
+// that the call failed: callers use no result of the setters.
+void RaiseWithMessage(const char* className, REALstring message) noexcept {
+  REALobject exception = Contained([&] { return host::PluginNewInstance(className); });
+  if (!exception) exception = Contained([&] { return host::PluginNewInstance(kRuntimeExceptionClass); });
+  if (exception) {  // else the host can make neither: nothing to raise
+    Contained([&] { host::REALSetPropValueString(exception, "Message", message); });
+    Contained([&] { host::REALSetPropValueInteger(exception, "ErrorNumber", 0); });
+    Contained([&] { host::RuntimeRaiseException(exception); });
+    Contained([&] { host::REALUnlockObject(exception); });
+  }
+  if (message) Contained([&] { host::REALUnlockString(message); });
 }
 
 void TranslateStdException(const std::exception& exception) noexcept {
   const TranslationRow& row = RowFor(exception);
-  Contained([&] { Raise(row.className, ComposeMessage(row.text, exception.what()).c_str(), BuildInsideGuard); },
+  Contained([&] { RaiseInsideGuard(row.className, ComposeMessage(row.text, exception.what()).c_str()); },
             // No memory to compose the message: the row's own text needs none.
-            [&](const std::exception*) { Raise(row.className, row.text, BuildInsideGuard); });
+            [&](const std::exception*) { RaiseInsideGuard(row.className, row.text); });
 }
 
 void TranslateUnnamedException() noexcept {
-  Raise(kRuntimeExceptionClass, "Sorry, but there was an unnamed C++ Exception.", BuildInsideGuard);
+  RaiseInsideGuard(kRuntimeExceptionClass, "Sorry, but there was an unnamed C++ Exception.");
 }
 
 }  // namespace dorvane

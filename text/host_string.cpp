@@ -1,9 +1,10 @@
-// Byte, UTF-16 and UTF-32 text to host strings, adapted to the host version,
-// with the guard that turns native exceptions into host exceptions.
+// Byte, UTF-16 and UTF-32 text to host strings, adapted to the host version;
+// native exceptions from the host pass through to the guard above.
 #include "text/host_string.h"
 
 #include <cstddef>
 #include <cstring>
+#include <exception>
 
 #include "host/contained.h"
 #include "host/host_entries.h"
@@ -11,7 +12,6 @@
 #include "plugin/plugin_state.h"
 #include "text/kernels/ascii_scan.h"
 #include "text/global_block.h"
-#include "text/host_exception.h"
 #include "text/text_encoding.h"
 #include "text/kernels/utf32_to_utf16.h"
 
@@ -25,15 +25,21 @@ constexpr std::size_t kLocalUTF16Units = 399;
 static_assert(kLocalUTF16Units == UTF16CapacityForUTF32(kLocalUTF32Units - 1),
               "the stack buffer holds two units per value and the terminator");
 
-// Holds an intermediate host string so that an exception unwinding through
-// the routine still releases it. The explicit Release lets a throwing host
-// release reach the guard; the destructor only cleans up after unwinding.
+// Holds an intermediate host string until it is released or handed on. Its
+// release runs where the guard sees it fail: on a way out of the scope that
+// is not an unwinding a throwing release passes through to the guard; only
+// while another exception is already on its way there is this one dropped.
 class OwnedHostString {
  public:
-  explicit OwnedHostString(REALstring string) noexcept : string_(string) {}
-  ~OwnedHostString() {
-    // Only while unwinding from another exception, so this one has nowhere to go.
-    if (string_) Contained([&] { host::REALUnlockString(string_); });
+  explicit OwnedHostString(REALstring string) noexcept
+      : string_(string), unwindingAtStart_(std::uncaught_exceptions()) {}
+  ~OwnedHostString() noexcept(false) {
+    if (!string_) return;
+    if (std::uncaught_exceptions() > unwindingAtStart_) {
+      Contained([&] { host::REALUnlockString(string_); });
+    } else {
+      host::REALUnlockString(string_);
+    }
   }
   OwnedHostString(const OwnedHostString&) = delete;
   OwnedHostString& operator=(const OwnedHostString&) = delete;
@@ -54,6 +60,7 @@ class OwnedHostString {
 
  private:
   REALstring string_;
+  int unwindingAtStart_;
 };
 
 // The host's UTF-8 conversion of `built`, which is released either way.
@@ -64,8 +71,25 @@ REALstring ConvertToUTF8(REALstring built) {
   return converted.Handover();
 }
 
-// Steps 3 to 5 of REALBuildUnicodeString: everything the guard covers.
-REALstring BuildUnguarded(const void* bytes, std::int64_t count, std::uint32_t encoding) {
+// The debugging lines of CString2RB and the text's length; -1 for null text.
+std::int64_t MeasureCString(const char* text, std::uint32_t encoding) noexcept {
+  if (debugEnabled && encoding == kREALTextEncodingUTF16) {
+    DebugMessage("Error: kREALTextEncodingUTF16 not useful for CString2RB!");
+  }
+  if (debugEnabled && encoding == kREALTextEncodingUTF32) {
+    DebugMessage("Error: kREALTextEncodingUTF32 not useful for CString2RB!");
+  }
+  if (!text) return -1;
+  const std::size_t length = std::strlen(text);
+  if (debugEnabled && encoding == kREALTextEncodingASCII && ContainsByteAbove7F(text, length)) {
+    DebugMessage("Error: text is not ascii", text);
+  }
+  return static_cast<std::int64_t>(length);
+}
+
+}  // namespace
+
+REALstring BuildStringUnguarded(const void* bytes, std::int64_t count, std::uint32_t encoding) {
   if (count > kLargestHostByteCount) {
     if (debugEnabled) DebugMessage("Count too big for REALBuildUnicodeString.");
     return nullptr;
@@ -97,49 +121,10 @@ REALstring BuildUnguarded(const void* bytes, std::int64_t count, std::uint32_t e
   return built.Handover();
 }
 
-// The debugging lines of CString2RB and the text's length; -1 for null text.
-std::int64_t MeasureCString(const char* text, std::uint32_t encoding) noexcept {
-  if (debugEnabled && encoding == kREALTextEncodingUTF16) {
-    DebugMessage("Error: kREALTextEncodingUTF16 not useful for CString2RB!");
-  }
-  if (debugEnabled && encoding == kREALTextEncodingUTF32) {
-    DebugMessage("Error: kREALTextEncodingUTF32 not useful for CString2RB!");
-  }
-  if (!text) return -1;
-  const std::size_t length = std::strlen(text);
-  if (debugEnabled && encoding == kREALTextEncodingASCII && ContainsByteAbove7F(text, length)) {
-    DebugMessage("Error: text is not ascii", text);
-  }
-  return static_cast<std::int64_t>(length);
-}
-
-}  // namespace
-
-REALstring CString2RB(const char* text, std::uint32_t encoding) noexcept {
-  const std::int64_t length = MeasureCString(text, encoding);
-  if (length < 0) return nullptr;
-  return REALBuildUnicodeString(text, length, encoding);
-}
-
 REALstring CString2RBUnguarded(const char* text, std::uint32_t encoding) {
   const std::int64_t length = MeasureCString(text, encoding);
   if (length <= 0) return nullptr;
-  return BuildUnguarded(text, length, encoding);
-}
-
-REALstring REALBuildUnicodeString(const void* bytes, std::int64_t count, std::uint32_t encoding) noexcept {
-  if (!bytes || count <= 0) return nullptr;
-  // The guard: a native exception becomes the host exception that fits it.
-  return Contained([&] { return BuildUnguarded(bytes, count, encoding); },
-                   [](const std::exception* caught) -> REALstring {
-                     if (caught) {
-                       TranslateStdException(*caught);
-                     } else {
-                       if (debugEnabled) DebugMessage("Unnamed C++ Exception.");
-                       TranslateUnnamedException();
-                     }
-                     return nullptr;
-                   });
+  return BuildStringUnguarded(text, length, encoding);
 }
 
 REALstring REALBuildUnicodeStringUTF16(const void* units, std::int32_t byteCount) {
@@ -152,8 +137,6 @@ REALstring REALBuildUnicodeStringUTF16(const void* units, std::int32_t byteCount
     if (debugEnabled) DebugMessage("Out of memory in REALBuildUnicodeStringUTF16.");
     return nullptr;
   }
-  // Untagged, the units would be converted as bytes of no known encoding.
-  if (!host::REALSetStringEncoding.Available()) return nullptr;
   host::REALSetStringEncoding(built.Get(), kREALTextEncodingUTF16);
   return ConvertToUTF8(built.Handover());
 }

@@ -2,8 +2,9 @@
 // k = 1 ... N run it afresh with the k-th call failing in each way that call
 // can fail, and check every run: nothing escaped, every string and object
 // handed over came back once (save those whose release the host itself
-// refused), the exceptions raised are the path's own or what is left of it
-// (after the guard's translation when a Message build threw), every log line
+// refused), the exceptions raised are exactly those the failure leaves (see
+// ExpectedExceptions: derived from the failed call's place and way, never a
+// superset of outcomes), every log line
 // has a shape of the log, and the next plain run of the same path, on the
 // same load, gives the plain result.
 //
@@ -16,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <functional>
 #include <iostream>
@@ -88,6 +90,10 @@ class PathRun {
     return OutcomeOf(first, plainFirst);
   }
   virtual std::vector<std::string> LogLines() { return Host().LogLines(); }
+  // Whether a native exception from a host call outside a raise meets the
+  // string guard, which raises its translation, rather than ending silently
+  // at a border or passing through.
+  virtual bool GuardsNativeExceptions() { return false; }
   // Problems that only the path can see (a platform block not given back, a
   // result that is neither the plain one nor empty), once the run and its
   // next plain call are done; `plainFirst` is null on the plain run.
@@ -225,46 +231,150 @@ inline Translation TranslationOf(hostsim::NativeFault fault) {
   }
 }
 
-// What a failing host may leave of an exception the path raises: the class,
-// or RuntimeException when the host could not make it; the message or none;
-// ErrorNumber 0 or unset.
-inline bool LeftOf(const hostsim::RaisedException& raised, const std::string& className,
-                   const std::optional<std::string>& message, bool messageIsPrefix) {
-  const bool classFits = raised.className == className || raised.className == "RuntimeException";
-  const bool messageFits = !raised.message || !message ||
-                           (messageIsPrefix ? raised.message->starts_with(*message) : raised.message == message);
-  return classFits && messageFits && (!raised.errorNumber || *raised.errorNumber == 0);
+// One exception a run must raise, exactly.
+struct ExpectedException {
+  std::string className;
+  std::optional<std::string> message;
+  bool messageIsPrefix = false;  // the guard's translation: its text, then the native exception's own
+  std::optional<std::int64_t> errorNumber = 0;
+};
+
+inline bool Matches(const hostsim::RaisedException& raised, const ExpectedException& expected) {
+  const bool messageFits = expected.messageIsPrefix
+                               ? raised.message && raised.message->starts_with(*expected.message)
+                               : raised.message == expected.message;
+  return raised.className == expected.className && messageFits && raised.errorNumber == expected.errorNumber;
 }
 
-// At most the path's own exception, or what is left of it. When the failure
-// was a native exception that the string conversion's guard caught while a
-// raise built its Message, the guard's translation comes first and the path's
-// own follows with its Message nil: at most two, in that order.
-inline void CheckRaised(const PathResult& run, const PathResult& plain, const Way* way,
-                        std::vector<std::string>& problems) {
-  const hostsim::RaisedException* own = plain.raised.empty() ? nullptr : &plain.raised.front();
-  const bool thrown = way && way->failure == hostsim::CallFailure::kThrow;
-  auto isOwn = [&](const hostsim::RaisedException& raised) {
-    return own != nullptr && LeftOf(raised, own->className, own->message, false);
-  };
-  auto isTranslation = [&](const hostsim::RaisedException& raised) {
-    if (!thrown) return false;
-    const Translation translation = TranslationOf(way->fault);
-    return LeftOf(raised, translation.className, std::string(translation.text), true);
-  };
-  auto describe = [&](const hostsim::RaisedException& raised) {
-    return "raised " + ::testing::PrintToString(raised) + " where the path raises " +
-           (own ? ::testing::PrintToString(*own) : std::string("nothing"));
-  };
-  if (run.raised.size() > 2) {
-    problems.push_back(std::to_string(run.raised.size()) + " exceptions in one call");
-  } else if (run.raised.size() == 2) {
-    if (!isTranslation(run.raised[0]) || !isOwn(run.raised[1])) {
-      problems.push_back("2 exceptions in one call, not the guard's translation and then the path's own: " +
-                         describe(run.raised[0]) + "; " + describe(run.raised[1]));
+inline std::string ExpectedText(const std::vector<ExpectedException>& expected) {
+  if (expected.empty()) return "nothing";
+  std::string text;
+  for (const ExpectedException& raise : expected) {
+    text += (text.empty() ? "" : ", then ") + raise.className + " with Message " +
+            (raise.message ? "\"" + *raise.message + "\"" + (raise.messageIsPrefix ? "..." : "") : "nil") +
+            " and ErrorNumber " + (raise.errorNumber ? std::to_string(*raise.errorNumber) : "unset");
+  }
+  return text;
+}
+
+// The entries of a message build, and of a raise once its message is made.
+inline bool IsBuildEntry(std::string_view entry) {
+  return entry == "REALBuildStringWithEncoding" || entry == "REALBuildString" || entry == "REALSetStringEncoding";
+}
+
+// Where the failed call stands in the plain run's calls. The path's own raise
+// is its PluginNewInstance and what follows, with the message build just
+// before it; a call the plain run itself failed (a throw the path plans)
+// ends that build.
+struct FailurePlace {
+  bool inRaise = false;             // a call of the path's own raise
+  bool raiseIsTranslation = false;  // that raise is the guard's, built inside it
+  bool plannedThrowAfter = false;   // the path's own planned throw comes after the failed call
+};
+
+inline FailurePlace PlaceOf(const std::vector<hostsim::CountedCall>& plainCalls, std::size_t k) {
+  FailurePlace place;
+  std::size_t raiseStart = plainCalls.size();
+  for (std::size_t i = 0; i < plainCalls.size(); ++i) {
+    if (plainCalls[i].entry == "PluginNewInstance") {
+      raiseStart = i;
+      break;
     }
-  } else if (run.raised.size() == 1 && !isOwn(run.raised[0]) && !isTranslation(run.raised[0])) {
-    problems.push_back(describe(run.raised[0]));
+  }
+  while (raiseStart > 0 && raiseStart < plainCalls.size() && IsBuildEntry(plainCalls[raiseStart - 1].entry) &&
+         !plainCalls[raiseStart - 1].failed) {
+    --raiseStart;
+  }
+  place.inRaise = k - 1 >= raiseStart;
+  for (std::size_t i = 0; i < std::min(raiseStart, plainCalls.size()); ++i) {
+    if (plainCalls[i].failed != hostsim::CallFailure::kThrow) continue;
+    place.raiseIsTranslation = raiseStart < plainCalls.size();
+    place.plannedThrowAfter = place.plannedThrowAfter || i > k - 1;
+  }
+  return place;
+}
+
+// Exactly what a run may raise when the k-th call of the plain run failed in
+// `way`. A look-up that throws answers null this once, as an empty one does.
+// The raise takes each step whatever the one before answered:
+//  - a failed message build or Message setter leaves Message nil, a failed
+//    ErrorNumber setter leaves ErrorNumber unset, and the exception is still
+//    raised, exactly once;
+//  - a build that throws inside a raise's guarded message build is raised as
+//    the guard's translation first (its own message built), then the raise;
+//    inside the translation's own build it only leaves Message nil;
+//  - PluginNewInstance answering nil or throwing once falls back to
+//    RuntimeException; missing for good, nothing is raised;
+//  - a failed RuntimeRaiseException raises nothing; failed releases change
+//    nothing raised.
+// Outside a raise, a call that throws under the string guard raises its
+// translation (with Message nil when the path's own planned throw then hits
+// the translation's build), and any other failure raises nothing; a path
+// whose raise is the guard's own translation loses it.
+inline std::vector<ExpectedException> ExpectedExceptions(const PathResult& plain,
+                                                 const std::vector<hostsim::CountedCall>& plainCalls,
+                                                 std::size_t k, const Way& way, bool guarded,
+                                                 std::vector<std::string>& problems) {
+  const hostsim::CountedCall& call = plainCalls[k - 1];
+  const bool thrown = way.failure == hostsim::CallFailure::kThrow && call.kind == hostsim::CountedKind::kCall;
+  const FailurePlace place = PlaceOf(plainCalls, k);
+  const Translation translation = TranslationOf(way.fault);
+  const ExpectedException translated{translation.className,
+                                 place.plannedThrowAfter ? std::nullopt : std::optional<std::string>(translation.text),
+                                 !place.plannedThrowAfter};
+  if (call.kind == hostsim::CountedKind::kPlatformBlock || !place.inRaise) {
+    if (thrown && guarded) return {translated};
+    if (plain.raised.empty() || place.raiseIsTranslation) return {};
+    problems.push_back("no rule for a failure before the path's raise, at " + CallText(call));
+    return {};
+  }
+  if (plain.raised.size() != 1) {
+    problems.push_back("the plain run raised " + std::to_string(plain.raised.size()) + " exceptions, not one");
+    return {};
+  }
+  const hostsim::RaisedException& own = plain.raised.front();
+  ExpectedException left{own.className, own.message, false, own.errorNumber};
+  const std::string& entry = call.entry;
+  if (IsBuildEntry(entry)) {
+    if (entry == "REALSetStringEncoding" && !thrown) return {left};  // untagged, the same bytes
+    left.message = std::nullopt;
+    if (thrown && !place.raiseIsTranslation) return {translated, left};
+    return {left};
+  }
+  if (entry == "PluginNewInstance") {
+    if (way.failure == hostsim::CallFailure::kMissing) return {};
+    left.className = "RuntimeException";
+    return {left};
+  }
+  if (entry == "REALSetPropValueString") {
+    left.message = std::nullopt;
+    return {left};
+  }
+  if (entry == "REALSetPropValueInteger") {
+    left.errorNumber = std::nullopt;
+    return {left};
+  }
+  if (entry == "RuntimeRaiseException") return {};
+  if (entry == "REALUnlockObject" || entry == "REALUnlockString") return {left};
+  problems.push_back("no rule for a failed " + CallText(call) + " in a raise");
+  return {};
+}
+
+// Exactly the exceptions the failure leaves, in order; on the plain run (no
+// `way`) at most one.
+inline void CheckRaised(const PathResult& run, const PathResult& plain,
+                        const std::vector<hostsim::CountedCall>& plainCalls, std::size_t k, const Way* way,
+                        bool guarded, std::vector<std::string>& problems) {
+  if (!way) {
+    if (run.raised.size() > 1) problems.push_back(std::to_string(run.raised.size()) + " exceptions in the plain run");
+    return;
+  }
+  const std::vector<ExpectedException> expected = ExpectedExceptions(plain, plainCalls, k, *way, guarded, problems);
+  bool fits = run.raised.size() == expected.size();
+  for (std::size_t i = 0; fits && i < expected.size(); ++i) fits = Matches(run.raised[i], expected[i]);
+  if (!fits) {
+    problems.push_back("raised " + ::testing::PrintToString(run.raised) + " where the failure leaves " +
+                       ExpectedText(expected));
   }
 }
 
@@ -300,7 +410,7 @@ struct CheckedRun {
 
 // Runs the path on `run` with the failure planned (`way`, null for the plain
 // run), then clears the plan and calls it again; `plain` is the plain run's.
-inline CheckedRun CheckRun(PathRun& run, const CheckedRun* plain, const Way* way) {
+inline CheckedRun CheckRun(PathRun& run, const CheckedRun* plain, std::size_t k, const Way* way) {
   CheckedRun checked;
   std::vector<std::string>& problems = checked.problems;
   hostsim::Host& host = run.Host();
@@ -312,7 +422,8 @@ inline CheckedRun CheckRun(PathRun& run, const CheckedRun* plain, const Way* way
   checked.counted = host.CountedCalls();
   if (checked.first) {
     CheckReleases(host, checked.counted, problems);
-    CheckRaised(*checked.first, plain ? *plain->first : *checked.first, way, problems);
+    CheckRaised(*checked.first, plain ? *plain->first : *checked.first, plain ? plain->counted : checked.counted, k,
+                way, run.GuardsNativeExceptions(), problems);
     host.ClearPlan();
     host.CountFromHere();
     try {
@@ -355,7 +466,7 @@ bool SweepOneScenario(const SweepPath& path, Pick pick, const Way& way) {
   {
     std::unique_ptr<PathRun> run = path.fresh();
     run->Host().CountFromHere();
-    plain = CheckRun(*run, nullptr, nullptr);
+    plain = CheckRun(*run, nullptr, 0, nullptr);
   }
   Report(path.name + " plain", plain);
   if (!plain.first || !plain.again) return false;
@@ -364,7 +475,7 @@ bool SweepOneScenario(const SweepPath& path, Pick pick, const Way& way) {
     std::unique_ptr<PathRun> run = path.fresh();
     run->Host().CountFromHere();
     run->Host().PlanFailure({k, way.failure, way.fault, ""});
-    const CheckedRun checked = CheckRun(*run, &plain, &way);
+    const CheckedRun checked = CheckRun(*run, &plain, k, &way);
     run.reset();
     Report(path.name + " k=" + std::to_string(k) + " (" + CallText(plain.counted[k - 1]) + ") " + way.name, checked);
     return true;
@@ -381,7 +492,7 @@ inline SweepFigures SweepOnePath(const SweepPath& path) {
   {
     std::unique_ptr<PathRun> run = path.fresh();
     run->Host().CountFromHere();
-    plain = CheckRun(*run, nullptr, nullptr);
+    plain = CheckRun(*run, nullptr, 0, nullptr);
   }
   Report(path.name + " plain", plain);
   figures.runs = 1;
@@ -397,7 +508,7 @@ inline SweepFigures SweepOnePath(const SweepPath& path) {
       std::unique_ptr<PathRun> run = path.fresh();
       run->Host().CountFromHere();
       run->Host().PlanFailure({k, way.failure, way.fault, ""});
-      const CheckedRun checked = CheckRun(*run, &plain, &way);
+      const CheckedRun checked = CheckRun(*run, &plain, k, &way);
       const std::string outcome = checked.first ? run->Outcome(*checked.first, *plain.first) : "escaped";
       run.reset();  // whatever the path's end checks, before the next load
       const std::string scenario =

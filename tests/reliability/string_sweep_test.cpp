@@ -23,6 +23,7 @@
 #include "tests/seam/test_seam.h"
 #include "tests/support/captured_lines.h"
 #include "text/host_string.h"
+#include "text/string_guard.h"
 #include "text/text_encoding.h"
 
 namespace {
@@ -98,8 +99,9 @@ class StringRun : public reliability::PathRun {
 
   // No platform block is left over. Converted text is the plain string or
   // nil: anything else is text the host was handed under the wrong encoding.
-  // Only a tag the host took and did not do (a call of the entry answering
-  // empty) is beyond the plug-in's sight.
+  // Only a tag that did not happen (the entry missing this once or for good,
+  // so the step is skipped, or a call of it answering empty) leaves the units
+  // to the host's conversion untagged.
   std::vector<std::string> OwnProblems(const PathResult& first, const PathResult* plainFirst,
                                        const std::vector<hostsim::CountedCall>& counted) override {
     std::vector<std::string> problems;
@@ -111,7 +113,7 @@ class StringRun : public reliability::PathRun {
       return problems;
     }
     for (const hostsim::CountedCall& call : counted) {
-      if (call.entry == "REALSetStringEncoding" && call.kind == hostsim::CountedKind::kCall && call.failed) {
+      if (call.entry == "REALSetStringEncoding" && call.failed) {
         return problems;
       }
     }
@@ -120,6 +122,7 @@ class StringRun : public reliability::PathRun {
   }
 
   std::vector<std::string> LogLines() override { return dorvane::testing::CapturedLines(); }
+  bool GuardsNativeExceptions() override { return !passesThrowsOn_; }
 
 
  private:
@@ -235,8 +238,9 @@ struct StringRegression {
 };
 
 const StringRegression kStringRegressions[] = {
-    // A host before 2012 without REALSetStringEncoding: the UTF-16 units went
-    // to the conversion untagged and came back as bytes labelled UTF-8.
+    // A host before 2012 without REALSetStringEncoding: the tag is skipped and
+    // the units still go to the conversion, whose intermediate string is
+    // released where the guard sees that release fail.
     {"UTF16UntaggedConverted", "BuildUnicodeStringUTF16_Before2012", "REALSetStringEncoding",
      hostsim::CountedKind::kLookUp, reliability::kMissing},
     {"UTF32UntaggedConverted", "UTF32InPlatformBlock_Before2012", "REALSetStringEncoding",

@@ -178,14 +178,20 @@ TEST(LoadLine, ExactTextInTheDevelopmentEnvironment) {
   EXPECT_EQ(LoadLines(host), 1);
 }
 
+// The host's one-byte flag means true whenever it is not 0.
 TEST(LoadLine, NotWrittenInABuiltApplication) {
-  HostOptions options = WithDebugSwitch("1", 2019.02);
-  options.inRuntime = true;
-  Host host(options);
-  LoadInto(host);
+  for (const hostsim::HostFlag flag : {hostsim::HostFlag{1}, hostsim::HostFlag{2}, hostsim::HostFlag{0x80},
+                                       hostsim::HostFlag{0xFF}}) {
+    SCOPED_TRACE("REALinRuntime answers " + std::to_string(flag));
+    HostOptions options = WithDebugSwitch("1", 2019.02);
+    options.inRuntime = true;
+    options.runtimeFlag = flag;
+    Host host(options);
+    LoadInto(host);
 
-  EXPECT_EQ(host.CallsTo("REALinRuntime").size(), 1u);
-  EXPECT_EQ(LoadLines(host), 0);
+    EXPECT_EQ(host.CallsTo("REALinRuntime").size(), 1u);
+    EXPECT_EQ(LoadLines(host), 0);
+  }
 }
 
 TEST(LoadLine, AMissingREALinRuntimeCountsAsTheDevelopmentEnvironment) {

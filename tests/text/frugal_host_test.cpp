@@ -21,6 +21,7 @@
 #include "tests/seam/test_seam.h"
 #include "text/host_exception.h"
 #include "text/host_string.h"
+#include "text/string_guard.h"
 
 namespace {
 

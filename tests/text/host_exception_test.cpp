@@ -2,6 +2,7 @@
 // its fallbacks, host entries that are missing or throw, and the translation
 // of each kind of native exception.
 #include "text/host_exception.h"
+#include "text/string_guard.h"
 
 #include <gtest/gtest.h>
 
@@ -27,6 +28,7 @@ struct RaiseCase {
   std::set<std::string> missingEntries = {};
   std::string faultyEntry = {};
   std::vector<hostsim::RaisedException> raisedFirst = {};  // by the string guard, before `raised`
+  std::string answersEmpty = {};  // this entry's first call answers nil, 0 or false
   friend void PrintTo(const RaiseCase& c, std::ostream* out) { *out << c.description; }
 };
 
@@ -38,6 +40,10 @@ TEST_P(RaiseHostExceptionCalls, MakesTheMessageFirstAndReleasesEverything) {
   options.missingEntries = c.missingEntries;
   StartHost(c.version, true, options);
   if (!c.faultyEntry.empty()) Host().SetFault(c.faultyEntry, hostsim::NativeFault::kBadAlloc);
+  if (!c.answersEmpty.empty()) {
+    Host().CountFromHere();
+    Host().PlanFailure({1, hostsim::CallFailure::kEmpty, hostsim::NativeFault::kNone, c.answersEmpty});
+  }
 
   RaiseHostException(c.className, c.message);
 
@@ -57,6 +63,14 @@ std::vector<std::string> FullRaise(const std::string& className, const std::stri
           Call("RuntimeRaiseException", {"o1"}),
           Call("REALUnlockObject", {"o1"}),
           Call("REALUnlockString", {"s1"})};
+}
+
+// The same raise on a host before 2012, which builds and then tags.
+std::vector<std::string> FullRaiseBefore2012(const std::string& className, const std::string& message) {
+  std::vector<std::string> calls = FullRaise(className, message);
+  calls[0] = Call("REALBuildString", {Quoted(message), std::to_string(message.size())});
+  calls.insert(calls.begin() + 1, Call("REALSetStringEncoding", {"s1", kUTF8}));
+  return calls;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -114,6 +128,22 @@ INSTANTIATE_TEST_SUITE_P(
           Call("REALUnlockObject", {"o1"}), Call("REALUnlockString", {"s1"})},
          hostsim::RaisedException{"NilObjectException", std::nullopt, 0}, hostsim::kCurrentHostVersion, {},
          "REALSetPropValueString"},
+        // A setter that answers false costs only its property: the raise goes
+        // on, on every host.
+        {"MessageSetterAnsweringFalseStillRaises", "NilObjectException", "x", FullRaise("NilObjectException", "x"),
+         hostsim::RaisedException{"NilObjectException", std::nullopt, 0}, hostsim::kCurrentHostVersion, {}, {}, {},
+         "REALSetPropValueString"},
+        {"MessageSetterAnsweringFalseStillRaisesBefore2012", "NilObjectException", "x",
+         FullRaiseBefore2012("NilObjectException", "x"),
+         hostsim::RaisedException{"NilObjectException", std::nullopt, 0}, 2011.0, {}, {}, {},
+         "REALSetPropValueString"},
+        {"ErrorNumberSetterAnsweringFalseStillRaises", "NilObjectException", "x", FullRaise("NilObjectException", "x"),
+         hostsim::RaisedException{"NilObjectException", "x", std::nullopt}, hostsim::kCurrentHostVersion, {}, {}, {},
+         "REALSetPropValueInteger"},
+        {"ErrorNumberSetterAnsweringFalseStillRaisesBefore2012", "NilObjectException", "x",
+         FullRaiseBefore2012("NilObjectException", "x"),
+         hostsim::RaisedException{"NilObjectException", "x", std::nullopt}, 2011.0, {}, {}, {},
+         "REALSetPropValueInteger"},
         // The guard translates the failed build first; the translation's own
         // message build fails as well and ends there, without another round.
         {"ThrowingMessageBuildIsTranslatedThenRaisesWithANilMessage", "NilObjectException", "x",

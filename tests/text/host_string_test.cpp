@@ -2,11 +2,13 @@
 // encoding table, the debugging lines on and off, the UTF-32 buffers, and
 // native exceptions from the host turned into host exceptions.
 #include "text/host_string.h"
+#include "text/string_guard.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
+#include <set>
 
 #include "tests/text/in_process_host.h"
 
@@ -31,6 +33,7 @@ struct BuildCase {
   std::optional<std::string> resultBytes;       // nullopt: nil
   std::uint32_t resultEncoding = 0x8000100;
   std::vector<std::string> debugLines = {};     // written only while debugEnabled is on
+  std::set<std::string> missingEntries = {};    // entries the host does not offer
 };
 
 class BuildUnicodeString : public InProcessHost, public ::testing::WithParamInterface<BuildCase> {};
@@ -39,7 +42,9 @@ TEST_P(BuildUnicodeString, CallsTheHostAsItsVersionNeeds) {
   const BuildCase& c = GetParam();
   for (bool debug : {false, true}) {
     SCOPED_TRACE(debug ? "debugEnabled on" : "debugEnabled off");
-    StartHost(c.version, debug);
+    hostsim::HostOptions options;
+    options.missingEntries = c.missingEntries;
+    StartHost(c.version, debug, options);
     REALstring result = REALBuildUnicodeString(c.bytes.data(), static_cast<std::int64_t>(c.bytes.size()), c.encoding);
 
     EXPECT_EQ(CallTexts(Host()), c.calls);
@@ -95,6 +100,17 @@ INSTANTIATE_TEST_SUITE_P(
          {Call("REALBuildString", {Quoted(kEmoji16), "6"}), Call("REALSetStringEncoding", {"s1", kUTF16}),
           Call("REALConvertString", {"s1", kUTF8}), Call("REALUnlockString", {"s1"})},
          "a\xF0\x9F\x98\x80"},
+        // Without the tag entry the step is skipped and the rest still runs:
+        // the host converts the units as it finds them, and the intermediate
+        // string goes back.
+        {"UTF16UntaggedWithoutTheTagEntryBefore2012", kBefore2012, 0x100, kEmoji16,
+         {Call("REALBuildString", {Quoted(kEmoji16), "6"}), Call("REALConvertString", {"s1", kUTF8}),
+          Call("REALUnlockString", {"s1"})},
+         kEmoji16, 0x8000100, {}, {"REALSetStringEncoding"}},
+        {"UTF32UntaggedWithoutTheTagEntryBefore2012", kBefore2012, 0xC000100, kEmoji32,
+         {Call("REALBuildString", {Quoted(kEmoji16), "6"}), Call("REALConvertString", {"s1", kUTF8}),
+          Call("REALUnlockString", {"s1"})},
+         kEmoji16, 0x8000100, {}, {"REALSetStringEncoding"}},
         {"UTF32PassedOnFrom2013", 2013.0, 0xC000100, kEmoji32,
          {Call("REALBuildStringWithEncoding", {Quoted(kEmoji32), "8", "201326848"}),
           Call("REALConvertString", {"s1", kUTF8}), Call("REALUnlockString", {"s1"})},
@@ -269,6 +285,46 @@ TEST_F(InProcessHost, MissingConversionStillReleasesTheIntermediateString) {
   EXPECT_EQ(Host().CallsTo("REALUnlockString").size(), 1u);
   ExpectNoLeaksAfterReleasing(nullptr);
 }
+
+// The release of the intermediate string fails after a conversion that
+// worked: the failure reaches the guard, which raises its translation, and
+// the converted string goes back too. Only the string whose release the host
+// refused stays with the host.
+struct ReleaseCase {
+  std::string description;
+  friend void PrintTo(const ReleaseCase& c, std::ostream* out) { *out << c.description; }
+  double version;
+  std::uint32_t encoding;
+  std::string bytes;
+};
+
+class ThrowingIntermediateRelease : public InProcessHost, public ::testing::WithParamInterface<ReleaseCase> {};
+
+TEST_P(ThrowingIntermediateRelease, ReachesTheGuard) {
+  const ReleaseCase& c = GetParam();
+  StartHost(c.version, false);
+  Host().CountFromHere();
+  Host().PlanFailure({1, hostsim::CallFailure::kThrow, hostsim::NativeFault::kOutOfRange, "REALUnlockString"});
+
+  EXPECT_EQ(REALBuildUnicodeString(c.bytes.data(), static_cast<std::int64_t>(c.bytes.size()), c.encoding), nullptr);
+
+  EXPECT_EQ(Host().RaisedExceptions(),
+            (std::vector<hostsim::RaisedException>{{"OutOfBoundsException", "C++ reports range error: index", 0}}));
+  const std::vector<std::string> kept = Host().Leaks().lines;
+  ASSERT_EQ(kept.size(), 1u) << ::testing::PrintToString(kept);
+  EXPECT_TRUE(kept[0].starts_with("s1 ")) << kept[0];
+  EXPECT_EQ(Host().CallsTo("REALUnlockString").size(), 3u) << "the intermediate, the result, the message";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Releases, ThrowingIntermediateRelease,
+    ::testing::ValuesIn(std::vector<ReleaseCase>{
+        {"UTF16Current", kCurrent, 0x100, kEmoji16},
+        {"UTF16Before2012", kBefore2012, 0x100, kEmoji16},
+        {"UTF32Before2013", kBetween2012And2013, 0xC000100, kEmoji32},
+        {"UTF32Current", kCurrent, 0xC000100, kEmoji32},
+    }),
+    [](const ::testing::TestParamInfo<ReleaseCase>& row) { return row.param.description; });
 
 TEST_F(InProcessHost, NullBytesAndNonPositiveCountsNeverReachTheHost) {
   StartHost(kCurrent, true);

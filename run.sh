@@ -1,17 +1,12 @@
 #!/usr/bin/env bash
-# Builds and runs the project's jobs on a Debian machine.
+# Builds and runs the project's jobs on a Debian machine. Each job is a CMake
+# workflow preset (cmake --workflow --list-presets); this script only installs
+# the Debian packages they need, prepares what must exist before a cross
+# target's configure step, and runs the workflows in turn.
 #   ./run.sh main   build the plug-in and hostsim, and run hostsim on the plug-in
-#   ./run.sh test   build everything and pass the whole test suite: the tests,
-#                   the same tests under AddressSanitizer+UBSan and under
-#                   ThreadSanitizer, bounded fuzzing, valgrind memcheck of a
-#                   hostsim run, the Windows ARM64 compile gate, the
-#                   workflow presets of the cross targets (Linux aarch64
-#                   under qemu, Windows x86-64 under Wine, and Windows ARM64,
-#                   runtime from Debian's sources, under arm64 Wine in a
-#                   private root), and the consumer example built against a
-#                   fresh install
-#   ./run.sh quick  the debug build and its tests only (the debug build also
-#                   runs the benchmark binary once, briefly, so it cannot rot)
+#   ./run.sh test   the CI workflows (ci_workflows below), then a summary table
+#   ./run.sh test-all  those and the rest (more_workflows below)
+#   ./run.sh quick  the debug build and its tests, without those labelled slow
 #   ./run.sh release [FOLDER]  the release archive of every target, in one
 #                   folder (default build/archives)
 #   ./run.sh fuzz [SECONDS]  run each fuzzer for SECONDS (default 60)
@@ -21,7 +16,7 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
-# Debian packages each job needs.
+# Debian packages each kind of job needs.
 base_packages=(cmake ninja-build g++ pkg-config libffi-dev libcli11-dev nlohmann-json3-dev)
 bench_packages=(libbenchmark-dev libicu-dev binutils)
 test_packages=(libgtest-dev libgmock-dev libbenchmark-dev libicu-dev valgrind python3-jsonschema
@@ -30,188 +25,109 @@ test_packages=(libgtest-dev libgmock-dev libbenchmark-dev libicu-dev valgrind py
 cross_packages=(g++-aarch64-linux-gnu qemu-user-static binfmt-support googletest binutils
                 libffi-dev:arm64 libicu-dev:arm64 wine64 wine lld-19 llvm-16)
 
+# The workflows of ./run.sh test, one a line: the preset and what it needs
+# first (base, test or cross packages; cross also runs prepare_cross). The
+# order gives the earliest answer: the debug build first, the emulators last.
+ci_workflows=(
+  "default             test"
+  "asan                test"
+  "tsan                test"
+  "ubsan-function      test"
+  "fuzz                test"
+  "windows-arm64-gate  test"
+  "linux-aarch64       cross"
+  "windows-x64         cross"
+  "windows-arm64       cross"
+)
+# ./run.sh test-all runs these as well.
+more_workflows=(
+  "release             base"
+)
+
 source cmake/ensure_packages.sh
 
 jobs=${DORVANE_JOBS:-$(nproc 2>/dev/null || echo 2)}
-
-# Builds a preset and passes its tests. Sanitizer reports go to files (the
-# tests point standard error at hostsim's log capture), so any report file
-# left behind fails the run even when the test's exit status did not.
-run_tests() {
-  local preset=$1
-  echo "== tests: $preset"
-  cmake --preset "$preset" >/dev/null
-  cmake --build --preset "$preset" -j "$jobs"
-  rm -f build/"$preset"/sanitizer-report*
-  local status=0
-  ctest --preset "$preset" -j "$jobs" || status=$?
-  if compgen -G "build/$preset/sanitizer-report*" >/dev/null; then
-    cat build/"$preset"/sanitizer-report*
-    echo "sanitizer reports in the $preset run" >&2
-    status=1
-  fi
-  return $status
-}
-
-# valgrind memcheck over a hostsim run that loads the plug-in and calls members.
-run_memcheck() {
-  echo "== valgrind memcheck of hostsim"
-  valgrind --error-exitcode=1 --leak-check=full --errors-for-leak-kinds=definite,indirect \
-    --show-leak-kinds=definite,indirect --quiet \
-    build/default/bin/hostsim build/default/libdorvane.so \
-    --call 'NSCalendarZVK.dateFromComponents(nil)' --call 'NSTimeZoneZVK.knownTimeZoneNames' \
-    --call 'NSDateComponentsZVK.isValidDateInCalendar(nil)' >/dev/null
-  echo "memcheck: clean"
-}
-
-# The plug-in and hostsim built with clang's UBSan including -fsanitize=function:
-# every host-entry call from the plug-in into hostsim, at every host version
-# (the lint) and from members, must go through the entry's exact type.
-run_function_check() {
-  echo "== UBSan -fsanitize=function over hostsim runs"
-  rm -rf build/ubsan-function
-  cmake --preset ubsan-function >/dev/null
-  cmake --build --preset ubsan-function -j "$jobs"
-  local hostsim=build/ubsan-function/bin/hostsim plugin=build/ubsan-function/libdorvane.so
-  "$hostsim" --lint --env ZVKDEBUG=1 "$plugin" >/dev/null
-  for version in 2011.04 2012.0 current; do
-    "$hostsim" --host-version "$version" --env ZVKDEBUG=1 --handle 3 --call 'NSCalendarZVK.Constructor' \
-      --call 'NSCalendarZVK.dateFromComponents(nil)' --call 'NSTimeZoneZVK.knownTimeZoneNames' "$plugin" >/dev/null
-  done
-  echo "fsanitize=function: clean"
-}
-
-# Each fuzzer for a bounded time, starting from its seed corpus in the repo.
-run_fuzzers() {
-  local seconds=$1
-  echo "== fuzzers, ${seconds}s each"
-  cmake --preset fuzz >/dev/null
-  cmake --build --preset fuzz -j "$jobs"
-  for fuzzer in build/fuzz/bin/fuzz_*; do
-    local name=${fuzzer##*/fuzz_}
-    local work=build/fuzz/corpus-$name
-    mkdir -p "$work"
-    cp -n fuzz/corpus/"$name"/* "$work"/ 2>/dev/null || true
-    local log=build/fuzz/$name.log
-    if ! "$fuzzer" -max_total_time="$seconds" -print_final_stats=1 -rss_limit_mb=2048 \
-         -artifact_prefix=build/fuzz/ "$work" >"$log" 2>&1; then
-      tail -n 60 "$log"
-      echo "fuzzer $name failed" >&2
-      return 1
-    fi
-    echo "fuzzer $name: $(grep -m1 '^stat::number_of_executed_units' "$log" | awk '{print $2}') runs," \
-         "corpus $(ls "$work" | wc -l) inputs"
-  done
-}
-
-# What `cmake --install` puts in a fresh prefix is enough for another project:
-# the consumer example finds hostsim there as a CMake package, loads the
-# installed plug-in, calls a member and checks the leak report.
-run_install_check() {
-  echo "== install and the consumer example"
-  local prefix=build/install-check/prefix consumer=build/install-check/consumer
-  rm -rf build/install-check
-  cmake --install build/default --prefix "$prefix" >/dev/null
-  cmake -S examples/hostsim-consumer -B "$consumer" -G Ninja -DCMAKE_PREFIX_PATH="$PWD/$prefix" \
-        -DPLUGIN="$PWD/$prefix/lib/libdorvane.so" >/dev/null
-  cmake --build "$consumer" -j "$jobs"
-  ctest --test-dir "$consumer" --output-on-failure
-}
-
-# The plug-in's sources must also compile with Debian's clang for Windows on
-# 64-bit Arm (headers only, no runtime).
-run_windows_gate() {
-  echo "== Windows ARM64 compile gate"
-  cmake --preset windows-arm64-gate >/dev/null
-  cmake --build --preset windows-arm64-gate -j "$jobs"
-  echo "Windows ARM64 compile gate: passed"
-}
-
-# A cross target's workflow preset: configure, build, and the tests through
-# its emulator. A Wine target's server and services start before ctest, with
-# their streams closed, and stop afterwards.
-run_workflow() {
-  local preset=$1 started=$SECONDS status=0 wine=""
-  case "$preset" in
-    windows-x64) wine=cmake/wine/wine-x64.sh ;;
-    windows-arm64) wine=cmake/wine/wine-arm64.sh ;;
-  esac
-  echo "== workflow: $preset"
-  [ -z "$wine" ] || "$wine" --start
-  CMAKE_BUILD_PARALLEL_LEVEL=$jobs CTEST_PARALLEL_LEVEL=$jobs cmake --workflow --preset "$preset" || status=$?
-  [ -z "$wine" ] || "$wine" --stop
-  echo "== workflow $preset: $((SECONDS - started)) s"
-  return $status
-}
+export CMAKE_BUILD_PARALLEL_LEVEL=$jobs CTEST_PARALLEL_LEVEL=$jobs
 
 # What CMake cannot do for the cross targets: binfmt_misc for aarch64, the
 # ARM64 Windows runtime and libffi from Debian's sources, and the private arm64
 # Wine root. Each is cached under build/ by the versions it comes from.
+cross_prepared=""
 prepare_cross() {
+  [ -z "$cross_prepared" ] || return 0
   local started=$SECONDS
   cmake/cross/binfmt-aarch64.sh
   DORVANE_JOBS=$jobs cmake/cross/windows-arm64-runtime.sh
   DORVANE_JOBS=$jobs cmake/cross/windows-libffi.sh x64
   cmake/cross/wine-arm64-root.sh
-  echo "== cross preparation: $((SECONDS - started)) s"
+  cross_prepared=$((SECONDS - started))
+  echo "== cross preparation: $cross_prepared s"
 }
 
-# The DLLs, like the .so (a test of the suite), carry nothing of the test seam.
-run_seam_check() {
-  echo "== test seam in the DLLs"
-  local binaries
-  binaries=$(IFS=';'; echo "$*")
-  cmake -DBINARIES="$binaries" -P tests/build/check_no_test_seam.cmake
+needs() {
+  case "$1" in
+    base) ensure_packages "${base_packages[@]}" ;;
+    test) ensure_packages "${base_packages[@]}" "${test_packages[@]}" ;;
+    cross) ensure_packages "${base_packages[@]}" "${test_packages[@]}" "${cross_packages[@]}"; prepare_cross ;;
+  esac
+}
+
+# Runs each "workflow needs" line, on past a failure, and prints one table:
+# workflow, tests passed of those run, time. Fails if any workflow failed.
+summary=()
+run_workflows() {
+  local line name need started status tests log failed=0
+  mkdir -p build/logs
+  for line in "$@"; do
+    read -r name need <<<"$line"
+    needs "$need"
+    echo "== workflow: $name"
+    log=build/logs/$name.log
+    started=$SECONDS
+    status=0
+    cmake --workflow --preset "$name" 2>&1 | tee "$log" || status=${PIPESTATUS[0]}
+    tests=$(sed -n -E 's/^[0-9]+% tests passed, ([0-9]+) tests? failed out of ([0-9]+)$/\1 \2/p' "$log" | tail -n 1)
+    if [ -n "$tests" ]; then
+      read -r failed_tests total <<<"$tests"
+      tests="$((total - failed_tests))/$total"
+    else
+      tests=-
+    fi
+    [ $status -eq 0 ] || failed=1
+    summary+=("$(printf '%-20s %-11s %4d s  %s' "$name" "$tests" $((SECONDS - started)) \
+                        "$([ $status -eq 0 ] && echo passed || echo "FAILED (log: $log)")")")
+  done
+  echo
+  printf '%-20s %-11s %6s  %s\n' workflow tests time result
+  printf '%s\n' "${summary[@]}"
+  [ -z "$cross_prepared" ] || echo "(cross preparation before them: $cross_prepared s)"
+  return $failed
 }
 
 case "${1:-}" in
   main)
     shift
-    ensure_packages "${base_packages[@]}"
+    needs base
     cmake --preset release >/dev/null
-    cmake --build --preset release -j "$jobs"
+    cmake --build --preset release
     exec build/release/bin/hostsim "$@" build/release/libdorvane.so
     ;;
-  quick)
-    ensure_packages "${base_packages[@]}" "${test_packages[@]}"
-    run_tests default
-    ;;
-  test)
-    ensure_packages "${base_packages[@]}" "${test_packages[@]}"
-    run_tests default
-    run_install_check
-    run_tests asan
-    run_tests tsan
-    run_memcheck
-    run_function_check
-    run_fuzzers "${FUZZ_SECONDS:-45}"
-    run_windows_gate
-    ensure_packages "${cross_packages[@]}"
-    prepare_cross
-    run_workflow linux-aarch64
-    run_workflow windows-x64
-    run_workflow windows-arm64
-    run_seam_check build/windows-x64/bin/dorvane.dll build/windows-arm64/bin/dorvane.dll
-    echo "All checks passed."
-    ;;
-  release)
-    exec cmake/release/archives.sh "${@:2}"
-    ;;
+  quick) run_workflows "quick test" ;;
+  test) run_workflows "${ci_workflows[@]}" ;;
+  test-all) run_workflows "${ci_workflows[@]}" "${more_workflows[@]}" ;;
+  release) exec cmake/release/archives.sh "${@:2}" ;;
   bench)
     shift
     ensure_packages "${base_packages[@]}" "${bench_packages[@]}"
     cmake --preset bench >/dev/null
-    cmake --build --preset bench -j "$jobs"
+    cmake --build --preset bench
     build/bench/bin/dorvane_bench "$@"
     # NEON without Arm hardware: instructions executed per value under qemu.
     python3 bench/neon/instruction_counts.py build/neon-count
     strip -o build/bench/libdorvane.stripped.so build/bench/libdorvane.so
     echo "stripped libdorvane.so: $(stat -c %s build/bench/libdorvane.stripped.so) bytes (goal: at most 65536)"
     ;;
-  fuzz)
-    ensure_packages "${base_packages[@]}" "${test_packages[@]}"
-    run_fuzzers "${2:-60}"
-    ;;
+  fuzz) export FUZZ_SECONDS=${2:-60}; run_workflows "fuzz test" ;;
   mutants)
     # Deliberate faults against the debug suite, one at a time, in a copy of
     # the tree under build/mutants; fails unless every one is caught.
@@ -219,7 +135,8 @@ case "${1:-}" in
     DORVANE_JOBS=$jobs exec python3 tests/mutants/run_mutants.py "${@:2}"
     ;;
   *)
-    echo "usage: ./run.sh main [hostsim options] | test | quick | release [FOLDER] | fuzz [SECONDS] | bench [BENCHMARK FLAGS]" >&2
+    echo "usage: ./run.sh main [hostsim options] | test | test-all | quick | release [FOLDER] | fuzz [SECONDS]" \
+         "| bench [BENCHMARK FLAGS]" >&2
     exit 2
     ;;
 esac

@@ -21,9 +21,11 @@ set(ENV{PKG_CONFIG_PATH} "")
 # start alike; that qemu finds the cross libc by QEMU_LD_PREFIX. The multiarch
 # packages bring a second, newer arm64 libc into /lib/aarch64-linux-gnu, which
 # the cross loader would otherwise pick up; that mix hangs at the first
-# thread, so the cross libc is put first.
+# thread, so the cross libc is put first. G_SLICE=always-malloc keeps qemu's
+# own allocator from hanging a child forked beside thread churn (hostsim's
+# workers; cmake/wine/wine-arm64.sh says why).
 set(CMAKE_CROSSCOMPILING_EMULATOR
-    /usr/bin/env;QEMU_LD_PREFIX=/usr/aarch64-linux-gnu;LD_LIBRARY_PATH=/usr/aarch64-linux-gnu/lib)
+    /usr/bin/env;QEMU_LD_PREFIX=/usr/aarch64-linux-gnu;LD_LIBRARY_PATH=/usr/aarch64-linux-gnu/lib;G_SLICE=always-malloc)
 
 # No arm64 GoogleTest package exists: build it from source inside the project.
 set(CMAKE_PROJECT_dorvane_INCLUDE ${CMAKE_CURRENT_LIST_DIR}/cross/googletest.cmake)

@@ -4,7 +4,8 @@
 # usable as a CMake CMAKE_CROSSCOMPILING_EMULATOR. Each run gets its own mount
 # namespace with /proc, /dev and this checkout bound in at the same path, so
 # Z:<path> names the same file inside the root and out.
-#   wine-arm64.sh PROGRAM [ARGS...]   exit status is the program's
+#   wine-arm64.sh PROGRAM [ARGS...]   exit status is the program's (a Windows
+#                                     program, or an arm64 Linux one, run as is)
 #   wine-arm64.sh --start | --stop     the persistent server and services
 # WINE_ARM64_ROOT overrides the root (default build/wine-arm64/root).
 set -euo pipefail
@@ -27,7 +28,8 @@ mkdir -p "$root$shared" "$root/root/prefix"
 # (hostsim --matrix ends threads while siblings fork), the child inherits the
 # lock held, and Wine's intermediate fork child then blocks in qemu for ever.
 # That hung 6 of 100 matrix runs; with the setting, 0 of 200.
-# tests/windows/process_and_thread_churn.cpp is the pattern in small.
+# tests/emulator/fork_and_thread_churn.cpp is the pattern in small: 2 forking
+# and 2 thread-churning threads hang under qemu without it, never natively.
 wd=$PWD
 case "$wd/" in "$shared"/*) ;; *) wd=/ ;; esac
 in_root() {
@@ -42,4 +44,10 @@ in_root() {
 wine_launcher=(in_root)
 
 wine_dispatch "$root/../server.lock" "$@"
+# An arm64 Linux program runs in the root as it is, with the environment Wine
+# gets: so the wrapper's own test (tests/emulator/) checks what Wine runs under.
+if [ "$(head -c 4 "$1" 2>/dev/null)" = $'\x7fELF' ]; then
+  in_root "$@"
+  exit
+fi
 wine_run "$@"

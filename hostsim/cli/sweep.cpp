@@ -8,7 +8,6 @@
 #include <map>
 #include <mutex>
 #include <optional>
-#include <set>
 #include <thread>
 #include <tuple>
 
@@ -248,7 +247,7 @@ SweepResult Sweep(const ToolOptions& options) {
   }
 
   std::vector<Run> runs = RunJobs(self, options, paths, jobs);
-  std::set<std::tuple<FindingKind, std::size_t, std::string, std::string>> reported;
+  std::map<std::tuple<FindingKind, std::size_t, std::size_t>, std::size_t> reported;  // at result.findings[i]
   for (std::size_t i = 0; i < jobs.size(); ++i) {
     const Job& job = jobs[i];
     SweptPath& figures = result.paths[job.path];
@@ -256,7 +255,12 @@ SweepResult Sweep(const ToolOptions& options) {
     std::vector<Seen> seen = Check(runs[i], plains[job.path], paths[job.path], job.entry);
     figures.runsWithFindings += seen.empty() ? 0 : 1;
     for (Seen& one : seen) {
-      if (!reported.insert({one.kind, job.path, job.failedCall, std::string(job.failCall.way.name)}).second) continue;
+      auto [found, added] =
+          reported.try_emplace({one.kind, job.path, job.failCall.position}, result.findings.size());
+      if (!added) {
+        ++result.findings[found->second].alike;
+        continue;
+      }
       result.findings.push_back({one.kind, paths[job.path].name, job.failCall.position,
                                  std::string(job.failCall.way.name), job.failedCall, std::move(one.detail),
                                  ReplayArguments(options, paths[job.path], job.failCall)});

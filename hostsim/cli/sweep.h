@@ -27,7 +27,7 @@ struct SweptPath {
 
 struct SweepResult {
   std::vector<SweptPath> paths;
-  std::vector<Finding> findings;  // one per kind, path, failed entry and way; the first such run replays it
+  std::vector<Finding> findings;  // one per kind and failed host call of a path; its first way replays it
   std::size_t runs = 0;
   std::string badInput;  // a plain run refused what it was asked (no plug-in, a bad --call): nothing was swept
 };

@@ -34,7 +34,6 @@ std::vector<std::string> HostArguments(const ToolOptions& options) {
     std::snprintf(timeout, sizeof timeout, "%g", options.timeoutSeconds);
     arguments.insert(arguments.end(), {"--timeout", timeout});
   }
-  if (options.handle) arguments.insert(arguments.end(), {"--handle", std::to_string(*options.handle)});
   return arguments;
 }
 
@@ -50,6 +49,9 @@ std::vector<std::string> ReplayArguments(const ToolOptions& options, const Path&
                                          const std::optional<FailCall>& failCall) {
   std::vector<std::string> arguments = {options.plugin};
   for (std::string& argument : HostArguments(options)) arguments.push_back(std::move(argument));
+  if (options.handle && !path.calls.empty()) {
+    arguments.insert(arguments.end(), {"--handle", std::to_string(*options.handle)});
+  }
   for (const std::string& call : path.calls) arguments.insert(arguments.end(), {"--call", call});
   if (failCall) arguments.insert(arguments.end(), {"--fail-call", failCall->Text()});
   return arguments;
@@ -188,7 +190,7 @@ std::vector<Seen> Check(const Run& run, const Run& plain, const Path& path, cons
 
 struct Job {
   std::size_t path = 0;
-  FailCall failCall;
+  std::optional<FailCall> failCall;  // none for the plain run
   std::string failedCall;  // "REALBuildString", "look-up of PluginNewInstance"
   std::string entry;
 };
@@ -218,12 +220,13 @@ SweepResult Sweep(const ToolOptions& options) {
   for (const std::string& call : options.calls) paths.push_back({call, {call, call}, 1});
 
   SweepResult result;
-  std::vector<Run> plains;
+  std::vector<Job> plainJobs;
+  for (std::size_t p = 0; p < paths.size(); ++p) plainJobs.push_back({p, std::nullopt, "", ""});
+  const std::vector<Run> plains = RunJobs(self, options, paths, plainJobs);
   std::vector<Job> jobs;
   for (std::size_t p = 0; p < paths.size(); ++p) {
-    plains.push_back(RunOnce(self, options, paths[p], std::nullopt));
     SweptPath figures{paths[p].name, 0, 1, 0};
-    const Run& plain = plains.back();
+    const Run& plain = plains[p];
     if (plain.status == kExitBadInput) {
       result.badInput = plain.line;
       return result;
@@ -239,7 +242,7 @@ SweepResult Sweep(const ToolOptions& options) {
       for (const json& entry : entries) {
         const CountedKind kind = entry["kind"] == "look-up" ? CountedKind::kLookUp : CountedKind::kCall;
         for (const FailWay& way : WaysFor(kind, entry["entry"].get<std::string>())) {
-          jobs.push_back({p, {entry["position"].get<std::size_t>(), way}, CallName(entry), entry["entry"]});
+          jobs.push_back({p, FailCall{entry["position"].get<std::size_t>(), way}, CallName(entry), entry["entry"]});
         }
       }
     }
@@ -256,13 +259,13 @@ SweepResult Sweep(const ToolOptions& options) {
     figures.runsWithFindings += seen.empty() ? 0 : 1;
     for (Seen& one : seen) {
       auto [found, added] =
-          reported.try_emplace({one.kind, job.path, job.failCall.position}, result.findings.size());
+          reported.try_emplace({one.kind, job.path, job.failCall->position}, result.findings.size());
       if (!added) {
         ++result.findings[found->second].alike;
         continue;
       }
-      result.findings.push_back({one.kind, paths[job.path].name, job.failCall.position,
-                                 std::string(job.failCall.way.name), job.failedCall, std::move(one.detail),
+      result.findings.push_back({one.kind, paths[job.path].name, job.failCall->position,
+                                 std::string(job.failCall->way.name), job.failedCall, std::move(one.detail),
                                  ReplayArguments(options, paths[job.path], job.failCall)});
     }
   }

@@ -10,6 +10,27 @@ void CountFromHere(FaultPlan& plan) {
   plan.record.clear();
 }
 
+bool HasEmptyAnswer(std::string_view entry) {
+  constexpr std::string_view kEntries[] = {
+      "REALinRuntime",     "REALBuildString",        "REALBuildStringWithEncoding", "REALConvertString",
+      "PluginNewInstance", "REALSetPropValueString", "REALSetPropValueInteger",
+      "RuntimeArrayCreateSingleDimBoundedArray"};
+  for (std::string_view known : kEntries) {
+    if (known == entry) return true;
+  }
+  return false;
+}
+
+std::vector<FailureWay> WaysFor(CountedKind kind, std::string_view entry) {
+  if (kind == CountedKind::kPlatformBlock) return {kRefusedBlock};
+  std::vector<FailureWay> ways;
+  for (const FailureWay& way : kFailureWays) {
+    const bool empty = way.failure == CallFailure::kEmpty;
+    if (!empty || kind == CountedKind::kLookUp || HasEmptyAnswer(entry)) ways.push_back(way);
+  }
+  return ways;
+}
+
 void ClearPlan(FaultPlan& plan) {
   plan.failures.clear();
   plan.withdrawn.clear();

@@ -1,11 +1,11 @@
 #!/usr/bin/env python3
-"""Runs hostsim --json over the listing, --call, --matrix and --lint, on the
+"""Runs hostsim --json over the listing, --call, --trace, --matrix, --lint and --sweep, on the
 plug-in and on broken ones, and validates every document against
 hostsim.schema.json. It also walks each document beside the schema and fails
 when a field the schema describes never appeared, so the schema cannot keep
 fields the tool no longer writes and the cases below cannot miss one.
 
-    json_schema_test.py SCHEMA HOSTSIM PLUGIN MALFORMED_PLUGIN CRASHES_ON_OLD_HOSTS
+    json_schema_test.py SCHEMA HOSTSIM PLUGIN MALFORMED_PLUGIN CRASHES_ON_OLD_HOSTS [PLANTED_FAULTS]
 """
 import json
 import os
@@ -15,6 +15,7 @@ import sys
 import jsonschema
 
 schema_path, hostsim, plugin, malformed, crashes_on_old_hosts = sys.argv[1:6]
+planted_faults = sys.argv[6] if len(sys.argv) > 6 else None
 
 # description, arguments after the plug-in, exit statuses that are right
 CASES = [
@@ -34,7 +35,15 @@ CASES = [
     ("lint of malformed records", [malformed, "--lint"], {1}),
     ("matrix with versions that crashed", [crashes_on_old_hosts, "--matrix"], {0}),
     ("lint with versions that crashed", [crashes_on_old_hosts, "--lint"], {1}),
+    ("trace of a load and a raise with one host call failed",
+     [plugin, "--trace", "--host-version", "2011.04", "--call", "NSCalendarZVK.dateFromComponents(nil)",
+      "--fail-call", "15:missing"], {0}),
+    ("sweep of a load and a call", [plugin, "--sweep", "--call", "NSTimeZoneZVK.knownTimeZoneNames"], {0}),
 ]
+# A finding of the plain run (no position) and of a failed one, where the planted plug-in is built.
+if planted_faults:
+    CASES.append(("sweep with findings", [planted_faults, "--sweep", "--env", "PLANTED=crash", "--call", "Planted.Raise"], {1}))
+    CASES.append(("sweep whose plain run crashes", [crashes_on_old_hosts, "--sweep", "--host-version", "2012.01"], {1}))
 
 with open(schema_path, encoding="utf-8") as file:
     schema = json.load(file)

@@ -29,6 +29,7 @@
 #include <string_view>
 #include <vector>
 
+#include "hostsim/fault_plan.h"
 #include "hostsim/host.h"
 #include "tests/log/log_line_shapes.h"
 #include "tests/support/printers.h"
@@ -135,16 +136,17 @@ inline constexpr Way kThrows[] = {
     {hostsim::CallFailure::kThrow, hostsim::NativeFault::kNonStandard, "ThrowNonStandard"},
 };
 
-// Entries whose contract has an empty answer: a build or conversion that
-// yields nil, no such class, a setter that says false, no array, not in a
-// built application. The version and the entries without a result have none.
-inline bool HasEmptyAnswer(std::string_view entry) {
-  static const std::set<std::string_view> kEntries = {
-      "REALinRuntime",     "REALBuildString",        "REALBuildStringWithEncoding", "REALConvertString",
-      "PluginNewInstance", "REALSetPropValueString", "REALSetPropValueInteger",
-      "RuntimeArrayCreateSingleDimBoundedArray"};
-  return kEntries.contains(entry);
-}
+// The same kinds in the same order as hostsim's own list of ways, which the
+// tool's --sweep goes through: both sweeps make the same runs.
+static_assert(std::size(kThrows) == std::size(hostsim::kFailureWays) - hostsim::kFirstThrowWay &&
+                  [] {
+                    for (std::size_t i = 0; i < std::size(kThrows); ++i) {
+                      const hostsim::FailureWay& way = hostsim::kFailureWays[hostsim::kFirstThrowWay + i];
+                      if (way.failure != kThrows[i].failure || way.fault != kThrows[i].fault) return false;
+                    }
+                    return true;
+                  }(),
+              "kThrows lists hostsim's throwing ways, in order");
 
 inline bool FullSweep() {
   const char* mode = std::getenv("DORVANE_SWEEP");
@@ -159,7 +161,7 @@ inline std::vector<Way> WaysAt(const hostsim::CountedCall& call, std::size_t k, 
   if (call.kind == hostsim::CountedKind::kPlatformBlock) return {kRefused};
   std::vector<Way> ways = {kMissing};
   // A look-up's empty answer is null this once; "missing" keeps it null.
-  if (call.kind == hostsim::CountedKind::kLookUp || HasEmptyAnswer(call.entry)) ways.push_back(kEmpty);
+  if (call.kind == hostsim::CountedKind::kLookUp || hostsim::HasEmptyAnswer(call.entry)) ways.push_back(kEmpty);
   if (full) {
     ways.insert(ways.end(), std::begin(kThrows), std::end(kThrows));
   } else {

@@ -93,14 +93,16 @@ def tracked_files():
 
 
 def sync_copy():
-    """The copy holds the tree as it is now; unchanged files keep their times, so builds stay incremental."""
+    """The copy holds the tree as it is now. Unchanged files keep their times, so builds stay incremental;
+    a changed one gets the time of its copying, never its source's older time, so the build sees it."""
     wanted = set(tracked_files())
     for relative in wanted:
         source, target = ROOT / relative, COPY / relative
         if target.is_file() and target.read_bytes() == source.read_bytes():
             continue
         target.parent.mkdir(parents=True, exist_ok=True)
-        shutil.copy2(source, target)
+        shutil.copyfile(source, target)
+        shutil.copymode(source, target)
     for folder, subfolders, files in os.walk(COPY):
         if Path(folder) == COPY and "build" in subfolders:
             subfolders.remove("build")

@@ -259,7 +259,7 @@ inline std::string ExpectedText(const std::vector<ExpectedException>& expected) 
   return text;
 }
 
-// The entries of a message build, and of a raise once its message is made.
+// The entries that a message build calls.
 inline bool IsBuildEntry(std::string_view entry) {
   return entry == "REALBuildStringWithEncoding" || entry == "REALBuildString" || entry == "REALSetStringEncoding";
 }

@@ -1,6 +1,6 @@
 // The kernels for x86-64 processors with AVX2: the byte scan 128 bytes per
 // step, the conversion sixteen plain values per step and mixed blocks eight
-// values at a time, the last values in 128-bit steps. This file is built
+// values at a time, the last values in the SSE4.1 path's steps. This file is built
 // with AVX2 enabled; only the dispatch calls into it, after asking the
 // processor.
 #include "kernel_paths.h"
@@ -10,7 +10,7 @@
 #include <immintrin.h>
 
 #include "ascii_scan_kernel.h"
-#include "sse41_blocks.h"
+#include "utf32_to_utf16_kernel.h"
 
 namespace dorvane {
 
@@ -31,8 +31,9 @@ constexpr std::size_t kWideBlockValues = 16;
 
 // Eight mixed values in one pass: the conversion table on eight 32-bit
 // lanes, as ClassifyFourValues does it on four, then each half packed by its
-// own row (the byte shuffle works within 128-bit halves).
-DORVANE_ALWAYS_INLINE char16_t* WriteEightMixedValues(const unsigned char* at, char16_t* out) noexcept {
+// own row (the byte shuffle works within 128-bit halves). Invalid text is
+// rare: out of line, once.
+DORVANE_NEVER_INLINE char16_t* WriteEightMixedValues(const unsigned char* at, char16_t* out) noexcept {
   const __m256i v = Load256(at);
   // Unsigned comparisons as signed ones, both sides moved by 2^31.
   const __m256i moved = _mm256_xor_si256(v, Splat(0x80000000u));
@@ -151,7 +152,11 @@ std::size_t ConvertUTF32ToUTF16WithAVX2(const void* units, std::size_t count, ch
       }
     }
   }
-  return Terminate(output, WriteInBlocksSSE41(at, count % kWideBlockValues, out));
+  // The last values, fewer than sixteen, in the SSE4.1 path's steps; text
+  // of whole steps makes no call.
+  const std::size_t rest = count % kWideBlockValues;
+  if (rest != 0) out = WriteUTF16WithSSE41(at, rest, out);
+  return Terminate(output, out);
 }
 
 }  // namespace dorvane

@@ -6,8 +6,9 @@
 
 #if defined(__GNUC__) && !defined(__clang__)
 // GCC 12's own AVX-512 headers make deliberately undefined vectors that its
-// optimiser then reports as maybe uninitialised (GCC bug 105593).
+// optimiser then reports as (maybe) uninitialised (GCC bug 105593).
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
 #endif
 
 #include <immintrin.h>
@@ -17,6 +18,16 @@
 #include "utf32_to_utf16_kernel.h"
 
 namespace dorvane {
+
+// Sixteen values of any kind: the conversion table on sixteen lanes, then
+// each quarter packed by its own row (the byte shuffle works within 128-bit
+// quarters). Lanes outside `present` write nothing; with `Masked` the stores
+// stop at the units written, for the last values, where the output has no
+// room for a whole quarter. Invalid text is rare: one copy of each, in
+// avx512.cpp, serves both AVX-512 paths.
+template <bool Masked>
+char16_t* WriteSixteenMixedValues(__m512i v, __mmask16 present, char16_t* out) noexcept;
+
 namespace {
 
 
@@ -36,46 +47,6 @@ constexpr std::size_t kHalfStepValues = 16;
 DORVANE_ALWAYS_INLINE __mmask16 NotPlainLanes(__m512i v) noexcept {
   return _mm512_cmpgt_epu32_mask(v, Splat(0xFFFF)) |
          _mm512_cmpeq_epi32_mask(_mm512_and_si512(v, Splat(0xFFFFF800u)), Splat(0xD800));
-}
-
-// Sixteen values of any kind: the conversion table on sixteen lanes, then
-// each quarter packed by its own row (the byte shuffle works within 128-bit
-// quarters). Lanes outside `present` write nothing; with `Masked` the stores
-// stop at the units written, for the last values, where the output has no
-// room for a whole quarter.
-template <bool Masked>
-DORVANE_ALWAYS_INLINE char16_t* WriteSixteenMixedValues(__m512i v, __mmask16 present, char16_t* out) noexcept {
-  const __mmask16 pairs = _mm512_cmplt_epu32_mask(_mm512_sub_epi32(v, Splat(0x10000)), Splat(0x100000));
-  const __mmask16 dropped =
-      static_cast<__mmask16>(_mm512_cmplt_epu32_mask(_mm512_sub_epi32(v, Splat(0xD800)), Splat(0x800)) | ~present);
-  const __mmask16 aboveUnicode = _mm512_cmpgt_epu32_mask(v, Splat(0x10FFFF));
-  // For v - 0x10000 = w: 0xD800 + (w >> 10) is 0xD7C0 + (v >> 10), and w & 0x3FF is v & 0x3FF.
-  const __m512i high = _mm512_add_epi32(_mm512_srli_epi32(v, 10), Splat(0xD7C0));
-  const __m512i low = _mm512_or_si512(_mm512_and_si512(_mm512_slli_epi32(v, 16), Splat(0x03FF0000)), Splat(0xDC000000u));
-  const __m512i single = _mm512_mask_mov_epi32(v, aboveUnicode, Splat(0xFFFD));
-  const __m512i unitPairs = _mm512_mask_mov_epi32(single, pairs, _mm512_or_si512(high, low));
-
-  std::uint32_t rows[4];
-  for (unsigned quarter = 0; quarter < 4; ++quarter) {
-    rows[quarter] = MixedStepRow(pairs >> 4 * quarter & 0xF, dropped >> 4 * quarter & 0xF);
-  }
-  __m512i shuffles = _mm512_castsi128_si512(simd::Load(kMixedStepRows.shuffles[rows[0]]));
-  shuffles = _mm512_inserti32x4(shuffles, simd::Load(kMixedStepRows.shuffles[rows[1]]), 1);
-  shuffles = _mm512_inserti32x4(shuffles, simd::Load(kMixedStepRows.shuffles[rows[2]]), 2);
-  shuffles = _mm512_inserti32x4(shuffles, simd::Load(kMixedStepRows.shuffles[rows[3]]), 3);
-  const __m512i packed = _mm512_shuffle_epi8(unitPairs, shuffles);
-  const __m128i quarters[4] = {_mm512_castsi512_si128(packed), _mm512_extracti32x4_epi32(packed, 1),
-                               _mm512_extracti32x4_epi32(packed, 2), _mm512_extracti32x4_epi32(packed, 3)};
-  for (unsigned quarter = 0; quarter < 4; ++quarter) {
-    const unsigned written = kMixedStepRows.units[rows[quarter]];
-    if constexpr (Masked) {
-      _mm_mask_storeu_epi16(out, FirstLanes8(written), quarters[quarter]);
-    } else {
-      simd::Store(out, quarters[quarter]);
-    }
-    out += written;
-  }
-  return out;
 }
 
 // Sixteen values of valid text as 32 16-bit slots, each lane's first unit

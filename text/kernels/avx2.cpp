@@ -29,10 +29,23 @@ __m256i FourVectors(const unsigned char* at) noexcept {
 
 constexpr std::size_t kWideBlockValues = 16;
 
+// Each half of `unitPairs` packed by its own shuffle row (the byte shuffle
+// works within 128-bit halves) and stored, the second after the first's units.
+DORVANE_ALWAYS_INLINE char16_t* StorePackedHalves(__m256i unitPairs, const std::uint8_t* firstShuffle,
+                                                  unsigned firstUnits, const std::uint8_t* secondShuffle,
+                                                  unsigned secondUnits, char16_t* out) noexcept {
+  const __m256i rows =
+      _mm256_inserti128_si256(_mm256_castsi128_si256(simd::Load(firstShuffle)), simd::Load(secondShuffle), 1);
+  const __m256i packed = _mm256_shuffle_epi8(unitPairs, rows);
+  simd::Store(out, _mm256_castsi256_si128(packed));
+  out += firstUnits;
+  simd::Store(out, _mm256_extracti128_si256(packed, 1));
+  return out + secondUnits;
+}
+
 // Eight mixed values in one pass: the conversion table on eight 32-bit
 // lanes, as ClassifyFourValues does it on four, then each half packed by its
-// own row (the byte shuffle works within 128-bit halves). Invalid text is
-// rare: out of line, once.
+// own row. Invalid text is rare: out of line, once.
 DORVANE_NEVER_INLINE char16_t* WriteEightMixedValues(const unsigned char* at, char16_t* out) noexcept {
   const __m256i v = Load256(at);
   // Unsigned comparisons as signed ones, both sides moved by 2^31.
@@ -51,13 +64,8 @@ DORVANE_NEVER_INLINE char16_t* WriteEightMixedValues(const unsigned char* at, ch
   const unsigned dropped = static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(surrogate)));
   const std::uint32_t firstRow = MixedStepRow(pairs & 0xF, dropped & 0xF);
   const std::uint32_t secondRow = MixedStepRow(pairs >> 4, dropped >> 4);
-  const __m256i rows = _mm256_inserti128_si256(_mm256_castsi128_si256(simd::Load(kMixedStepRows.shuffles[firstRow])),
-                                               simd::Load(kMixedStepRows.shuffles[secondRow]), 1);
-  const __m256i packed = _mm256_shuffle_epi8(unitPairs, rows);
-  simd::Store(out, _mm256_castsi256_si128(packed));
-  out += kMixedStepRows.units[firstRow];
-  simd::Store(out, _mm256_extracti128_si256(packed, 1));
-  return out + kMixedStepRows.units[secondRow];
+  return StorePackedHalves(unitPairs, kMixedStepRows.shuffles[firstRow], kMixedStepRows.units[firstRow],
+                           kMixedStepRows.shuffles[secondRow], kMixedStepRows.units[secondRow], out);
 }
 
 // Eight values of valid text: the pairs alone decide each half's row.
@@ -68,13 +76,8 @@ DORVANE_ALWAYS_INLINE char16_t* WriteEightScalarValues(__m256i v, char16_t* out,
   const __m256i unitPairs = _mm256_blendv_epi8(v, _mm256_or_si256(high, low), supplementary);
   pairs = static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(supplementary)));
   const unsigned firstPairs = pairs & 0xF, secondPairs = pairs >> 4;
-  const __m256i rows = _mm256_inserti128_si256(_mm256_castsi128_si256(simd::Load(kPairStepRows.shuffles[firstPairs])),
-                                               simd::Load(kPairStepRows.shuffles[secondPairs]), 1);
-  const __m256i packed = _mm256_shuffle_epi8(unitPairs, rows);
-  simd::Store(out, _mm256_castsi256_si128(packed));
-  out += kPairStepRows.units[firstPairs];
-  simd::Store(out, _mm256_extracti128_si256(packed, 1));
-  return out + kPairStepRows.units[secondPairs];
+  return StorePackedHalves(unitPairs, kPairStepRows.shuffles[firstPairs], kPairStepRows.units[firstPairs],
+                           kPairStepRows.shuffles[secondPairs], kPairStepRows.units[secondPairs], out);
 }
 
 // True when none of the sixteen values is a surrogate or above 0x10FFFF.

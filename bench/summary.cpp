@@ -68,7 +68,7 @@ class Figures {
 
  private:
   static int Rank(const std::string& implementation) {
-    constexpr std::string_view kOrder[] = {"entry",          "avx512",       "avx2",         "sse41",
+    constexpr std::string_view kOrder[] = {"entry",          "avx512vbmi2",  "avx512",       "avx2",         "sse41",
                                            "sse2",           "neon",         "simdutf-avx512", "simdutf-avx2",
                                            "simdutf-sse4",   "simdutf-neon", "memcpy",       "memchr",
                                            "icu",            "loop",         "previous"};
@@ -177,6 +177,7 @@ constexpr WidthPair kScanWidths[] = {
     {"neon", "simdutf-neon", 1.0},
 };
 constexpr WidthPair kConversionWidths[] = {
+    {"avx512vbmi2", "simdutf-avx512", 1.0},  // simdutf's AVX-512 kernel needs VBMI2 too
     {"avx512", "simdutf-avx512", 1.0},
     {"avx2", "simdutf-avx2", 1.0},
     {"sse41", "simdutf-sse4", 1.0},
@@ -208,7 +209,7 @@ void PrintWidthRows(const Figures& f, const char* kernel, const std::vector<std:
   std::snprintf(cell, sizeof cell, "%-22s", kernel == std::string_view("scan") ? "byte scan" : "UTF-32 to UTF-16");
   std::string header = cell;
   for (const WidthPair* width : measured) {
-    std::snprintf(cell, sizeof cell, " %-15s", (std::string(width->ours) + " >=" + TwoDecimals(width->goal)).c_str());
+    std::snprintf(cell, sizeof cell, " %-18s", (std::string(width->ours) + " >=" + TwoDecimals(width->goal)).c_str());
     header += cell;
   }
   out << header << "\n";
@@ -218,7 +219,7 @@ void PrintWidthRows(const Figures& f, const char* kernel, const std::vector<std:
                     (input + " " + (sizesAreBytes ? SizeText(size) : CountText(size) + " values")).c_str());
       std::string row = cell;
       for (const WidthPair* width : measured) {
-        std::snprintf(cell, sizeof cell, " %-15s",
+        std::snprintf(cell, sizeof cell, " %-18s",
                       WidthCell(f.Speedup(kernel, input, width->ours, width->theirs, size), width->goal).c_str());
         row += cell;
       }

@@ -37,13 +37,16 @@ def build(build_dir, simdutf_dir):
     driver = os.path.join(build_dir, "count_driver")
     kernels = sorted(os.path.join(ROOT, "text", "kernels", name)
                      for name in os.listdir(os.path.join(ROOT, "text", "kernels")) if name.endswith(".cpp"))
+    # Any kernel header may change any object: the newest kernel file dates them all.
+    kernel_dir = os.path.join(ROOT, "text", "kernels")
+    newest_kernel_file = max(os.path.getmtime(os.path.join(kernel_dir, name)) for name in os.listdir(kernel_dir))
     objects = []
     jobs = []
     for source, flags in [(s, ["-O2"]) for s in kernels] + [(os.path.join(simdutf_dir, "simdutf.cpp"), ["-O3", "-DNDEBUG", "-w"]),
                                                             (os.path.join(ROOT, "bench", "neon", "count_driver.cpp"), ["-O2"])]:
         obj = os.path.join(build_dir, os.path.basename(source) + ".o")
         objects.append(obj)
-        if os.path.exists(obj) and os.path.getmtime(obj) >= os.path.getmtime(source):
+        if os.path.exists(obj) and os.path.getmtime(obj) >= max(os.path.getmtime(source), newest_kernel_file):
             continue
         jobs.append(subprocess.Popen([CXX, "-std=c++20", *flags, "-I", ROOT, "-I", simdutf_dir, "-c", source, "-o", obj]))
     if any(job.wait() != 0 for job in jobs):
@@ -115,7 +118,7 @@ def main():
             return 0
     driver = build(build_dir, simdutf_dir)
     print("\nNEON: executed instructions per value under qemu-aarch64 (goal: ours at most simdutf's arm64 kernel)")
-    print(f"{'work':<24} {'ours':>8} {'simdutf':>8} {'ratio':>7}  goal")
+    print(f"{'work':<28} {'ours':>8} {'simdutf':>8} {'ratio':>7}  goal")
     unmet = 0
     for kernel, kind in WORK:
         for count in SIZES:
@@ -125,7 +128,7 @@ def main():
             unmet += not met
             unit = "bytes" if kernel == "scan" else "values"
             name = f"{'scan' if kernel == 'scan' else 'UTF-16'} {kind} {count if count < 1024 else str(count >> 10) + ' Ki'} {unit}"
-            print(f"{name:<24} {ours:8.3f} {theirs:8.3f} {ours / theirs:6.2f}x  {'met' if met else 'NOT MET'}")
+            print(f"{name:<28} {ours:8.3f} {theirs:8.3f} {ours / theirs:6.2f}x  {'met' if met else 'NOT MET'}")
     return 0
 
 

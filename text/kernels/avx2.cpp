@@ -1,6 +1,6 @@
 // The kernels for x86-64 processors with AVX2: the byte scan 128 bytes per
 // step, the conversion sixteen plain values per step and mixed blocks eight
-// values at a time, the last values in 128-bit steps. This file is built
+// values at a time, the last values in the SSE4.1 path's steps. This file is built
 // with AVX2 enabled; only the dispatch calls into it, after asking the
 // processor.
 #include "kernel_paths.h"
@@ -10,7 +10,7 @@
 #include <immintrin.h>
 
 #include "ascii_scan_kernel.h"
-#include "sse41_blocks.h"
+#include "utf32_to_utf16_kernel.h"
 
 namespace dorvane {
 
@@ -29,10 +29,24 @@ __m256i FourVectors(const unsigned char* at) noexcept {
 
 constexpr std::size_t kWideBlockValues = 16;
 
+// Each half of `unitPairs` packed by its own shuffle row (the byte shuffle
+// works within 128-bit halves) and stored, the second after the first's units.
+DORVANE_ALWAYS_INLINE char16_t* StorePackedHalves(__m256i unitPairs, const std::uint8_t* firstShuffle,
+                                                  unsigned firstUnits, const std::uint8_t* secondShuffle,
+                                                  unsigned secondUnits, char16_t* out) noexcept {
+  const __m256i rows =
+      _mm256_inserti128_si256(_mm256_castsi128_si256(simd::Load(firstShuffle)), simd::Load(secondShuffle), 1);
+  const __m256i packed = _mm256_shuffle_epi8(unitPairs, rows);
+  simd::Store(out, _mm256_castsi256_si128(packed));
+  out += firstUnits;
+  simd::Store(out, _mm256_extracti128_si256(packed, 1));
+  return out + secondUnits;
+}
+
 // Eight mixed values in one pass: the conversion table on eight 32-bit
 // lanes, as ClassifyFourValues does it on four, then each half packed by its
-// own row (the byte shuffle works within 128-bit halves).
-DORVANE_ALWAYS_INLINE char16_t* WriteEightMixedValues(const unsigned char* at, char16_t* out) noexcept {
+// own row. Invalid text is rare: out of line, once.
+DORVANE_NEVER_INLINE char16_t* WriteEightMixedValues(const unsigned char* at, char16_t* out) noexcept {
   const __m256i v = Load256(at);
   // Unsigned comparisons as signed ones, both sides moved by 2^31.
   const __m256i moved = _mm256_xor_si256(v, Splat(0x80000000u));
@@ -50,13 +64,8 @@ DORVANE_ALWAYS_INLINE char16_t* WriteEightMixedValues(const unsigned char* at, c
   const unsigned dropped = static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(surrogate)));
   const std::uint32_t firstRow = MixedStepRow(pairs & 0xF, dropped & 0xF);
   const std::uint32_t secondRow = MixedStepRow(pairs >> 4, dropped >> 4);
-  const __m256i rows = _mm256_inserti128_si256(_mm256_castsi128_si256(simd::Load(kMixedStepRows.shuffles[firstRow])),
-                                               simd::Load(kMixedStepRows.shuffles[secondRow]), 1);
-  const __m256i packed = _mm256_shuffle_epi8(unitPairs, rows);
-  simd::Store(out, _mm256_castsi256_si128(packed));
-  out += kMixedStepRows.units[firstRow];
-  simd::Store(out, _mm256_extracti128_si256(packed, 1));
-  return out + kMixedStepRows.units[secondRow];
+  return StorePackedHalves(unitPairs, kMixedStepRows.shuffles[firstRow], kMixedStepRows.units[firstRow],
+                           kMixedStepRows.shuffles[secondRow], kMixedStepRows.units[secondRow], out);
 }
 
 // Eight values of valid text: the pairs alone decide each half's row.
@@ -67,13 +76,8 @@ DORVANE_ALWAYS_INLINE char16_t* WriteEightScalarValues(__m256i v, char16_t* out,
   const __m256i unitPairs = _mm256_blendv_epi8(v, _mm256_or_si256(high, low), supplementary);
   pairs = static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(supplementary)));
   const unsigned firstPairs = pairs & 0xF, secondPairs = pairs >> 4;
-  const __m256i rows = _mm256_inserti128_si256(_mm256_castsi128_si256(simd::Load(kPairStepRows.shuffles[firstPairs])),
-                                               simd::Load(kPairStepRows.shuffles[secondPairs]), 1);
-  const __m256i packed = _mm256_shuffle_epi8(unitPairs, rows);
-  simd::Store(out, _mm256_castsi256_si128(packed));
-  out += kPairStepRows.units[firstPairs];
-  simd::Store(out, _mm256_extracti128_si256(packed, 1));
-  return out + kPairStepRows.units[secondPairs];
+  return StorePackedHalves(unitPairs, kPairStepRows.shuffles[firstPairs], kPairStepRows.units[firstPairs],
+                           kPairStepRows.shuffles[secondPairs], kPairStepRows.units[secondPairs], out);
 }
 
 // True when none of the sixteen values is a surrogate or above 0x10FFFF.
@@ -151,7 +155,11 @@ std::size_t ConvertUTF32ToUTF16WithAVX2(const void* units, std::size_t count, ch
       }
     }
   }
-  return Terminate(output, WriteInBlocksSSE41(at, count % kWideBlockValues, out));
+  // The last values, fewer than sixteen, in the SSE4.1 path's steps; text
+  // of whole steps makes no call.
+  const std::size_t rest = count % kWideBlockValues;
+  if (rest != 0) out = WriteUTF16WithSSE41(at, rest, out);
+  return Terminate(output, out);
 }
 
 }  // namespace dorvane

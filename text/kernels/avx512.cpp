@@ -1,6 +1,6 @@
 // The kernels for x86-64 processors with AVX-512 BW and VL: the byte scan
 // 256 bytes per step, the conversion thirty-two plain values per step and
-// mixed values sixteen at a time, and the last values of both under lane
+// others sixteen at a time, and the last values of both under lane
 // masks, so short text takes no scalar step. This file is built with
 // AVX-512 enabled; only the dispatch calls into it, after asking the
 // processor and the operating system.
@@ -45,7 +45,7 @@ bool ContainsByteAbove7FWithAVX512(const void* bytes, std::size_t count) noexcep
 }
 
 std::size_t ConvertUTF32ToUTF16WithAVX512(const void* units, std::size_t count, char16_t* output) noexcept {
-  return ConvertWithAVX512<ScalarWriterBW>(units, count, output);
+  return ConvertWithAVX512<SlotWriterBW>(units, count, output);
 }
 
 }  // namespace dorvane

@@ -1,13 +1,14 @@
 // The AVX-512 conversion's steps, shared by its BW/VL path (avx512.cpp) and
-// its VBMI2 path (avx512vbmi2.cpp), which differ in how valid mixed text
-// drops the empty slots of single units. Include only from files built for
+// its VBMI2 path (avx512vbmi2.cpp), which differ in how mixed text drops the
+// slots it does not keep. Include only from files built for
 // AVX-512 BW and VL or more.
 #pragma once
 
 #if defined(__GNUC__) && !defined(__clang__)
 // GCC 12's own AVX-512 headers make deliberately undefined vectors that its
-// optimiser then reports as maybe uninitialised (GCC bug 105593).
+// optimiser then reports as (maybe) uninitialised (GCC bug 105593).
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
 #endif
 
 #include <immintrin.h>
@@ -17,8 +18,8 @@
 #include "utf32_to_utf16_kernel.h"
 
 namespace dorvane {
-namespace {
 
+namespace {
 
 inline __m512i Load512(const unsigned char* at) noexcept { return _mm512_loadu_si512(at); }
 
@@ -27,7 +28,6 @@ inline __m512i Splat(std::uint32_t value) noexcept { return _mm512_set1_epi32(st
 // The first `count` lanes of 64 (count at most 64).
 inline __mmask64 FirstLanes64(std::size_t count) noexcept { return count >= 64 ? ~__mmask64{0} : (__mmask64{1} << count) - 1; }
 inline __mmask16 FirstLanes16(std::size_t count) noexcept { return static_cast<__mmask16>((1u << count) - 1); }
-inline __mmask8 FirstLanes8(unsigned count) noexcept { return static_cast<__mmask8>((1u << count) - 1); }
 
 constexpr std::size_t kStepValues = 32;
 constexpr std::size_t kHalfStepValues = 16;
@@ -38,78 +38,64 @@ DORVANE_ALWAYS_INLINE __mmask16 NotPlainLanes(__m512i v) noexcept {
          _mm512_cmpeq_epi32_mask(_mm512_and_si512(v, Splat(0xFFFFF800u)), Splat(0xD800));
 }
 
-// Sixteen values of any kind: the conversion table on sixteen lanes, then
-// each quarter packed by its own row (the byte shuffle works within 128-bit
-// quarters). Lanes outside `present` write nothing; with `Masked` the stores
-// stop at the units written, for the last values, where the output has no
-// room for a whole quarter.
-template <bool Masked>
-DORVANE_ALWAYS_INLINE char16_t* WriteSixteenMixedValues(__m512i v, __mmask16 present, char16_t* out) noexcept {
-  const __mmask16 pairs = _mm512_cmplt_epu32_mask(_mm512_sub_epi32(v, Splat(0x10000)), Splat(0x100000));
-  const __mmask16 dropped =
-      static_cast<__mmask16>(_mm512_cmplt_epu32_mask(_mm512_sub_epi32(v, Splat(0xD800)), Splat(0x800)) | ~present);
-  const __mmask16 aboveUnicode = _mm512_cmpgt_epu32_mask(v, Splat(0x10FFFF));
+// Sixteen values of any kind as 32 16-bit slots, each lane's first unit
+// and its second (zero for a single unit), and the slots to keep: a second
+// slot where it holds a low surrogate (the lane became a pair), a first slot
+// unless the lane is a lone surrogate (dropped) or missing. A path's writer
+// squeezes out the rest; no table is needed.
+struct Slots {
+  __m512i unitPairs;
+  __mmask32 kept;
+  bool plain;  // every lane a plain BMP value: the next step may be plain again
+};
+
+// `Valid` (no surrogate, none above 0x10FFFF, as simd::AllScalarValues
+// tells for the 128-bit paths) leaves out the tests valid text cannot fail.
+template <bool Masked, bool Valid>
+DORVANE_ALWAYS_INLINE Slots ToSlots(__m512i v, std::size_t present) noexcept {
   // For v - 0x10000 = w: 0xD800 + (w >> 10) is 0xD7C0 + (v >> 10), and w & 0x3FF is v & 0x3FF.
   const __m512i high = _mm512_add_epi32(_mm512_srli_epi32(v, 10), Splat(0xD7C0));
   const __m512i low = _mm512_or_si512(_mm512_and_si512(_mm512_slli_epi32(v, 16), Splat(0x03FF0000)), Splat(0xDC000000u));
-  const __m512i single = _mm512_mask_mov_epi32(v, aboveUnicode, Splat(0xFFFD));
+  constexpr unsigned kFirstSlots = 0x55555555u;
+  __mmask16 pairs, aboveUnicode = 0;
+  __m512i single = v;
+  if constexpr (Valid) {
+    pairs = _mm512_cmpgt_epu32_mask(v, Splat(0xFFFF));
+  } else {
+    pairs = _mm512_cmplt_epu32_mask(_mm512_sub_epi32(v, Splat(0x10000)), Splat(0x100000));
+    aboveUnicode = _mm512_cmpgt_epu32_mask(v, Splat(0x10FFFF));
+    single = _mm512_mask_mov_epi32(v, aboveUnicode, Splat(0xFFFD));
+  }
   const __m512i unitPairs = _mm512_mask_mov_epi32(single, pairs, _mm512_or_si512(high, low));
-
-  std::uint32_t rows[4];
-  for (unsigned quarter = 0; quarter < 4; ++quarter) {
-    rows[quarter] = MixedStepRow(pairs >> 4 * quarter & 0xF, dropped >> 4 * quarter & 0xF);
+  const unsigned secondKept = _mm512_test_epi16_mask(unitPairs, Splat(0xFFFF0000u));
+  unsigned dropped = 0;
+  if constexpr (!Valid) {
+    const unsigned surrogateFirst =
+        _mm512_cmpeq_epi16_mask(_mm512_and_si512(unitPairs, Splat(0xF800)), Splat(0xD800)) & kFirstSlots;
+    dropped = surrogateFirst & ~(secondKept >> 1);
   }
-  __m512i shuffles = _mm512_castsi128_si512(simd::Load(kMixedStepRows.shuffles[rows[0]]));
-  shuffles = _mm512_inserti32x4(shuffles, simd::Load(kMixedStepRows.shuffles[rows[1]]), 1);
-  shuffles = _mm512_inserti32x4(shuffles, simd::Load(kMixedStepRows.shuffles[rows[2]]), 2);
-  shuffles = _mm512_inserti32x4(shuffles, simd::Load(kMixedStepRows.shuffles[rows[3]]), 3);
-  const __m512i packed = _mm512_shuffle_epi8(unitPairs, shuffles);
-  const __m128i quarters[4] = {_mm512_castsi512_si128(packed), _mm512_extracti32x4_epi32(packed, 1),
-                               _mm512_extracti32x4_epi32(packed, 2), _mm512_extracti32x4_epi32(packed, 3)};
-  for (unsigned quarter = 0; quarter < 4; ++quarter) {
-    const unsigned written = kMixedStepRows.units[rows[quarter]];
-    if constexpr (Masked) {
-      _mm_mask_storeu_epi16(out, FirstLanes8(written), quarters[quarter]);
-    } else {
-      simd::Store(out, quarters[quarter]);
-    }
-    out += written;
-  }
-  return out;
+  unsigned kept = secondKept | (kFirstSlots & ~dropped);
+  if constexpr (Masked) kept &= static_cast<unsigned>(FirstLanes64(2 * present));
+  return {unitPairs, static_cast<__mmask32>(kept), (pairs | aboveUnicode | dropped) == 0};
 }
 
-// Sixteen values of valid text as 32 16-bit slots, each lane's first unit
-// and its second (zero for a single unit), and the slots to keep: every
-// first slot of a present lane, and a second one where it holds a low
-// surrogate. A path's scalar writer squeezes out the rest.
-struct ScalarSlots {
-  __m512i unitPairs;
-  __mmask32 kept;
-  __mmask16 pairs;
-};
-
-template <bool Masked>
-DORVANE_ALWAYS_INLINE ScalarSlots ToScalarSlots(__m512i v, std::size_t present) noexcept {
-  const __mmask16 pairs = _mm512_cmpgt_epu32_mask(v, Splat(0xFFFF));
-  const __m512i high = _mm512_add_epi32(_mm512_srli_epi32(v, 10), Splat(0xD7C0));
-  const __m512i low = _mm512_or_si512(_mm512_and_si512(_mm512_slli_epi32(v, 16), Splat(0x03FF0000)), Splat(0xDC000000u));
-  const __m512i unitPairs = _mm512_mask_mov_epi32(v, pairs, _mm512_or_si512(high, low));
-  __mmask32 kept = _mm512_test_epi16_mask(unitPairs, Splat(0xFFFF0000u)) | 0x55555555u;
-  if constexpr (Masked) kept &= static_cast<__mmask32>(FirstLanes64(2 * present));
-  return {unitPairs, kept, pairs};
+// True when none of the thirty-two values is a surrogate or above 0x10FFFF.
+DORVANE_ALWAYS_INLINE bool AllScalarValues(__m512i first, __m512i second) noexcept {
+  const __m512i surrogateBits = Splat(0xFFFFF800u);
+  return (_mm512_cmpgt_epu32_mask(_mm512_max_epu32(first, second), Splat(0x10FFFF)) |
+          _mm512_cmpeq_epi32_mask(_mm512_and_si512(first, surrogateBits), Splat(0xD800)) |
+          _mm512_cmpeq_epi32_mask(_mm512_and_si512(second, surrogateBits), Splat(0xD800))) == 0;
 }
 
-// Sixteen values of valid text (no surrogate, none above 0x10FFFF): each
-// lane's one or two units in two 16-bit slots, the empty second slots of
-// single units squeezed out 32-bit-wise (BW and VL have no 16-bit
-// compress) and narrowed back. Each half of the lanes stores 32 bytes, which
+// Sixteen values of any kind: the slots not kept squeezed out 32-bit-wise
+// (BW and VL have no 16-bit compress) and narrowed back. Each half of the lanes stores 32 bytes, which
 // its eight values have room for; with `Masked` (the last values, missing
 // lanes zero) the stores stop at the units written.
-struct ScalarWriterBW {
-  template <bool Masked>
-  static DORVANE_ALWAYS_INLINE char16_t* Write(__m512i v, char16_t* out, bool& pairsSeen,
+struct SlotWriterBW {
+  template <bool Masked, bool Valid>
+  static DORVANE_ALWAYS_INLINE char16_t* Write(__m512i v, char16_t* out, bool& plain,
                                                std::size_t present = 16) noexcept {
-    const ScalarSlots slots = ToScalarSlots<Masked>(v, present);
+    const Slots slots = ToSlots<Masked, Valid>(v, present);
     const __m512i unitPairs = slots.unitPairs;
     const __mmask32 kept = slots.kept;
     const __m512i firstSlots = _mm512_cvtepu16_epi32(_mm512_castsi512_si256(unitPairs));
@@ -126,21 +112,12 @@ struct ScalarWriterBW {
       _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), firstUnits);
       _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + firstWritten), secondUnits);
     }
-    pairsSeen = slots.pairs != 0;
+    plain = slots.plain;
     return out + firstWritten + secondWritten;
   }
 };
 
-// True when none of the thirty-two values is a surrogate or above 0x10FFFF.
-DORVANE_ALWAYS_INLINE bool AllScalarValues(__m512i first, __m512i second) noexcept {
-  const __m512i surrogateBits = Splat(0xFFFFF800u);
-  return (_mm512_cmpgt_epu32_mask(_mm512_max_epu32(first, second), Splat(0x10FFFF)) |
-          _mm512_cmpeq_epi32_mask(_mm512_and_si512(first, surrogateBits), Splat(0xD800)) |
-          _mm512_cmpeq_epi32_mask(_mm512_and_si512(second, surrogateBits), Splat(0xD800))) == 0;
-}
-
-
-template <class ScalarWriter>
+template <class SlotWriter>
 DORVANE_ALWAYS_INLINE std::size_t ConvertWithAVX512(const void* units, std::size_t count, char16_t* output) noexcept {
   const auto* at = static_cast<const unsigned char*>(units);
   char16_t* out = output;
@@ -161,18 +138,19 @@ DORVANE_ALWAYS_INLINE std::size_t ConvertWithAVX512(const void* units, std::size
       at += kStepBytes;
       continue;
     }
-    // Valid text by its pairs alone, until a step holds none.
-    for (bool pairsSeen = true; pairsSeen && at != stepsEnd; at += kStepBytes) {
+    // Text of any kind, slot by slot, until a step is plain again; valid
+    // text (the usual case) by the shorter test.
+    for (bool plainAgain = false; !plainAgain && at != stepsEnd; at += kStepBytes) {
       const __m512i a = Load512(at), b = Load512(at + 64);
+      bool firstPlain, secondPlain;
       if (AllScalarValues(a, b)) {
-        bool firstPairs, secondPairs;
-        out = ScalarWriter::template Write<false>(a, out, firstPairs);
-        out = ScalarWriter::template Write<false>(b, out, secondPairs);
-        pairsSeen = firstPairs || secondPairs;
+        out = SlotWriter::template Write<false, true>(a, out, firstPlain);
+        out = SlotWriter::template Write<false, true>(b, out, secondPlain);
       } else {
-        out = WriteSixteenMixedValues<false>(a, 0xFFFF, out);
-        out = WriteSixteenMixedValues<false>(b, 0xFFFF, out);
+        out = SlotWriter::template Write<false, false>(a, out, firstPlain);
+        out = SlotWriter::template Write<false, false>(b, out, secondPlain);
       }
+      plainAgain = firstPlain && secondPlain;
     }
   }
   // The last values, sixteen at a time under a lane mask: missing lanes
@@ -183,15 +161,13 @@ DORVANE_ALWAYS_INLINE std::size_t ConvertWithAVX512(const void* units, std::size
     const __m512i v = _mm512_maskz_loadu_epi32(present, at);
     // Sixteen values have room for whole stores, as in the steps above.
     const bool whole = taken == kHalfStepValues;
-    bool pairsSeen;
+    bool plain;
     if (NotPlainLanes(v) == 0) {
       _mm256_mask_storeu_epi16(out, present, _mm512_cvtepi32_epi16(v));
       out += taken;
-    } else if (AllScalarValues(v, v)) {
-      out = whole ? ScalarWriter::template Write<false>(v, out, pairsSeen)
-                  : ScalarWriter::template Write<true>(v, out, pairsSeen, taken);
     } else {
-      out = whole ? WriteSixteenMixedValues<false>(v, present, out) : WriteSixteenMixedValues<true>(v, present, out);
+      out = whole ? SlotWriter::template Write<false, false>(v, out, plain)
+                  : SlotWriter::template Write<true, false>(v, out, plain, taken);
     }
     at += taken * kUnitBytes;
     rest -= taken;

@@ -82,7 +82,7 @@ DORVANE_ALWAYS_INLINE bool NarrowSixteenIfBelowSurrogates(const unsigned char* a
   const Vec128 signs = _mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d));
   low = _mm_xor_si128(lowMoved, Splat16(0x8000));
   high = _mm_xor_si128(highMoved, Splat16(0x8000));
-  return (_mm_movemask_epi8(belowSurrogates) == 0xFFFF) & (_mm_movemask_ps(_mm_castsi128_ps(signs)) == 0);
+  return _mm_movemask_epi8(belowSurrogates) == 0xFFFF && _mm_movemask_ps(_mm_castsi128_ps(signs)) == 0;
 }
 
 // Lanes where a <= x < a + n, for unsigned x: SSE2 compares only signed

@@ -10,8 +10,12 @@
 
 namespace dorvane {
 
+char16_t* WriteUTF16WithSSE41(const unsigned char* at, std::size_t count, char16_t* out) noexcept {
+  return WriteInBlocksSSE41(at, count, out);
+}
+
 std::size_t ConvertUTF32ToUTF16WithSSE41(const void* units, std::size_t count, char16_t* output) noexcept {
-  return Terminate(output, WriteInBlocksSSE41(static_cast<const unsigned char*>(units), count, output));
+  return Terminate(output, WriteUTF16WithSSE41(static_cast<const unsigned char*>(units), count, output));
 }
 
 }  // namespace dorvane

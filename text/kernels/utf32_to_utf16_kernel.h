@@ -22,6 +22,11 @@
 
 namespace dorvane {
 
+// The SSE4.1 path's steps for `count` values without the terminator (x86-64,
+// in sse41.cpp): the wider paths write their last values with it. Returns
+// the end of the units.
+char16_t* WriteUTF16WithSSE41(const unsigned char* at, std::size_t count, char16_t* out) noexcept;
+
 // For four values, the units each writes (0, 1 or 2) make the row number
 // sum(units_i * 3^i) of 81 rows. A row holds the shuffle that packs the
 // lanes' units together and how many units that gives.
@@ -153,6 +158,19 @@ DORVANE_ALWAYS_INLINE char16_t* WriteFourScalarValues(simd::PairedValues lanes, 
   return out + kPairStepRows.units[lanes.pairs];
 }
 
+// Values of any kind, invalid ones included: rare in text, so kept out of
+// line, once per path, to keep the library small.
+template <class Steps>
+DORVANE_NEVER_INLINE char16_t* WriteFourOfAnyKind(const unsigned char* at, char16_t* out) noexcept {
+  return Steps::WriteFour(at, out);
+}
+
+template <class Steps>
+DORVANE_ALWAYS_INLINE char16_t* WriteEightOfAnyKind(const unsigned char* at, char16_t* out) noexcept {
+  out = WriteFourOfAnyKind<Steps>(at, out);
+  return WriteFourOfAnyKind<Steps>(at + 4 * kUnitBytes, out);
+}
+
 // Steps of sixteen values below the surrogates while the text stays there;
 // else blocks of eight of any kind, until one holds no pair; then the rest,
 // four at a time, then one at a time. A path's `Steps` give:
@@ -185,14 +203,15 @@ DORVANE_ALWAYS_INLINE char16_t* WriteInBlocks(const unsigned char* at, std::size
         out = Steps::WriteFourScalar(secondLanes, out);
         pairsSeen = (firstLanes.pairs | secondLanes.pairs) != 0;
       } else {
-        out = Steps::WriteFour(at, out);
-        out = Steps::WriteFour(at + 4 * kUnitBytes, out);
+        out = WriteEightOfAnyKind<Steps>(at, out);
       }
     }
   }
   std::size_t rest = count % kBlockValues;
   if (rest >= 4) {
-    out = Steps::WriteFour(at, out);
+    const Vec128 four = Load(at);
+    out = AllScalarValues(four, four) ? Steps::WriteFourScalar(ClassifyFourScalarValues(four), out)
+                                      : WriteFourOfAnyKind<Steps>(at, out);
     at += 4 * kUnitBytes;
     rest -= 4;
   }

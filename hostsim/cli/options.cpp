@@ -143,6 +143,10 @@ std::variant<ToolOptions, ParseFailure, ParseExit> ParseCommandLine(int argc, ch
   app.add_option("--missing", options.missingEntries, "the host lacks this entry (repeatable)")
       ->expected(1)
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+  app.add_option("--known-type", options.knownTypes,
+                 "a class another plug-in of the project registers, which declarations may name (repeatable)")
+      ->expected(1)
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
   auto* call = app.add_option("--call", options.calls,
                               "call a member as the host would: 'Class.member(args)' with nil, numbers, "
                               "True/False, \"strings\" and new Class; 'Class.member = value' assigns; "

@@ -30,6 +30,7 @@ struct ToolOptions {
   bool runtime = false;
   std::vector<std::string> environment;  // NAME=VALUE
   std::vector<std::string> missingEntries;
+  std::vector<std::string> knownTypes;  // classes other plug-ins register
   std::vector<std::string> calls;
   std::optional<std::int64_t> handle;
   bool matrix = false;

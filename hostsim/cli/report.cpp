@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <map>
 
+#include "hostsim/cli/declaration_checks.h"
 #include "hostsim/cli/record_checks.h"
 #include "hostsim/declaration.h"
 
@@ -141,6 +142,9 @@ json LoadReport(Host& host, const ToolOptions& options) {
   report["hostChecks"] = json::array();
   for (const RegisteredClass& registered : host.Classes()) {
     for (std::string& line : CheckRegisteredClass(registered)) report["hostChecks"].push_back(std::move(line));
+  }
+  for (std::string& line : CheckDeclarations(host.Classes(), options.knownTypes)) {
+    report["hostChecks"].push_back(std::move(line));
   }
   report["log"] = host.LogLines();
   report["leaks"] = host.Leaks().lines;

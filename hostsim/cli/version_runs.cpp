@@ -17,6 +17,7 @@ std::vector<std::string> ChildArguments(const ToolOptions& options, const std::s
   if (options.runtime) arguments.push_back("--runtime");
   for (const std::string& setting : options.environment) arguments.insert(arguments.end(), {"--env", setting});
   for (const std::string& entry : options.missingEntries) arguments.insert(arguments.end(), {"--missing", entry});
+  for (const std::string& type : options.knownTypes) arguments.insert(arguments.end(), {"--known-type", type});
   arguments.push_back("--");
   arguments.push_back(options.plugin);
   return arguments;

@@ -257,7 +257,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& test) { return test.param.description; });
 
 TEST(Lint, IsCleanForThePlugin) {
-  ChildResult run = Hostsim({"--lint", DORVANE_PLUGIN});
+  // The calendar's locale is an NSLocaleZVK, a class that another plug-in registers.
+  ChildResult run = Hostsim({"--lint", "--known-type", "NSLocaleZVK", DORVANE_PLUGIN});
   EXPECT_EQ(run.exitStatus, 0) << run.standardOutput << run.standardError;
   EXPECT_EQ(run.standardOutput, "Lint at 16 host versions: 0 distinct lines, 0 errors, 0 warnings\n");
 }

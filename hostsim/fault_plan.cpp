@@ -10,6 +10,17 @@ void CountFromHere(FaultPlan& plan) {
   plan.record.clear();
 }
 
+bool HasEmptyAnswer(std::string_view entry) {
+  constexpr std::string_view kEntries[] = {
+      "REALinRuntime",     "REALBuildString",        "REALBuildStringWithEncoding", "REALConvertString",
+      "PluginNewInstance", "REALSetPropValueString", "REALSetPropValueInteger",
+      "RuntimeArrayCreateSingleDimBoundedArray"};
+  for (std::string_view known : kEntries) {
+    if (known == entry) return true;
+  }
+  return false;
+}
+
 void ClearPlan(FaultPlan& plan) {
   plan.failures.clear();
   plan.withdrawn.clear();

@@ -33,6 +33,12 @@ struct FaultPlan {
 // Counts from zero again, keeping the planned failures and withdrawn entries.
 void CountFromHere(FaultPlan& plan);
 
+// Whether the entry's contract has an empty answer: a build or conversion
+// that yields nil, no such class, a setter that says false, no array, not in
+// a built application. The version and the entries without a result have
+// none. (A look-up's empty answer, null, is every look-up's.)
+bool HasEmptyAnswer(std::string_view entry);
+
 // Forgets the planned failures and gives withdrawn entries back.
 void ClearPlan(FaultPlan& plan);
 

@@ -27,6 +27,7 @@
 #include <string_view>
 #include <vector>
 
+#include "hostsim/fault_plan.h"
 #include "hostsim/host.h"
 #include "tests/log/log_line_shapes.h"
 #include "tests/support/printers.h"
@@ -129,17 +130,6 @@ inline constexpr Way kThrows[] = {
     {hostsim::CallFailure::kThrow, hostsim::NativeFault::kNonStandard, "ThrowNonStandard"},
 };
 
-// Entries whose contract has an empty answer: a build or conversion that
-// yields nil, no such class, a setter that says false, no array, not in a
-// built application. The version and the entries without a result have none.
-inline bool HasEmptyAnswer(std::string_view entry) {
-  static const std::set<std::string_view> kEntries = {
-      "REALinRuntime",     "REALBuildString",        "REALBuildStringWithEncoding", "REALConvertString",
-      "PluginNewInstance", "REALSetPropValueString", "REALSetPropValueInteger",
-      "RuntimeArrayCreateSingleDimBoundedArray"};
-  return kEntries.contains(entry);
-}
-
 inline bool FullSweep() {
   const char* mode = std::getenv("DORVANE_SWEEP");
   return mode != nullptr && std::string_view(mode) == "full";
@@ -153,7 +143,7 @@ inline std::vector<Way> WaysAt(const hostsim::CountedCall& call, std::size_t k, 
   if (call.kind == hostsim::CountedKind::kPlatformBlock) return {kRefused};
   std::vector<Way> ways = {kMissing};
   // A look-up's empty answer is null this once; "missing" keeps it null.
-  if (call.kind == hostsim::CountedKind::kLookUp || HasEmptyAnswer(call.entry)) ways.push_back(kEmpty);
+  if (call.kind == hostsim::CountedKind::kLookUp || hostsim::HasEmptyAnswer(call.entry)) ways.push_back(kEmpty);
   if (full) {
     ways.insert(ways.end(), std::begin(kThrows), std::end(kThrows));
   } else {

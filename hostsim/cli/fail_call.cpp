@@ -1,0 +1,40 @@
+// --fail-call values and the ways each host call can fail.
+#include "hostsim/cli/fail_call.h"
+
+#include <charconv>
+
+#include "hostsim/fault_plan.h"
+
+namespace hostsim::cli {
+
+std::optional<FailCall> ParseFailCall(std::string_view text) {
+  const std::size_t colon = text.find(':');
+  if (colon == std::string_view::npos) return std::nullopt;
+  std::size_t position = 0;
+  const std::string_view number = text.substr(0, colon);
+  auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), position);
+  if (number.empty() || error != std::errc() || end != number.data() + number.size() || position == 0) {
+    return std::nullopt;
+  }
+  for (const FailWay& way : kFailWays) {
+    if (way.name == text.substr(colon + 1)) return FailCall{position, way};
+  }
+  return std::nullopt;
+}
+
+std::string FailWayNames() {
+  std::string names;
+  for (const FailWay& way : kFailWays) names += (names.empty() ? "" : ", ") + std::string(way.name);
+  return names;
+}
+
+std::vector<FailWay> WaysFor(CountedKind kind, std::string_view entry) {
+  std::vector<FailWay> ways;
+  for (const FailWay& way : kFailWays) {
+    const bool empty = way.failure == CallFailure::kEmpty;
+    if (!empty || kind == CountedKind::kLookUp || HasEmptyAnswer(entry)) ways.push_back(way);
+  }
+  return ways;
+}
+
+}  // namespace hostsim::cli

@@ -1,0 +1,47 @@
+// Findings written out: their names, lines, replay commands and JSON.
+#include "hostsim/cli/finding.h"
+
+namespace hostsim::cli {
+
+std::string_view FindingKindName(FindingKind kind) { return kFindingKindNames[static_cast<std::size_t>(kind)]; }
+
+namespace {
+
+// Quoted only where a shell would read it otherwise.
+std::string ShellWord(const std::string& word) {
+  const bool plain = !word.empty() && word.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                                                             "0123456789-_./:=+,@%") == std::string::npos;
+  if (plain) return word;
+  std::string quoted = "'";
+  for (char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+}  // namespace
+
+std::string ReplayCommand(const std::vector<std::string>& arguments) {
+  std::string command = "hostsim";
+  for (const std::string& argument : arguments) command += " " + ShellWord(argument);
+  return command;
+}
+
+std::string FindingLine(const Finding& finding) {
+  std::string line = std::string(FindingKindName(finding.kind)) + " in " + finding.path;
+  if (finding.position) {
+    line += " at " + std::to_string(*finding.position) + ":" + finding.way;
+    if (!finding.failedCall.empty()) line += " (" + finding.failedCall + ")";
+  }
+  return line + ": " + finding.detail;
+}
+
+nlohmann::json FindingJson(const Finding& finding) {
+  return {{"kind", FindingKindName(finding.kind)},
+          {"path", finding.path},
+          {"position", finding.position ? nlohmann::json(*finding.position) : nlohmann::json(nullptr)},
+          {"way", finding.way},
+          {"failedCall", finding.failedCall},
+          {"detail", finding.detail},
+          {"replay", ReplayCommand(finding.replay)}};
+}
+
+}  // namespace hostsim::cli

@@ -1,0 +1,60 @@
+// What a validating run found: its kind, the path it was on, what was seen,
+// and the exact command that replays it. The sweep makes findings; the CI
+// reports (text, JSON, JUnit) only read them.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace hostsim::cli {
+
+// Everything a host can object to, whoever wrote the plug-in. The names are
+// the JSON's "kind" values; keep kFindingKindNames in step.
+enum class FindingKind {
+  kCrash,              // a signal or an abort ended the process
+  kHang,               // the load or a call outlasted --timeout
+  kProcessEnd,         // the plug-in called exit or _exit
+  kEscapedException,   // a native exception came out of the plug-in
+  kLeakedHandle,       // a string, object or array handed over and never given back
+  kReleasedTwice,      // given back more often than handed over
+  kUsedAfterRelease,   // a handle used (or released) after it was freed, or never made
+  kLostException,      // the plain run raises, but not when only a property setter failed
+  kChangedResult,      // the next plain call on the same load gives another result
+};
+
+inline constexpr std::string_view kFindingKindNames[] = {
+    "crash",          "hang",         "process-end",        "escaped-exception", "leaked-handle",
+    "released-twice", "used-after-release", "lost-exception", "changed-result",
+};
+static_assert(std::size(kFindingKindNames) == static_cast<std::size_t>(FindingKind::kChangedResult) + 1,
+              "every finding kind has its name");
+
+std::string_view FindingKindName(FindingKind kind);
+
+struct Finding {
+  FindingKind kind = FindingKind::kCrash;
+  std::string path;                    // "load", or the --call as written
+  std::optional<std::size_t> position; // the K of --fail-call, when a failed host call led to it
+  std::string way;                     // the WAY of --fail-call, or ""
+  std::string failedCall;              // the host call at K: "REALBuildString", "look-up of PluginNewInstance"
+  std::string detail;                  // one line: what was seen
+  std::vector<std::string> replay;     // the arguments after "hostsim" that show it again
+};
+
+// The replay as one shell command line: "hostsim" and each argument, quoted
+// for a POSIX shell where it needs it.
+std::string ReplayCommand(const std::vector<std::string>& arguments);
+
+// One line: "leaked-handle in NSTimeZoneZVK.Name at 7:missing (REALUnlockString): ...".
+std::string FindingLine(const Finding& finding);
+
+// {"kind", "path", "position", "way", "failedCall", "detail", "replay"}: the
+// shape that hostsim.schema.json describes as a finding.
+nlohmann::json FindingJson(const Finding& finding);
+
+}  // namespace hostsim::cli

@@ -51,6 +51,38 @@ bool ParseReal(const char* first, const char* last, double& real) {
 #endif
 }
 
+// x"C3A9": bytes in hexadecimal, for text that no quoted string can carry.
+std::optional<std::string> ParseHexBytes(std::string_view text) {
+  if (text.size() < 3 || (text[0] != 'x' && text[0] != 'X') || text[1] != '"' || text.back() != '"') {
+    return std::nullopt;
+  }
+  std::string_view digits = text.substr(2, text.size() - 3);
+  if (digits.size() % 2 != 0) return std::nullopt;
+  std::string bytes;
+  for (std::size_t i = 0; i < digits.size(); i += 2) {
+    unsigned value = 0;
+    auto [end, error] = std::from_chars(digits.data() + i, digits.data() + i + 2, value, 16);
+    if (error != std::errc() || end != digits.data() + i + 2) return std::nullopt;
+    bytes += static_cast<char>(value);
+  }
+  return bytes;
+}
+
+// The doubles that no digits write, as LiteralText writes them.
+std::optional<double> ParseNonFinite(std::string_view text) {
+  bool negative = !text.empty() && text.front() == '-';
+  if (negative) text.remove_prefix(1);
+  double value = 0;
+  if (EqualsIgnoringCase(text, "nan")) {
+    value = std::nan("");
+  } else if (EqualsIgnoringCase(text, "inf") || EqualsIgnoringCase(text, "infinity")) {
+    value = HUGE_VAL;
+  } else {
+    return std::nullopt;
+  }
+  return negative ? -value : value;
+}
+
 std::optional<Value> ParseNumber(std::string_view text) {
   const char* first = text.data();
   const char* last = text.data() + text.size();
@@ -105,6 +137,8 @@ std::optional<Literal> ParseLiteral(std::string_view text) {
     if (!bytes) return std::nullopt;
     return Literal{Value{std::move(*bytes)}};
   }
+  if (std::optional<std::string> bytes = ParseHexBytes(text)) return Literal{Value{std::move(*bytes)}};
+  if (std::optional<double> real = ParseNonFinite(text)) return Literal{Value{*real}};
   if (text.size() > 4 && EqualsIgnoringCase(text.substr(0, 3), "new") && IsBlank(text[3])) {
     std::string_view className = Trim(text.substr(4));
     if (!IsIdentifier(className)) return std::nullopt;

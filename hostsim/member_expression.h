@@ -21,8 +21,9 @@ struct NewInstanceOf {
 
 using Literal = std::variant<Value, NewInstanceOf>;
 
-// nil, True/False, integers, doubles, "quoted strings" (a doubled quote stands
-// for one quote), new ClassName. Blanks around the literal are ignored.
+// nil, True/False, integers, doubles (nan, inf and -inf included), "quoted
+// strings" (a doubled quote stands for one quote), x"C3A9" (bytes in
+// hexadecimal), new ClassName. Blanks around the literal are ignored.
 std::optional<Literal> ParseLiteral(std::string_view text);
 
 struct CallExpressionParts {

@@ -9,6 +9,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -187,6 +188,13 @@ struct CallOutcome {
   std::string call;                       // the call as written: "NSCalendarZVK.dateFromComponents(nil)"
   std::string resultText;                 // the result written out; objects and arrays before release
   std::string Describe() const;           // one line, as the command-line tool prints it
+};
+
+// Thrown by Host::Call, Host::Assign and Host::CallExpression when the member
+// itself let an exception out, which a real host does not survive; what()
+// names the exception.
+struct EscapedException : std::runtime_error {
+  using std::runtime_error::runtime_error;
 };
 
 using PluginMain = void (*)(void* (*resolver)(const char*));

@@ -5,6 +5,7 @@
 #include <exception>
 #include <string>
 
+#include "hostsim/cli/fuzz.h"
 #include "hostsim/cli/lint.h"
 #include "hostsim/cli/listing.h"
 #include "hostsim/cli/matrix.h"
@@ -59,7 +60,14 @@ Result RunOnce(Host& host, const ToolOptions& options, const std::filesystem::pa
     std::string phase = "calling " + expression;
     SetPhase(phase.c_str());
     std::string error;
-    std::optional<CallOutcome> outcome = host.CallExpression(expression, error, options.handle);
+    std::optional<CallOutcome> outcome;
+    try {
+      outcome = host.CallExpression(expression, error, options.handle);
+    } catch (const EscapedException& escaped) {
+      result.status = kExitCrashed;  // a real host ends there
+      result.failure = std::string(escaped.what()) + " while " + phase;
+      return result;
+    }
     SetPhase("reporting");
     if (!outcome) {
       result.status = kExitBadInput;
@@ -125,6 +133,17 @@ Result RunAtEveryVersion(const ToolOptions& options) {
   return result;
 }
 
+// --fuzz: its own workers and children.
+Result RunFuzz(const ToolOptions& options) {
+  auto fuzzed = Fuzz(options);
+  if (auto* failure = std::get_if<Result>(&fuzzed)) return *failure;
+  const nlohmann::json& document = std::get<nlohmann::json>(fuzzed);
+  Result result;
+  result.output = options.json ? Dump(document) : FuzzText(document, false);
+  result.status = FuzzFailed(document) ? kExitFindings : kExitOk;
+  return result;
+}
+
 int Main(int argc, char** argv) {
   auto parsed = ParseCommandLine(argc, argv);
   if (const auto* done = std::get_if<ParseExit>(&parsed)) return done->status;
@@ -133,7 +152,9 @@ int Main(int argc, char** argv) {
     return kExitBadInput;
   }
   const ToolOptions& options = std::get<ToolOptions>(parsed);
-  Result result = options.matrix || options.lint ? RunAtEveryVersion(options) : RunSupervisedOnce(options);
+  Result result = options.fuzzCount                 ? RunFuzz(options)
+                  : options.matrix || options.lint ? RunAtEveryVersion(options)
+                                                   : RunSupervisedOnce(options);
   if (std::optional<std::string> failure = WriteStandardOutput(result.output)) {
     WriteErrorLine("cannot write the output: " + *failure);
     return kExitOutputFailed;

@@ -82,6 +82,31 @@ std::optional<std::string> CheckValues(const ToolOptions& options) {
   return std::nullopt;
 }
 
+// The most calls per member: a long night's fuzz, still within memory.
+constexpr std::int64_t kMostFuzzCalls = 10'000'000;
+
+std::optional<std::string> ReadFuzzNumbers(ToolOptions& options, const std::optional<std::string>& count,
+                                           const std::optional<std::string>& seed) {
+  if (count) {
+    std::optional<std::int64_t> calls = ParseExactInteger(*count);
+    if (!calls || *calls < 1 || *calls > kMostFuzzCalls) {
+      return "--fuzz: " + Echo(*count) + " is not a number of calls from 1 to " + std::to_string(kMostFuzzCalls);
+    }
+    options.fuzzCount = static_cast<std::size_t>(*calls);
+  }
+  if (seed) {
+    std::uint64_t value = 0;
+    auto [end, error] = std::from_chars(seed->data(), seed->data() + seed->size(), value);
+    if (seed->empty() || error != std::errc() || end != seed->data() + seed->size()) {
+      return "--seed: " + Echo(*seed) + " is not an unsigned 64-bit integer";
+    }
+    if (!count) return "--seed needs --fuzz";
+    options.fuzzSeed = value;
+  }
+  if (!options.fuzzMembers.empty() && !count) return "--fuzz-member needs --fuzz";
+  return std::nullopt;
+}
+
 // The texts of the options read exactly, after CLI11 has read the words.
 std::optional<std::string> ReadNumbers(ToolOptions& options, const std::optional<std::string>& handle,
                                        const std::optional<std::string>& timeout) {
@@ -103,6 +128,8 @@ std::variant<ToolOptions, ParseFailure, ParseExit> ParseCommandLine(int argc, ch
   ToolOptions options;
   std::optional<std::string> handleText;
   std::optional<std::string> timeoutText;
+  std::optional<std::string> fuzzText;
+  std::optional<std::string> seedText;
   CLI::App app{"Loads a plug-in of the host's plug-in interface as the host would, and shows what the host "
                "sees: the interface level, the registered classes, the plug-in's diagnostic lines and what it "
                "leaked.",
@@ -160,9 +187,20 @@ std::variant<ToolOptions, ParseFailure, ParseExit> ParseCommandLine(int argc, ch
   auto* matrix = app.add_flag("--matrix", options.matrix, "show what each host version sees, one row per version");
   auto* lint = app.add_flag("--lint", options.lint,
                             "report the plug-in's check lines at every host version; exit 1 on any \"Error: \"");
+  auto* fuzz = app.add_option("--fuzz", fuzzText,
+                              "call every member N times with arguments drawn from its declared types, each "
+                              "load in a worker; report what a host objects to, each with the --call line that "
+                              "replays it; exit 1 on any finding")
+                   ->type_name("N");
+  app.add_option("--seed", seedText, "the seed of --fuzz's arguments: the same seed, the same calls (default 1)")
+      ->type_name("S");
+  app.add_option("--fuzz-member", options.fuzzMembers, "fuzz only this member, as --call names it (repeatable)")
+      ->expected(1)
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
   app.add_flag("--json", options.json, "write the same information as one JSON document");
   matrix->excludes(lint)->excludes(call);
   lint->excludes(call);
+  fuzz->excludes(matrix)->excludes(lint)->excludes(call);
 
   try {
     app.parse(argc, argv);
@@ -172,6 +210,7 @@ std::variant<ToolOptions, ParseFailure, ParseExit> ParseCommandLine(int argc, ch
     return ParseFailure{OneLine(failure.what(), kLongestEcho * 2) + " (see hostsim --help)"};
   }
   if (std::optional<std::string> failure = ReadNumbers(options, handleText, timeoutText)) return ParseFailure{*failure};
+  if (std::optional<std::string> failure = ReadFuzzNumbers(options, fuzzText, seedText)) return ParseFailure{*failure};
   if (std::optional<std::string> failure = CheckValues(options)) return ParseFailure{*failure};
   return options;
 }

@@ -37,6 +37,9 @@ struct ToolOptions {
   bool lint = false;
   bool json = false;
   double timeoutSeconds = kDefaultTimeoutSeconds;
+  std::optional<std::size_t> fuzzCount;  // --fuzz N: calls per member
+  std::uint64_t fuzzSeed = 1;
+  std::vector<std::string> fuzzMembers;  // only these, in this process
 };
 
 // An integer written exactly: an optional "-" and decimal digits, nothing

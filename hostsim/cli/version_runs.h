@@ -19,6 +19,10 @@ namespace hostsim::cli {
 // 2020.02), and the current host.
 std::vector<std::string> MatrixVersions();
 
+// The options that make a child host like this one, its version aside:
+// --timeout, --runtime, --env, --missing, --known-type.
+std::vector<std::string> HostArguments(const ToolOptions& options);
+
 struct VersionRun {
   std::string version;                   // as passed to --host-version
   std::optional<nlohmann::json> report;  // the child's LoadReport

@@ -19,6 +19,8 @@ struct LintFinding {
 struct LintResult {
   std::vector<LintFinding> findings;  // in the order first written
   std::vector<std::string> failures;  // "2019.01: why the host gave no report"
+  // Searched versions: each interval's first version and the next one's ("" for the last).
+  std::vector<std::pair<std::string, std::string>> intervals;
   bool Failed() const;                // any line beginning "Error: ", or a version that failed
 };
 

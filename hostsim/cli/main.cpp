@@ -15,6 +15,7 @@
 #include "hostsim/cli/standard_streams.h"
 #include "hostsim/cli/supervisor.h"
 #include "hostsim/cli/version_runs.h"
+#include "hostsim/cli/version_search.h"
 #include "hostsim/host.h"
 #include "hostsim/plugin_loader.h"
 
@@ -114,7 +115,9 @@ Result RunSupervisedOnce(const ToolOptions& options) {
 Result RunAtEveryVersion(const ToolOptions& options) {
   Result result;
   SetPhase("loading the plug-in at every host version");
-  std::vector<VersionRun> runs = RunAtVersions(options, MatrixVersions());
+  std::vector<VersionRun> runs =
+      options.versions ? RunAtVersions(options, std::get<std::vector<std::string>>(ExpandVersions(*options.versions)))
+                       : SearchVersionIntervals(options);
   bool anyReport = false;
   for (const VersionRun& run : runs) anyReport = anyReport || run.report.has_value();
   if (!anyReport && !runs.empty()) {  // the same bad input at every version: say it once

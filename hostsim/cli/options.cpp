@@ -11,6 +11,7 @@
 #include <cstdlib>
 
 #include "hostsim/cli/one_line.h"
+#include "hostsim/cli/version_search.h"
 #include "hostsim/declaration.h"
 
 namespace hostsim::cli {
@@ -79,6 +80,11 @@ std::optional<std::string> CheckValues(const ToolOptions& options) {
     }
   }
   if (options.handle && options.calls.empty()) return "--handle needs a --call to run on";
+  if (options.versions) {
+    if (!options.matrix && !options.lint) return "--versions needs --matrix or --lint";
+    auto versions = ExpandVersions(*options.versions);
+    if (const auto* failure = std::get_if<std::string>(&versions)) return *failure;
+  }
   return std::nullopt;
 }
 
@@ -149,7 +155,9 @@ std::variant<ToolOptions, ParseFailure, ParseExit> ParseCommandLine(int argc, ch
              "  hostsim PLUGIN --host-version 2019.01  the same at an older host\n"
              "  hostsim PLUGIN --runtime --env ZVKDEBUG=1 --missing PluginNewInstance  a built application "
              "with the debugging lines on and one host entry missing\n"
-             "  hostsim PLUGIN --matrix  one row per host version around every threshold\n"
+             "  hostsim PLUGIN --matrix  one row per interval of host versions that see the same\n"
+             "  hostsim PLUGIN --lint --versions 2019.01..2019.04,nan  the check lines of five host versions\n"
+             "  hostsim PLUGIN --fuzz 1000 --seed 7  every member called 1000 times, findings as --call lines\n"
              "  hostsim PLUGIN --lint  every check line at every version\n"
              "  hostsim PLUGIN --call 'NSTimeZoneZVK.Name' --call 'NSCalendarZVK.dateFromComponents(nil)'  "
              "call members and show results, exceptions and leaks\n"
@@ -184,7 +192,8 @@ std::variant<ToolOptions, ParseFailure, ParseExit> ParseCommandLine(int argc, ch
   app.add_option("--timeout", timeoutText,
                  "bound the load and each call, and each child of --matrix and --lint, to SECONDS (default 60)")
       ->type_name("SECONDS");
-  auto* matrix = app.add_flag("--matrix", options.matrix, "show what each host version sees, one row per version");
+  auto* matrix = app.add_flag("--matrix", options.matrix,
+                              "show what each host version sees: one row per interval of versions that see the same");
   auto* lint = app.add_flag("--lint", options.lint,
                             "report the plug-in's check lines at every host version; exit 1 on any \"Error: \"");
   auto* fuzz = app.add_option("--fuzz", fuzzText,
@@ -197,6 +206,11 @@ std::variant<ToolOptions, ParseFailure, ParseExit> ParseCommandLine(int argc, ch
   app.add_option("--fuzz-member", options.fuzzMembers, "fuzz only this member, as --call names it (repeatable)")
       ->expected(1)
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+  app.add_option("--versions", options.versions,
+                 "the host versions --matrix and --lint load at: values (a number, none, nan, current) and ranges "
+                 "A..B stepped at their ends' last decimal, separated by commas; without it they find the "
+                 "versions at which what the host sees changes")
+      ->type_name("LIST");
   app.add_flag("--json", options.json, "write the same information as one JSON document");
   matrix->excludes(lint)->excludes(call);
   lint->excludes(call);

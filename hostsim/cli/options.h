@@ -33,6 +33,7 @@ struct ToolOptions {
   std::vector<std::string> knownTypes;  // classes other plug-ins register
   std::vector<std::string> calls;
   std::optional<std::int64_t> handle;
+  std::optional<std::string> versions;  // --versions LIST for --matrix and --lint; unset: search
   bool matrix = false;
   bool lint = false;
   bool json = false;

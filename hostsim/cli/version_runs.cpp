@@ -67,13 +67,6 @@ std::vector<std::string> HostArguments(const ToolOptions& options) {
   return arguments;
 }
 
-std::vector<std::string> MatrixVersions() {
-  char current[32];
-  std::snprintf(current, sizeof current, "%.2f", kCurrentHostVersion);
-  return {"none",    "nan",     "2010.028", "2010.029", "2011.04", "2012.0",  "2012.02", "2013.0",
-          "2013.02", "2013.03", "2013.04",  "2019.01",  "2019.02", "2020.01", "2020.02", current};
-}
-
 std::vector<VersionRun> RunAtVersions(const ToolOptions& options, const std::vector<std::string>& versions) {
   std::string self = SelfExecutable();
   std::vector<std::future<VersionRun>> pending;

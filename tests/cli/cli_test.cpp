@@ -194,10 +194,14 @@ TEST(Json, CarriesTheListingAndTheCalls) {
   EXPECT_EQ(nanReport["interfaceLevel"], 9);
 }
 
+// Versions on both sides of every threshold the interface knows.
+const char* const kAroundThresholds = "none,nan,2010.028,2010.029,2011.04,2012.0,2012.02,2013.0,2013.02,2013.03,"
+                                      "2013.04,2019.01,2019.02,2020.01,2020.02,2025.01";
+
 // The matrix is run once; each case checks one row.
 const std::string& MatrixOutput() {
   static const std::string output = [] {
-    ChildResult run = Hostsim({"--matrix", DORVANE_PLUGIN});
+    ChildResult run = Hostsim({"--matrix", "--versions", kAroundThresholds, DORVANE_PLUGIN});
     EXPECT_EQ(run.exitStatus, 0) << run.standardError;
     return run.standardOutput;
   }();
@@ -258,13 +262,13 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Lint, IsCleanForThePlugin) {
   // The calendar's locale is an NSLocaleZVK, a class that another plug-in registers.
-  ChildResult run = Hostsim({"--lint", "--known-type", "NSLocaleZVK", DORVANE_PLUGIN});
+  ChildResult run = Hostsim({"--lint", "--versions", kAroundThresholds, "--known-type", "NSLocaleZVK", DORVANE_PLUGIN});
   EXPECT_EQ(run.exitStatus, 0) << run.standardOutput << run.standardError;
   EXPECT_EQ(run.standardOutput, "Lint at 16 host versions: 0 distinct lines, 0 errors, 0 warnings\n");
 }
 
 TEST(Lint, FailsOnTheMalformedRecordsWithTheirLines) {
-  ChildResult run = Hostsim({"--lint", MALFORMED_PLUGIN});
+  ChildResult run = Hostsim({"--lint", "--versions", kAroundThresholds, MALFORMED_PLUGIN});
   EXPECT_EQ(run.exitStatus, 1) << run.standardError;
   const std::string& out = run.standardOutput;
   EXPECT_TRUE(out.starts_with("Lint at 16 host versions: 5 distinct lines, 4 errors, 1 warning\n")) << out;

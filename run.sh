@@ -23,7 +23,7 @@ cd "$(dirname "$0")"
 
 # Debian packages each job needs.
 base_packages=(cmake ninja-build g++ pkg-config libffi-dev libcli11-dev nlohmann-json3-dev)
-bench_packages=(libbenchmark-dev libicu-dev binutils)
+bench_packages=(libbenchmark-dev libicu-dev binutils python3)
 test_packages=(libgtest-dev libgmock-dev libbenchmark-dev libicu-dev valgrind python3-jsonschema
                clang-14 libclang-rt-14-dev clang-16 mingw-w64 g++-mingw-w64-x86-64-posix)
 # ... and the cross targets' (the scripts in cmake/cross add what they need).
@@ -205,6 +205,8 @@ case "${1:-}" in
     build/bench/bin/dorvane_bench "$@"
     strip -o build/bench/libdorvane.stripped.so build/bench/libdorvane.so
     echo "stripped libdorvane.so: $(stat -c %s build/bench/libdorvane.stripped.so) bytes (goal: at most 65536)"
+    # hostsim --sweep over the whole plug-in on two processors, as its goal is stated.
+    taskset -c 0,1 python3 bench/sweep_speed.py build/bench/bin/hostsim build/bench/libdorvane.so
     ;;
   fuzz)
     ensure_packages "${base_packages[@]}" "${test_packages[@]}"

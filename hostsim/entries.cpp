@@ -7,6 +7,7 @@
 #include <new>
 #include <stdexcept>
 #include <thread>
+#include <type_traits>
 #include <typeinfo>
 
 #include "hostsim/encodings.h"
@@ -54,6 +55,86 @@ std::string QuotedCountedBytes(const void* bytes, std::int32_t count) {
   return hostsim::QuotedBytes({static_cast<const char*>(bytes), static_cast<std::size_t>(count)});
 }
 
+// The trace entries of this thread's entry calls that have not answered yet,
+// innermost last (a constructor run by PluginNewInstance may call the host).
+thread_local std::vector<std::size_t> tOpenTrace;
+
+bool AllDigits(std::string_view text) {
+  return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+// A handle as the host holds it: s1 "text" (UTF-8), o2 (NilObjectException),
+// a1 (array of type 9, upper bound -1); any other text as it is. Expects the lock.
+std::string ShownHandle(const HostState& state, const std::string& text) {
+  if (text.size() < 2 || !AllDigits(std::string_view(text).substr(1))) return text;
+  const std::uint64_t id = std::stoull(text.substr(1));
+  switch (text[0]) {
+    case 's': {
+      auto found = state.strings.find(id);
+      if (found == state.strings.end()) return text + " (released)";
+      const StringRecord& string = found->second;
+      std::optional<std::string> decoded = ConvertBytes(string.bytes, string.encoding, kEncodingUTF8);
+      return text + " " + QuotedBytes(decoded.value_or(string.bytes)) + " (" + EncodingLabel(string.encoding) + ")";
+    }
+    case 'o': {
+      for (const auto& [memory, object] : state.objects) {
+        if (object.id == id) return text + " (" + object.className + ")";
+      }
+      for (const DeadObject& dead : state.deadObjects) {
+        if (dead.id == id) return text + " (" + dead.className + ", released)";
+      }
+      return text;
+    }
+    case 'a': {
+      auto found = state.arrays.find(id);
+      if (found == state.arrays.end()) return text + " (released)";
+      return text + " (array of type " + std::to_string(found->second.elementType) + ", upper bound " +
+             std::to_string(found->second.upperBound) + ")";
+    }
+    default: return text;
+  }
+}
+
+// Where an entry's encoding code stands among its arguments, if it has one.
+std::optional<std::size_t> EncodingArgument(Entry entry) {
+  switch (entry) {
+    case Entry::REALBuildStringWithEncoding: return 2;
+    case Entry::REALSetStringEncoding:
+    case Entry::REALConvertString: return 1;
+    default: return std::nullopt;
+  }
+}
+
+int TraceThread(HostState& state) {
+  return state.traceThreads.try_emplace(std::this_thread::get_id(), static_cast<int>(state.traceThreads.size()) + 1)
+      .first->second;
+}
+
+// Opens the trace entry of a call, or of a look-up. Expects the lock.
+TraceEntry& AddTraceEntry(HostState& state, CountedKind kind, std::string_view name,
+                          std::vector<std::string> arguments) {
+  TraceEntry& traced = state.trace.emplace_back();
+  traced.position = state.plan.counting ? state.plan.counted : 0;
+  traced.kind = kind;
+  traced.entry = std::string(name);
+  traced.arguments = std::move(arguments);
+  traced.thread = TraceThread(state);
+  if (state.plan.counting && !state.plan.record.empty()) traced.failed = state.plan.record.back().failed;
+  return traced;
+}
+
+void TraceCall(HostState& state, Entry entry, std::vector<std::string> arguments, const CallAnswer& answer) {
+  std::vector<std::string> shown;
+  for (const std::string& argument : arguments) shown.push_back(ShownHandle(state, argument));
+  if (std::optional<std::size_t> at = EncodingArgument(entry); at && *at < shown.size() && AllDigits(shown[*at])) {
+    shown[*at] = EncodingLabel(static_cast<std::uint32_t>(std::stoul(shown[*at])));
+  }
+  TraceEntry& traced = AddTraceEntry(state, CountedKind::kCall, EntryName(entry), std::move(arguments));
+  traced.shown = std::move(shown);
+  if (answer.kind == CallAnswer::Kind::kThrow) traced.result = "throws " + FaultName(answer.fault);
+  tOpenTrace.push_back(state.trace.size() - 1);
+}
+
 // Records the call, counts it in the fault plan and throws the fault planned
 // or set for it. Null when no Host is alive or the call must answer empty:
 // the entry then does nothing and answers nil, 0 or false.
@@ -76,6 +157,7 @@ HostState* Enter(Entry entry, MakeArguments makeArguments) {
     if (auto found = state->faults.find(name); found != state->faults.end() && answer.kind == CallAnswer::Kind::kAnswer) {
       answer = {CallAnswer::Kind::kThrow, found->second};
     }
+    if (state->options.trace) TraceCall(*state, entry, makeArguments(*state), answer);
   }
   if (answer.kind == CallAnswer::Kind::kThrow) ThrowFault(answer.fault);
   return answer.kind == CallAnswer::Kind::kEmpty ? nullptr : state;
@@ -285,6 +367,64 @@ REALarrayHandle RuntimeArrayCreateSingleDimBoundedArray(std::int32_t elementType
   return AddArray(*state, elementType, upperBound, Owner::kPlugin, "RuntimeArrayCreateSingleDimBoundedArray");
 }
 
+// An entry's answer as the trace shows it.
+std::string AnswerText(const HostState&, std::uint8_t flag) { return flag ? "true" : "false"; }
+std::string AnswerText(const HostState&, double version) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.17g", version);
+  return text;
+}
+std::string AnswerText(const HostState& state, REALstringHandle string) {
+  return ShownHandle(state, StringText(state, string));
+}
+std::string AnswerText(const HostState& state, REALobjectHandle object) {
+  return ShownHandle(state, ObjectText(state, object));
+}
+std::string AnswerText(const HostState& state, REALarrayHandle array) {
+  return ShownHandle(state, ArrayText(state, array));
+}
+
+// Notes the answer of the innermost open trace entry of this thread, if the
+// call opened one; on the way out of a throw it only closes it.
+class TraceAnswer {
+ public:
+  TraceAnswer() : open_(tOpenTrace.size()) {}
+  ~TraceAnswer() {
+    if (tOpenTrace.size() > open_) tOpenTrace.pop_back();
+  }
+  TraceAnswer(const TraceAnswer&) = delete;
+  TraceAnswer& operator=(const TraceAnswer&) = delete;
+
+  template <typename Answer>
+  void Note(const Answer& answer) {
+    HostState* state = gActiveState.load(std::memory_order_acquire);
+    if (!state || tOpenTrace.size() <= open_) return;
+    std::lock_guard lock(state->mutex);
+    TraceEntry& traced = state->trace[tOpenTrace.back()];
+    if (traced.result.empty()) traced.result = AnswerText(*state, answer);
+  }
+
+ private:
+  std::size_t open_;
+};
+
+// An entry with the same signature that also notes its answer in the trace.
+template <auto Function>
+struct Traced;
+template <typename Result, typename... Parameters, Result (*Function)(Parameters...)>
+struct Traced<Function> {
+  static Result Call(Parameters... parameters) {
+    TraceAnswer answer;
+    if constexpr (std::is_void_v<Result>) {
+      Function(parameters...);
+    } else {
+      Result result = Function(parameters...);
+      answer.Note(result);
+      return result;
+    }
+  }
+};
+
 struct EntryAddress {
   std::string_view name;
   void* function;
@@ -303,13 +443,36 @@ const EntryAddress kEntries[] = {
 #undef HOSTSIM_ENTRY_ROW
 };
 
+const EntryAddress kTracedEntries[] = {
+#define HOSTSIM_TRACED_ROW(name, result, parameters) {#name, AddressOf<result parameters>(&Traced<&name>::Call)},
+    DORVANE_HOST_ENTRIES(HOSTSIM_TRACED_ROW)
+#undef HOSTSIM_TRACED_ROW
+};
+
 }  // namespace
 
-void* EntryFunction(std::string_view name) noexcept {
-  for (const auto& entry : kEntries) {
+void* EntryFunction(std::string_view name, bool traced) noexcept {
+  for (const auto& entry : traced ? kTracedEntries : kEntries) {
     if (entry.name == name) return entry.function;
   }
   return nullptr;
+}
+
+std::string FaultName(NativeFault fault) {
+  switch (fault) {
+    case NativeFault::kNone: return "nothing";
+    case NativeFault::kBadAlloc: return "std::bad_alloc";
+    case NativeFault::kBadArrayNewLength: return "std::bad_array_new_length";
+    case NativeFault::kOutOfRange: return "std::out_of_range";
+    case NativeFault::kRangeError: return "std::range_error";
+    case NativeFault::kOverflowErrorEmpty: return "std::overflow_error";
+    case NativeFault::kUnderflowError: return "std::underflow_error";
+    case NativeFault::kBadCast: return "std::bad_cast";
+    case NativeFault::kPlainException: return "std::exception";
+    case NativeFault::kNonStandard: return "int";
+    case NativeFault::kAccessViolation: return "an access violation";
+  }
+  return "nothing";
 }
 
 void ThrowFault(NativeFault fault) {
@@ -362,7 +525,14 @@ void* Host::Resolve(const char* entryName) {
                           auto found = options.absentForLookups.find(std::string(name));
                           return found != options.absentForLookups.end() && lookUps <= found->second;
                         }();
-    if (!absent) function = EntryFunction(name);
+    if (!absent) function = EntryFunction(name, options.trace);
+    if (options.trace) {
+      TraceEntry& traced = AddTraceEntry(*state, CountedKind::kLookUp, name, {QuotedBytes(name)});
+      traced.shown = traced.arguments;
+      traced.result = answer.kind == CallAnswer::Kind::kThrow ? "throws " + FaultName(answer.fault)
+                      : answer.kind == CallAnswer::Kind::kEmpty || !function ? "null"
+                                                                              : "the entry";
+    }
   } catch (...) {
     return nullptr;  // hostsim's own failure is no entry to give
   }

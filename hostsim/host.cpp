@@ -44,7 +44,11 @@ void RestoreEnvironment(HostState& state) {
 
 void RunPluginMain(HostState& state) {
   ApplyEnvironment(state);
-  state.pluginMain(state.options.nullResolver ? nullptr : &Host::Resolve);
+  try {
+    state.pluginMain(state.options.nullResolver ? nullptr : &Host::Resolve);
+  } catch (...) {
+    RethrowAsEscaped();
+  }
 }
 
 void ReleaseRaisedObjects(HostState& state) {
@@ -57,6 +61,18 @@ void ReleaseRaisedObjects(HostState& state) {
 }
 
 }  // namespace
+
+void RethrowAsEscaped() {
+  try {
+    throw;
+  } catch (const EscapedException&) {
+    throw;
+  } catch (const std::exception& escaped) {
+    throw EscapedException{"a std::exception (" + std::string(escaped.what()) + ")"};
+  } catch (...) {
+    throw EscapedException{"an exception of no standard kind"};
+  }
+}
 
 Host::Host(HostOptions options) : state_(std::make_unique<State>(std::move(options))) {
   state_->previousActive = gActiveState.exchange(state_.get());
@@ -270,6 +286,11 @@ void Host::PlanFailure(const PlannedFailure& failure) {
 void Host::ClearPlan() {
   std::lock_guard lock(state_->mutex);
   hostsim::ClearPlan(state_->plan);
+}
+
+std::vector<TraceEntry> Host::Trace() const {
+  std::lock_guard lock(state_->mutex);
+  return state_->trace;
 }
 
 std::vector<CountedCall> Host::CountedCalls() const {

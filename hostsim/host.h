@@ -86,6 +86,10 @@ class Host {
   void ClearPlan();                            // no failures; missing entries come back
   std::vector<CountedCall> CountedCalls() const;  // since CountFromHere, in order
 
+  // Every host call and look-up so far, with its answer and thread, when
+  // HostOptions::trace is on.
+  std::vector<TraceEntry> Trace() const;
+
   // A platform block request of `bytes`, counted like a host call: false
   // when the plan refuses it. For tests that link the plug-in and put it
   // in the platform's place; true while no Host is alive.

@@ -108,6 +108,8 @@ struct HostState {
   std::size_t raisedDropped = 0;              // raised before raised.front(), no longer kept
   std::vector<REALobjectHandle> raisedObjects;  // each holds a host reference
   std::vector<std::string> wrongReleases;        // findings of the leak report, as they happen
+  std::vector<TraceEntry> trace;                 // when options.trace
+  std::map<std::thread::id, int> traceThreads;   // the number each thread has in the trace
 
   explicit HostState(HostOptions hostOptions) : options(std::move(hostOptions)) {}
 };
@@ -184,8 +186,15 @@ enum class Entry : std::size_t {
 };
 constexpr std::string_view EntryName(Entry entry) { return kEntryNames[static_cast<std::size_t>(entry)]; }
 
-// The address of hostsim's function for a host entry name, or null.
-void* EntryFunction(std::string_view name) noexcept;
+// The address of hostsim's function for a host entry name, or null; with
+// `traced`, the one that also notes its answer in the trace.
+void* EntryFunction(std::string_view name, bool traced = false) noexcept;
 [[noreturn]] void ThrowFault(NativeFault fault);
+// The name of a fault as the trace shows a planned throw: "std::bad_alloc".
+std::string FaultName(NativeFault fault);
+
+// Inside a catch (...) around plug-in code: throws the exception on as an
+// EscapedException that says what it was.
+[[noreturn]] void RethrowAsEscaped();
 
 }  // namespace hostsim

@@ -118,17 +118,6 @@ std::size_t StoredSize(ValueKind kind) {
   return kind == ValueKind::kBoolean ? 1 : 8;  // Integer, Double and every handle take 8 bytes
 }
 
-// The member's own call: whatever it throws comes back as an EscapedException.
-NativeValue InvokeMember(void* function, ValueKind resultKind, NativeCall& call) {
-  try {
-    return Invoke(function, resultKind, call);
-  } catch (const std::exception& escaped) {
-    throw EscapedException(std::string("the member let out a native exception: ") + escaped.what());
-  } catch (...) {
-    throw EscapedException("the member let out an exception that is no std::exception");
-  }
-}
-
 // Values the call made for itself, released on every way out.
 struct CallScope {
   Host& host;
@@ -361,7 +350,7 @@ CallOutcome Host::Call(std::string_view className, std::string_view member, cons
         call.Add(KindOfType(parameter.type), ToNative(*this, scope, value, parameter.type, what));
       }
     }
-    TakeResult(*this, outcome, resultKind, InvokeMember(function, resultKind, call), true);
+    TakeResult(*this, outcome, resultKind, Invoke(function, resultKind, call), true);
   }
   outcome.raised = RaisedOnThisThreadSince(before);  // a member raises on the caller's thread
   return outcome;
@@ -398,7 +387,7 @@ CallOutcome Host::Assign(std::string_view className, std::string_view member, co
     if (!found.shared) call.AddPointer(scope.instance);
     if (found.property != nullptr) call.AddInteger(found.property->param);
     call.Add(KindOfType(type), native);
-    InvokeMember(setter, ValueKind::kNone, call);
+    Invoke(setter, ValueKind::kNone, call);
   }
   outcome.raised = RaisedOnThisThreadSince(before);  // a member raises on the caller's thread
   return outcome;
@@ -445,8 +434,6 @@ std::optional<CallOutcome> Host::CallExpression(std::string_view expression, std
     }
     outcome.call = std::string(Trim(expression));
     return outcome;
-  } catch (const EscapedException&) {
-    throw;  // not the expression's fault
   } catch (const std::exception& failure) {
     error = failure.what();
     return std::nullopt;

@@ -29,7 +29,12 @@ std::optional<std::uint64_t> IdOf(const void* handle, std::uintptr_t tag) {
 
 // Runs a registered class's constructor or destructor, which is plug-in code.
 void RunClassFunction(void* function, REALobjectHandle object) {
-  if (function) reinterpret_cast<void (*)(REALobjectHandle)>(function)(object);
+  if (!function) return;
+  try {
+    reinterpret_cast<void (*)(REALobjectHandle)>(function)(object);
+  } catch (...) {
+    RethrowAsEscaped();
+  }
 }
 
 std::string OwnerText(const std::string& madeBy) { return "made by " + madeBy; }

@@ -9,7 +9,6 @@
 #include <map>
 #include <optional>
 #include <set>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -126,6 +125,28 @@ struct HostOptions {
   // exception object past the raise. Counts (CallCount, RaisedCount) stay
   // exact. nullopt: everything is kept.
   std::optional<std::size_t> recordWindow;
+  bool trace = false;  // keep a TraceEntry of every host call and look-up (Host::Trace)
+};
+
+// One host call or resolver look-up as the host saw it.
+struct TraceEntry {
+  std::size_t position = 0;  // its place in the fault plan's count (0 when not counting)
+  CountedKind kind = CountedKind::kCall;
+  std::string entry;
+  std::vector<std::string> arguments;  // as HostCall writes them: "s1", "o2", quoted bytes, numbers
+  // As the host holds them: strings with their text, decoded from their
+  // encoding, and the encoding; objects with their class; encoding codes by name.
+  std::vector<std::string> shown;
+  std::string result;  // the answer, shown the same way; "" for none; "throws ..." for a planned throw
+  int thread = 0;      // 1 for the first thread that called the host, 2 for the next, ...
+  std::optional<CallFailure> failed;  // how the fault plan failed it
+};
+
+// A native exception that came out of plug-in code (REALPluginMain, a
+// member, a constructor or a destructor): a host does not survive that. No
+// std::exception, so that no handler of hostsim's own errors takes it.
+struct EscapedException {
+  std::string what;  // "std::bad_alloc (std::bad_alloc)", "an exception of no standard kind"
 };
 
 // One call into the host, with its arguments written out: handles as
@@ -188,13 +209,6 @@ struct CallOutcome {
   std::string call;                       // the call as written: "NSCalendarZVK.dateFromComponents(nil)"
   std::string resultText;                 // the result written out; objects and arrays before release
   std::string Describe() const;           // one line, as the command-line tool prints it
-};
-
-// Thrown by Host::Call, Host::Assign and Host::CallExpression when the member
-// itself let an exception out, which a real host does not survive; what()
-// names the exception.
-struct EscapedException : std::runtime_error {
-  using std::runtime_error::runtime_error;
 };
 
 using PluginMain = void (*)(void* (*resolver)(const char*));

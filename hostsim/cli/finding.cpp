@@ -31,7 +31,9 @@ std::string FindingLine(const Finding& finding) {
     line += " at " + std::to_string(*finding.position) + ":" + finding.way;
     if (!finding.failedCall.empty()) line += " (" + finding.failedCall + ")";
   }
-  return line + ": " + finding.detail;
+  line += ": " + finding.detail;
+  if (finding.alike > 0) line += " (and " + std::to_string(finding.alike) + " more ways at that call)";
+  return line;
 }
 
 nlohmann::json FindingJson(const Finding& finding) {
@@ -41,7 +43,9 @@ nlohmann::json FindingJson(const Finding& finding) {
           {"way", finding.way},
           {"failedCall", finding.failedCall},
           {"detail", finding.detail},
-          {"replay", ReplayCommand(finding.replay)}};
+          {"replay", ReplayCommand(finding.replay)},
+          {"replayArguments", finding.replay},
+          {"alike", finding.alike}};
 }
 
 }  // namespace hostsim::cli

@@ -44,6 +44,7 @@ struct Finding {
   std::string failedCall;              // the host call at K: "REALBuildString", "look-up of PluginNewInstance"
   std::string detail;                  // one line: what was seen
   std::vector<std::string> replay;     // the arguments after "hostsim" that show it again
+  std::size_t alike = 0;               // further runs that found the same at the same host call, in other ways
 };
 
 // The replay as one shell command line: "hostsim" and each argument, quoted
@@ -53,8 +54,9 @@ std::string ReplayCommand(const std::vector<std::string>& arguments);
 // One line: "leaked-handle in NSTimeZoneZVK.Name at 7:missing (REALUnlockString): ...".
 std::string FindingLine(const Finding& finding);
 
-// {"kind", "path", "position", "way", "failedCall", "detail", "replay"}: the
-// shape that hostsim.schema.json describes as a finding.
+// {"kind", "path", "position", "way", "failedCall", "detail", "replay",
+// "replayArguments", "alike"}: the shape that hostsim.schema.json describes
+// as a finding.
 nlohmann::json FindingJson(const Finding& finding);
 
 }  // namespace hostsim::cli

@@ -138,9 +138,9 @@ RunResult RunBatch(const ToolOptions& options, const std::vector<std::string>& c
             if (!outcome) return false;
             line = outcome->Describe();
           } catch (const EscapedException& escaped) {
-            line = escaped.what();
+            line = "the plug-in let " + escaped.what + " out";
             batch.found.push_back({FindingKind::kEscapedException, {call}});
-            batch.details.push_back(escaped.what());
+            batch.details.push_back(line);
           }
           return true;
         };

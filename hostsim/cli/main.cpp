@@ -1,6 +1,8 @@
 // hostsim: loads a plug-in as the host would and shows what the host sees,
 // what each host version sees (--matrix), what the plug-in's checks say
-// (--lint), and what its members do when called (--call).
+// (--lint), what its members do when called (--call), every host call it
+// makes (--trace), and what it does when a host call fails (--fail-call,
+// --sweep).
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -14,6 +16,8 @@
 #include "hostsim/cli/report.h"
 #include "hostsim/cli/standard_streams.h"
 #include "hostsim/cli/supervisor.h"
+#include "hostsim/cli/sweep.h"
+#include "hostsim/cli/trace_report.h"
 #include "hostsim/cli/version_runs.h"
 #include "hostsim/cli/version_search.h"
 #include "hostsim/host.h"
@@ -42,17 +46,36 @@ std::string CallsText(const json& report, const json& calls, std::size_t logLine
   return text;
 }
 
+// The plan of --fail-call holds until the phase in which its call fell ends.
+void EndPhase(Host& host, const ToolOptions& options) {
+  if (options.failCall && host.CountedCalls().size() >= options.failCall->position) host.ClearPlan();
+}
+
+Result Escaped(const EscapedException& escaped, const std::string& phase) {
+  return {kExitCrashed, "", "the plug-in let " + escaped.what + " out while " + phase};
+}
+
 // Loads once in this process (the worker), runs the calls, and makes the
 // listing or the call lines. Nothing goes to standard error while the Host
 // lives: it is the host's capture of the plug-in's diagnostic lines then.
 Result RunOnce(Host& host, const ToolOptions& options, const std::filesystem::path& copyFolder) {
   Result result;
   SetPhase("loading the plug-in");
-  if (std::optional<std::string> failure = host.Load(options.plugin)) {
-    result.status = kExitBadInput;
-    result.failure = *failure;
-    return result;
+  if (options.trace || options.failCall) host.CountFromHere();
+  if (options.failCall) {
+    host.PlanFailure({options.failCall->position, options.failCall->way.failure, options.failCall->way.fault, ""});
   }
+  try {
+    if (std::optional<std::string> failure = host.Load(options.plugin)) {
+      result.status = kExitBadInput;
+      result.failure = *failure;
+      return result;
+    }
+  } catch (const EscapedException& escaped) {
+    return Escaped(escaped, "loading the plug-in");
+  }
+  std::vector<TracePhase> phases = {{"load", 0, host.Trace().size()}};
+  EndPhase(host, options);
   std::error_code ignored;
   std::filesystem::remove(copyFolder, ignored);  // empty once loaded: nothing is left if the run is killed later
   std::size_t logLinesBefore = host.LogLines().size();
@@ -61,14 +84,15 @@ Result RunOnce(Host& host, const ToolOptions& options, const std::filesystem::pa
     std::string phase = "calling " + expression;
     SetPhase(phase.c_str());
     std::string error;
+    const std::size_t traceBegin = phases.back().end;
     std::optional<CallOutcome> outcome;
     try {
       outcome = host.CallExpression(expression, error, options.handle);
     } catch (const EscapedException& escaped) {
-      result.status = kExitCrashed;  // a real host ends there
-      result.failure = std::string(escaped.what()) + " while " + phase;
-      return result;
+      return Escaped(escaped, phase);
     }
+    phases.push_back({expression, traceBegin, host.Trace().size()});
+    EndPhase(host, options);
     SetPhase("reporting");
     if (!outcome) {
       result.status = kExitBadInput;
@@ -80,11 +104,13 @@ Result RunOnce(Host& host, const ToolOptions& options, const std::filesystem::pa
   SetPhase("reporting");
   json report = LoadReport(host, options);
   if (!options.calls.empty()) report["calls"] = calls;
+  if (options.trace) report["trace"] = TraceReport(host.Trace(), phases);
   if (!report["leaks"].empty()) result.status = kExitFindings;
   if (options.json) {
     result.output = Dump(report);
   } else {
     result.output = options.calls.empty() ? Listing(report) : CallsText(report, calls, logLinesBefore);
+    if (options.trace) result.output += TraceText(report["trace"]);
   }
   return result;
 }
@@ -155,7 +181,8 @@ int Main(int argc, char** argv) {
     return kExitBadInput;
   }
   const ToolOptions& options = std::get<ToolOptions>(parsed);
-  Result result = options.fuzzCount                 ? RunFuzz(options)
+  Result result = options.sweep                    ? RunSweep(options)
+                  : options.fuzzCount              ? RunFuzz(options)
                   : options.matrix || options.lint ? RunAtEveryVersion(options)
                                                    : RunSupervisedOnce(options);
   if (std::optional<std::string> failure = WriteStandardOutput(result.output)) {

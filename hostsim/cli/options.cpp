@@ -50,6 +50,7 @@ HostOptions HostOptionsFor(const ToolOptions& options) {
   HostOptions host;
   host.version = ParseHostVersion(options.hostVersion).value_or(kCurrentHostVersion);
   host.inRuntime = options.runtime;
+  host.trace = options.trace;
   host.missingEntries.insert(options.missingEntries.begin(), options.missingEntries.end());
   host.unsetEnvironment.clear();  // a ZVKDEBUG set by the caller reaches the plug-in
   for (const std::string& setting : options.environment) {
@@ -115,7 +116,14 @@ std::optional<std::string> ReadFuzzNumbers(ToolOptions& options, const std::opti
 
 // The texts of the options read exactly, after CLI11 has read the words.
 std::optional<std::string> ReadNumbers(ToolOptions& options, const std::optional<std::string>& handle,
-                                       const std::optional<std::string>& timeout) {
+                                       const std::optional<std::string>& timeout,
+                                       const std::optional<std::string>& failCall) {
+  if (failCall) {
+    options.failCall = ParseFailCall(*failCall);
+    if (!options.failCall) {
+      return "--fail-call: " + Echo(*failCall) + " is not K:WAY with K from 1 and WAY one of " + FailWayNames();
+    }
+  }
   if (handle) {
     options.handle = ParseExactInteger(*handle);
     if (!options.handle) return "--handle: " + Echo(*handle) + " is not a 64-bit integer";
@@ -124,6 +132,7 @@ std::optional<std::string> ReadNumbers(ToolOptions& options, const std::optional
     std::optional<double> seconds = ParseSeconds(*timeout);
     if (!seconds) return "--timeout: " + Echo(*timeout) + " is not a number of seconds from 0 to 86400";
     options.timeoutSeconds = *seconds;
+    options.timeoutGiven = true;
   }
   return std::nullopt;
 }
@@ -136,6 +145,7 @@ std::variant<ToolOptions, ParseFailure, ParseExit> ParseCommandLine(int argc, ch
   std::optional<std::string> timeoutText;
   std::optional<std::string> fuzzText;
   std::optional<std::string> seedText;
+  std::optional<std::string> failCallText;
   CLI::App app{"Loads a plug-in of the host's plug-in interface as the host would, and shows what the host "
                "sees: the interface level, the registered classes, the plug-in's diagnostic lines and what it "
                "leaked.",
@@ -144,9 +154,9 @@ std::variant<ToolOptions, ParseFailure, ParseExit> ParseCommandLine(int argc, ch
   // "  term  text" lines.
   app.footer("Exit status:\n"
              "  0  done\n"
-             "  1  lint errors or leaks found\n"
+             "  1  lint errors, leaks or sweep findings\n"
              "  2  bad input: what was wrong goes to standard error in one line\n"
-             "  3  the plug-in stopped the process: it crashed, aborted or called exit\n"
+             "  3  the plug-in stopped the process: it crashed, aborted, called exit or let a native exception out\n"
              "  4  timed out: the load or a call outlasted --timeout\n"
              "  5  the output could not be written\n"
              "\n"
@@ -161,6 +171,11 @@ std::variant<ToolOptions, ParseFailure, ParseExit> ParseCommandLine(int argc, ch
              "  hostsim PLUGIN --lint  every check line at every version\n"
              "  hostsim PLUGIN --call 'NSTimeZoneZVK.Name' --call 'NSCalendarZVK.dateFromComponents(nil)'  "
              "call members and show results, exceptions and leaks\n"
+             "  hostsim PLUGIN --trace --call 'NSCalendarZVK.dateFromComponents(nil)'  every host call of the "
+             "load and of the call, with its answer\n"
+             "  hostsim PLUGIN --sweep --call 'NSTimeZoneZVK.Name'  fail each host call of the load and of the call "
+             "in every way, and name each finding by the command that replays it\n"
+             "  hostsim PLUGIN --call 'NSTimeZoneZVK.Name' --fail-call 5:missing  one such run\n"
              "  hostsim PLUGIN --json  any of the above as one JSON document (see hostsim.schema.json)");
   // The same options on every system: on Windows a path such as /dir/plugin.dll is no option.
   app.allow_windows_style_options(false);
@@ -196,6 +211,23 @@ std::variant<ToolOptions, ParseFailure, ParseExit> ParseCommandLine(int argc, ch
                               "show what each host version sees: one row per interval of versions that see the same");
   auto* lint = app.add_flag("--lint", options.lint,
                             "report the plug-in's check lines at every host version; exit 1 on any \"Error: \"");
+  auto* trace = app.add_flag("--trace", options.trace,
+                             "show every host call the plug-in makes while loading and during each --call, in "
+                             "order: its place in the count, thread, entry, arguments as the host holds them and "
+                             "its answer");
+  auto* failCall = app.add_option("--fail-call", failCallText,
+                                  "make the K-th host call of the run fail, counted from the first of the load "
+                                  "(look-ups included, as --trace numbers them), in WAY: missing (the entry is gone "
+                                  "until that phase ends), empty (nil, 0 or false), or the native exception "
+                                  "bad_alloc, bad_array_new_length, out_of_range, range_error, overflow_error, "
+                                  "underflow_error, bad_cast, exception or int; the next phase runs plainly")
+                       ->type_name("K:WAY");
+  auto* sweep = app.add_flag("--sweep", options.sweep,
+                             "for the load and for each --call, run again with each host call failing in each way "
+                             "of --fail-call, each run in a fresh worker; report a crash, hang or process end, an "
+                             "escaped exception, a leaked, twice-released or used-after-release handle, a lost "
+                             "exception and a changed next result, each as the command that replays it; exit 1 "
+                             "on any finding");
   auto* fuzz = app.add_option("--fuzz", fuzzText,
                               "call every member N times with arguments drawn from its declared types, each "
                               "load in a worker; report what a host objects to, each with the --call line that "
@@ -212,9 +244,10 @@ std::variant<ToolOptions, ParseFailure, ParseExit> ParseCommandLine(int argc, ch
                  "versions at which what the host sees changes")
       ->type_name("LIST");
   app.add_flag("--json", options.json, "write the same information as one JSON document");
-  matrix->excludes(lint)->excludes(call);
-  lint->excludes(call);
-  fuzz->excludes(matrix)->excludes(lint)->excludes(call);
+  matrix->excludes(lint)->excludes(call)->excludes(trace)->excludes(failCall)->excludes(sweep);
+  lint->excludes(call)->excludes(trace)->excludes(failCall)->excludes(sweep);
+  sweep->excludes(trace)->excludes(failCall);
+  fuzz->excludes(matrix)->excludes(lint)->excludes(call)->excludes(trace)->excludes(failCall)->excludes(sweep);
 
   try {
     app.parse(argc, argv);
@@ -223,7 +256,9 @@ std::variant<ToolOptions, ParseFailure, ParseExit> ParseCommandLine(int argc, ch
   } catch (const CLI::ParseError& failure) {
     return ParseFailure{OneLine(failure.what(), kLongestEcho * 2) + " (see hostsim --help)"};
   }
-  if (std::optional<std::string> failure = ReadNumbers(options, handleText, timeoutText)) return ParseFailure{*failure};
+  if (std::optional<std::string> failure = ReadNumbers(options, handleText, timeoutText, failCallText)) {
+    return ParseFailure{*failure};
+  }
   if (std::optional<std::string> failure = ReadFuzzNumbers(options, fuzzText, seedText)) return ParseFailure{*failure};
   if (std::optional<std::string> failure = CheckValues(options)) return ParseFailure{*failure};
   return options;

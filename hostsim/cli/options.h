@@ -8,13 +8,14 @@
 #include <variant>
 #include <vector>
 
+#include "hostsim/cli/fail_call.h"
 #include "hostsim/host.h"
 
 namespace hostsim::cli {
 
 // Exit statuses of the tool.
 inline constexpr int kExitOk = 0;
-inline constexpr int kExitFindings = 1;  // lint errors or leaks
+inline constexpr int kExitFindings = 1;  // lint errors, leaks or sweep findings
 inline constexpr int kExitBadInput = 2;  // what the person asked for cannot be done
 inline constexpr int kExitCrashed = 3;   // the plug-in stopped the process: a crash, exit or abort
 inline constexpr int kExitTimedOut = 4;  // the load or a call outlasted --timeout
@@ -38,6 +39,10 @@ struct ToolOptions {
   bool lint = false;
   bool json = false;
   double timeoutSeconds = kDefaultTimeoutSeconds;
+  bool timeoutGiven = false;
+  bool trace = false;               // show every host call of the load and of each call
+  std::optional<FailCall> failCall;  // fail one host call of the run
+  bool sweep = false;               // fail each host call of each path in turn, each run in a worker of its own
   std::optional<std::size_t> fuzzCount;  // --fuzz N: calls per member
   std::uint64_t fuzzSeed = 1;
   std::vector<std::string> fuzzMembers;  // only these, in this process

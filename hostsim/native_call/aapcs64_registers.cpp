@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <stdexcept>
 
+#include "hostsim/host_state.h"
 #include "hostsim/native_call.h"
 
 namespace hostsim {
@@ -44,11 +45,15 @@ NativeValue Invoke(void* function, ValueKind resultKind, NativeCall& call) {
     }
   }
   NativeValue result{.integer = 0};
-  switch (resultKind) {
-    case ValueKind::kNone: CallWith<void>(function, x, d); break;
-    case ValueKind::kDouble: result.real = CallWith<double>(function, x, d); break;
-    case ValueKind::kBoolean: result.flag = CallWith<std::uint8_t>(function, x, d); break;
-    default: result.integer = static_cast<std::int64_t>(CallWith<Word>(function, x, d)); break;
+  try {
+    switch (resultKind) {
+      case ValueKind::kNone: CallWith<void>(function, x, d); break;
+      case ValueKind::kDouble: result.real = CallWith<double>(function, x, d); break;
+      case ValueKind::kBoolean: result.flag = CallWith<std::uint8_t>(function, x, d); break;
+      default: result.integer = static_cast<std::int64_t>(CallWith<Word>(function, x, d)); break;
+    }
+  } catch (...) {
+    RethrowAsEscaped();
   }
   return result;
 }

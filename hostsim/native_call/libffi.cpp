@@ -4,6 +4,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "hostsim/host_state.h"
 #include "hostsim/native_call.h"
 
 namespace hostsim {
@@ -36,7 +37,11 @@ NativeValue Invoke(void* function, ValueKind resultKind, NativeCall& call) {
   std::vector<void*> addresses;
   for (NativeValue& value : call.values) addresses.push_back(&value);
   alignas(16) unsigned char storage[16] = {};  // libffi widens small results to a full ffi_arg
-  ffi_call(&cif, reinterpret_cast<void (*)()>(function), storage, addresses.data());
+  try {
+    ffi_call(&cif, reinterpret_cast<void (*)()>(function), storage, addresses.data());
+  } catch (...) {
+    RethrowAsEscaped();
+  }
   NativeValue result{.integer = 0};
   if (resultKind == ValueKind::kBoolean) {
     ffi_arg widened = 0;

@@ -415,6 +415,15 @@ INSTANTIATE_TEST_SUITE_P(
          "outside the 8 bytes of instance data"},
         {"HandleWithoutCall", {"--handle", "5", DORVANE_PLUGIN}, "--handle needs a --call"},
         {"MatrixWithCall", {"--matrix", "--call", "NSTimeZoneZVK.Name", DORVANE_PLUGIN}, "excludes"},
+        {"FailCallWithoutWay", {"--fail-call", "3", DORVANE_PLUGIN}, "--fail-call: \"3\" is not K:WAY"},
+        {"FailCallAtZero", {"--fail-call", "0:missing", DORVANE_PLUGIN}, "--fail-call: \"0:missing\" is not K:WAY"},
+        {"FailCallUnknownWay", {"--fail-call", "2:vanish", DORVANE_PLUGIN}, "WAY one of missing, empty, bad_alloc"},
+        {"SweepWithFailCall", {"--sweep", "--fail-call", "2:empty", DORVANE_PLUGIN}, "excludes"},
+        {"SweepWithTrace", {"--sweep", "--trace", DORVANE_PLUGIN}, "excludes"},
+        {"LintWithSweep", {"--lint", "--sweep", DORVANE_PLUGIN}, "excludes"},
+        {"SweepNoSuchFile", {"--sweep", "/no/such/plugin.so"}, "no such file: /no/such/plugin.so"},
+        {"SweepBadCall", {"--sweep", "--call", "NSTimeZoneZVK.offset", DORVANE_PLUGIN},
+         "NSTimeZoneZVK has no member named \"offset\""},
     }),
     [](const auto& test) { return test.param.description; });
 
@@ -422,7 +431,7 @@ TEST(Help, DescribesTheOptionsAndTheVersion) {
   ChildResult help = Hostsim({"--help"});
   EXPECT_EQ(help.exitStatus, 0);
   for (const char* option : {"--host-version", "--runtime", "--env", "--missing", "--matrix", "--call", "--handle",
-                             "--lint", "--json", "--timeout", "Exit status"}) {
+                             "--lint", "--json", "--timeout", "--trace", "--fail-call", "--sweep", "Exit status"}) {
     EXPECT_TRUE(Contains(help.standardOutput, option)) << option;
   }
   ChildResult version = Hostsim({"--version"});

@@ -85,7 +85,7 @@ INSTANTIATE_TEST_SUITE_P(
         {"Hang", "Faulty.Hang", "hang", {"Faulty.Hang(inf)"}, 4, "timed out"},
         {"ProcessEnd", "Faulty.Quit", "process-end", {"Faulty.Quit(nan)"}, 3, "exit status 9"},
         {"EscapedException", "Faulty.Throw", "escaped-exception", {"Faulty.Throw(True)"}, 3,
-         "the member let out a native exception: planted"},
+         "the plug-in let a std::exception (planted) out"},
         {"LeakedHandle", "Faulty.Leak", "leaked-handle", {"Faulty.Leak(255)"}, 1, "was never released"},
         {"ReleasedTwice", "Faulty.GiveBack", "released-twice", {"Faulty.GiveBack(\"\")"}, 1, "already released"},
         {"UsedAfterRelease", "Faulty.UseFreed", "used-after-release", {"Faulty.UseFreed(-1)"}, 1,

@@ -7,17 +7,15 @@
 #include "tests/support/plugin_file.h"
 #include "tests/support/printers.h"
 #include "tests/text/call_text.h"
+#include "tests/text/nil_components_raise.h"
 
 namespace {
 
-using dorvane::testing::Call;
 using dorvane::testing::CallTexts;
-using dorvane::testing::Quoted;
 
 struct LoadedCase {
   std::string description;
   double version;
-  std::vector<std::string> messageCalls;
   friend void PrintTo(const LoadedCase& c, std::ostream* out) { *out << c.description; }
 };
 
@@ -40,16 +38,8 @@ TEST_P(LoadedPluginRaise, NilArgumentBecomesNilObjectException) {
   EXPECT_EQ(outcome.raised[0].message, "components is nil");
   EXPECT_EQ(outcome.raised[0].errorNumber, 0);
 
-  std::vector<std::string> expected = c.messageCalls;
-  for (const std::string& call :
-       {Call("PluginNewInstance", {Quoted("NilObjectException")}),
-        Call("REALSetPropValueString", {"o2", "\"Message\"", "s1"}),
-        Call("REALSetPropValueInteger", {"o2", "\"ErrorNumber\"", "0"}), Call("RuntimeRaiseException", {"o2"}),
-        Call("REALUnlockObject", {"o2"}), Call("REALUnlockString", {"s1"})}) {
-    expected.push_back(call);
-  }
   const std::vector<std::string> calls = CallTexts(host);
-  EXPECT_EQ(calls, expected);
+  EXPECT_EQ(calls, dorvane::testing::NilComponentsRaiseCalls(c.version));
   EXPECT_TRUE(host.LogLines().empty()) << ::testing::PrintToString(host.LogLines());
   host.ClearRaisedExceptions();
   EXPECT_TRUE(host.Leaks().Clean()) << ::testing::PrintToString(host.Leaks().lines);
@@ -58,11 +48,8 @@ TEST_P(LoadedPluginRaise, NilArgumentBecomesNilObjectException) {
 INSTANTIATE_TEST_SUITE_P(
     Versions, LoadedPluginRaise,
     ::testing::ValuesIn(std::vector<LoadedCase>{
-        {"Current", hostsim::kCurrentHostVersion,
-         {Call("REALBuildStringWithEncoding", {Quoted("components is nil"), "17", "134217984"})}},
-        {"Before2012", 2011.04,
-         {Call("REALBuildString", {Quoted("components is nil"), "17"}),
-          Call("REALSetStringEncoding", {"s1", "134217984"})}},
+        {"Current", hostsim::kCurrentHostVersion},
+        {"Before2012", 2011.04},
     }),
     [](const ::testing::TestParamInfo<LoadedCase>& row) { return row.param.description; });
 

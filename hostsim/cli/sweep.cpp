@@ -1,0 +1,319 @@
+// The sweep: plain runs, failed runs in parallel children, and the checks
+// that turn what a run gave into findings.
+#include "hostsim/cli/sweep.h"
+
+#include <atomic>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <tuple>
+
+#include "hostsim/cli/child_process.h"
+#include "hostsim/cli/fail_call.h"
+#include "hostsim/cli/listing.h"
+#include "hostsim/cli/report.h"
+#include "hostsim/fault_plan.h"
+
+namespace hostsim::cli {
+namespace {
+
+using nlohmann::json;
+
+// The options that shape the host, as the replay command writes them.
+std::vector<std::string> HostArguments(const ToolOptions& options) {
+  std::vector<std::string> arguments;
+  if (options.hostVersion != "current") arguments.insert(arguments.end(), {"--host-version", options.hostVersion});
+  if (options.runtime) arguments.push_back("--runtime");
+  for (const std::string& setting : options.environment) arguments.insert(arguments.end(), {"--env", setting});
+  for (const std::string& entry : options.missingEntries) arguments.insert(arguments.end(), {"--missing", entry});
+  if (options.timeoutGiven) {
+    char timeout[32];
+    std::snprintf(timeout, sizeof timeout, "%g", options.timeoutSeconds);
+    arguments.insert(arguments.end(), {"--timeout", timeout});
+  }
+  return arguments;
+}
+
+// One path: the load alone, or the load and one call made twice, the second
+// time plainly, to see that the plug-in still works.
+struct Path {
+  std::string name;
+  std::vector<std::string> calls;  // as --call gives them
+  std::size_t phase = 0;           // the trace phase whose host calls fail: 0 the load, 1 the call
+};
+
+std::vector<std::string> ReplayArguments(const ToolOptions& options, const Path& path,
+                                         const std::optional<FailCall>& failCall) {
+  std::vector<std::string> arguments = {options.plugin};
+  for (std::string& argument : HostArguments(options)) arguments.push_back(std::move(argument));
+  if (options.handle && !path.calls.empty()) {
+    arguments.insert(arguments.end(), {"--handle", std::to_string(*options.handle)});
+  }
+  for (const std::string& call : path.calls) arguments.insert(arguments.end(), {"--call", call});
+  if (failCall) arguments.insert(arguments.end(), {"--fail-call", failCall->Text()});
+  return arguments;
+}
+
+// What one run gave.
+struct Run {
+  int status = 0;
+  std::string line;  // its line on standard error
+  bool timedOut = false;
+  std::optional<json> report;
+};
+
+Run RunOnce(const std::string& self, const ToolOptions& options, const Path& path,
+            const std::optional<FailCall>& failCall) {
+  std::vector<std::string> arguments = {"--json", "--trace"};
+  std::vector<std::string> replay = ReplayArguments(options, path, failCall);
+  arguments.insert(arguments.end(), replay.begin() + 1, replay.end());
+  arguments.insert(arguments.end(), {"--", options.plugin});
+  // The child bounds its own phases; this only catches a child that cannot.
+  ChildResult child = RunChild(self, arguments, 4 * options.timeoutSeconds + 5);
+  Run run;
+  run.status = child.exitStatus;
+  run.timedOut = child.timedOut;
+  run.line = child.standardError.substr(0, child.standardError.find('\n'));
+  if (run.line.starts_with("hostsim: ")) run.line.erase(0, 9);
+  if (!child.failure.empty()) run.line = child.failure;
+  if (child.signal != 0) run.line = "hostsim itself stopped with " + DescribeSignal(child.signal);
+  if (child.exitStatus == kExitOk || child.exitStatus == kExitFindings) {
+    json report = json::parse(child.standardOutput, nullptr, false);
+    if (report.is_object()) run.report = std::move(report);
+  }
+  return run;
+}
+
+const json& PhaseEntries(const json& report, std::size_t phase) {
+  static const json kNone = json::array();
+  const json& trace = report["trace"];
+  return phase < trace.size() ? trace[phase]["entries"] : kNone;
+}
+
+std::string CallName(const json& entry) {
+  return entry["kind"] == "look-up" ? "look-up of " + entry["entry"].get<std::string>()
+                                    : entry["entry"].get<std::string>();
+}
+
+// Releases that the host refused in a run: each excuses one kept value.
+std::size_t FailedReleases(const json& report, std::string_view entry) {
+  std::size_t failed = 0;
+  for (const json& phase : report["trace"]) {
+    for (const json& traced : phase["entries"]) failed += traced["entry"] == entry && !traced["failed"].is_null();
+  }
+  return failed;
+}
+
+struct Seen {
+  FindingKind kind;
+  std::string detail;
+};
+
+// What a run of a process that ended gave, as a finding.
+std::optional<Seen> ProcessFinding(const Run& run) {
+  if (run.timedOut || run.status == kExitTimedOut) {
+    return Seen{FindingKind::kHang, run.line.empty() ? "the run did not finish in time" : run.line};
+  }
+  if (run.report) return std::nullopt;
+  if (run.line.find("let ") != std::string::npos && run.line.find(" out while ") != std::string::npos) {
+    return Seen{FindingKind::kEscapedException, run.line};
+  }
+  if (run.line.find("ended the process with exit status") != std::string::npos) {
+    return Seen{FindingKind::kProcessEnd, run.line};
+  }
+  return Seen{FindingKind::kCrash, run.line.empty() ? "the run ended with status " + std::to_string(run.status)
+                                                    : run.line};
+}
+
+// The leak report of a run, against what its refused releases excuse.
+void HandleFindings(const json& report, std::vector<Seen>& seen) {
+  std::size_t strings = 0;
+  std::size_t objects = 0;
+  std::string kept;
+  std::map<FindingKind, std::string> wrong;
+  for (const json& item : report["leaks"]) {
+    const std::string line = item;
+    if (line.ends_with("was never released")) {
+      strings += line.starts_with('s');
+      objects += line.starts_with('o');
+      if (kept.empty() || line.starts_with('a')) kept = line;
+      if (line.starts_with('a')) ++objects;  // an array is never the host's to refuse
+    } else if (line.find("more often than") != std::string::npos ||
+               (line.starts_with("REALUnlock") && line.find("already released") != std::string::npos)) {
+      wrong.try_emplace(FindingKind::kReleasedTwice, line);
+    } else {
+      wrong.try_emplace(FindingKind::kUsedAfterRelease, line);
+    }
+  }
+  if (strings > FailedReleases(report, "REALUnlockString") || objects > FailedReleases(report, "REALUnlockObject")) {
+    seen.push_back({FindingKind::kLeakedHandle, kept});
+  }
+  for (auto& [kind, line] : wrong) seen.push_back({kind, line});
+}
+
+bool IsPropertySetter(const std::string& entry) {
+  return entry == "REALSetPropValueString" || entry == "REALSetPropValueInteger";
+}
+
+std::string CallLine(const json& report, std::size_t index) {
+  const json& calls = report.contains("calls") ? report["calls"] : json::array();
+  return index < calls.size() ? calls[index]["line"].get<std::string>() : "";
+}
+
+bool Raises(const json& report) {
+  return report.contains("calls") && !report["calls"].empty() && !report["calls"][0]["raised"].empty();
+}
+
+// Every finding of one failed run beside the plain run of its path.
+std::vector<Seen> Check(const Run& run, const Run& plain, const Path& path, const std::string& failedEntry) {
+  std::vector<Seen> seen;
+  if (std::optional<Seen> ended = ProcessFinding(run)) {
+    seen.push_back(*ended);
+    return seen;
+  }
+  const json& report = *run.report;
+  HandleFindings(report, seen);
+  if (path.calls.empty()) return seen;
+  if (IsPropertySetter(failedEntry) && Raises(*plain.report) && !Raises(report)) {
+    seen.push_back({FindingKind::kLostException, "the plain run gives " + CallLine(*plain.report, 0) +
+                                                      "; with the setter failed it gives " + CallLine(report, 0)});
+  }
+  if (CallLine(report, 1) != CallLine(*plain.report, 1)) {
+    seen.push_back({FindingKind::kChangedResult, "the next plain call gave " + CallLine(report, 1) + ", not " +
+                                                     CallLine(*plain.report, 1)});
+  }
+  return seen;
+}
+
+struct Job {
+  std::size_t path = 0;
+  std::optional<FailCall> failCall;  // none for the plain run
+  std::string failedCall;  // "REALBuildString", "look-up of PluginNewInstance"
+  std::string entry;
+};
+
+// Runs every job on as many threads as the machine has processors.
+std::vector<Run> RunJobs(const std::string& self, const ToolOptions& options, const std::vector<Path>& paths,
+                         const std::vector<Job>& jobs) {
+  std::vector<Run> runs(jobs.size());
+  std::atomic<std::size_t> next{0};
+  auto work = [&] {
+    for (std::size_t i = next++; i < jobs.size(); i = next++) {
+      runs[i] = RunOnce(self, options, paths[jobs[i].path], jobs[i].failCall);
+    }
+  };
+  const std::size_t threads = std::max(1u, std::thread::hardware_concurrency());
+  std::vector<std::thread> pool;
+  for (std::size_t i = 0; i < std::min(threads, jobs.size()); ++i) pool.emplace_back(work);
+  for (std::thread& thread : pool) thread.join();
+  return runs;
+}
+
+}  // namespace
+
+SweepResult Sweep(const ToolOptions& options) {
+  const std::string self = SelfExecutable();
+  std::vector<Path> paths = {{"load", {}, 0}};
+  for (const std::string& call : options.calls) paths.push_back({call, {call, call}, 1});
+
+  SweepResult result;
+  std::vector<Job> plainJobs;
+  for (std::size_t p = 0; p < paths.size(); ++p) plainJobs.push_back({p, std::nullopt, "", ""});
+  const std::vector<Run> plains = RunJobs(self, options, paths, plainJobs);
+  std::vector<Job> jobs;
+  for (std::size_t p = 0; p < paths.size(); ++p) {
+    SweptPath figures{paths[p].name, 0, 1, 0};
+    const Run& plain = plains[p];
+    if (plain.status == kExitBadInput) {
+      result.badInput = plain.line;
+      return result;
+    }
+    if (!plain.report) {
+      std::optional<Seen> ended = ProcessFinding(plain);
+      result.findings.push_back({ended->kind, paths[p].name, std::nullopt, "", "", ended->detail,
+                                 ReplayArguments(options, paths[p], std::nullopt)});
+      figures.runsWithFindings = 1;
+    } else {
+      const json& entries = PhaseEntries(*plain.report, paths[p].phase);
+      figures.hostCalls = entries.size();
+      for (const json& entry : entries) {
+        const CountedKind kind = entry["kind"] == "look-up" ? CountedKind::kLookUp : CountedKind::kCall;
+        for (const FailWay& way : WaysFor(kind, entry["entry"].get<std::string>())) {
+          jobs.push_back({p, FailCall{entry["position"].get<std::size_t>(), way}, CallName(entry), entry["entry"]});
+        }
+      }
+    }
+    result.paths.push_back(figures);
+  }
+
+  std::vector<Run> runs = RunJobs(self, options, paths, jobs);
+  std::map<std::tuple<FindingKind, std::size_t, std::size_t>, std::size_t> reported;  // at result.findings[i]
+  for (std::size_t i = 0; i < jobs.size(); ++i) {
+    const Job& job = jobs[i];
+    SweptPath& figures = result.paths[job.path];
+    ++figures.runs;
+    std::vector<Seen> seen = Check(runs[i], plains[job.path], paths[job.path], job.entry);
+    figures.runsWithFindings += seen.empty() ? 0 : 1;
+    for (Seen& one : seen) {
+      auto [found, added] =
+          reported.try_emplace({one.kind, job.path, job.failCall->position}, result.findings.size());
+      if (!added) {
+        ++result.findings[found->second].alike;
+        continue;
+      }
+      result.findings.push_back({one.kind, paths[job.path].name, job.failCall->position,
+                                 std::string(job.failCall->way.name), job.failedCall, std::move(one.detail),
+                                 ReplayArguments(options, paths[job.path], job.failCall)});
+    }
+  }
+  for (const SweptPath& figures : result.paths) result.runs += figures.runs;
+  return result;
+}
+
+json SweepDocument(const ToolOptions& options, const SweepResult& result) {
+  json paths = json::array();
+  for (const SweptPath& path : result.paths) {
+    paths.push_back({{"path", path.path},
+                     {"hostCalls", path.hostCalls},
+                     {"runs", path.runs},
+                     {"runsWithFindings", path.runsWithFindings}});
+  }
+  json findings = json::array();
+  for (const Finding& finding : result.findings) findings.push_back(FindingJson(finding));
+  return {{"plugin", options.plugin},
+          {"sweep", {{"paths", paths}, {"runs", result.runs}, {"findings", findings}}}};
+}
+
+std::string SweepText(const ToolOptions& options, const SweepResult& result) {
+  const std::size_t count = result.findings.size();
+  std::string text = std::filesystem::path(options.plugin).filename().string() + ": swept " +
+                     std::to_string(result.paths.size()) + (result.paths.size() == 1 ? " path, " : " paths, ") +
+                     std::to_string(result.runs) + " runs, " + std::to_string(count) +
+                     (count == 1 ? " finding\n\n" : " findings\n\n");
+  for (const SweptPath& path : result.paths) {
+    text += "  " + path.path + ": " + std::to_string(path.hostCalls) + " host calls, " + std::to_string(path.runs) +
+            " runs, " + std::to_string(path.runsWithFindings) + " with findings\n";
+  }
+  if (count == 0) return text;
+  text += "\nFindings (" + std::to_string(count) + ")\n";
+  for (const Finding& finding : result.findings) {
+    text += "  " + FindingLine(finding) + "\n    " + ReplayCommand(finding.replay) + "\n";
+  }
+  return text;
+}
+
+RunResult RunSweep(const ToolOptions& options) {
+  SweepResult result = Sweep(options);
+  RunResult run;
+  if (!result.badInput.empty()) return {kExitBadInput, "", result.badInput};
+  run.output = options.json ? Stamped(SweepDocument(options, result)).dump(2, ' ', false,
+                                                                          json::error_handler_t::replace) + "\n"
+                            : SweepText(options, result);
+  run.status = result.findings.empty() ? kExitOk : kExitFindings;
+  return run;
+}
+
+}  // namespace hostsim::cli

@@ -1,0 +1,187 @@
+// hostsim --trace, --fail-call and --sweep end to end: the trace of a raise of
+// the built plug-in against the calls its in-process test asserts; one planned
+// failure and where it stops; and the sweep over a plug-in with one fault
+// planted per finding kind, each found and each replayed by the command the
+// finding names.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "hostsim/cli/child_process.h"
+#include "tests/support/text_lines.h"
+#include "tests/text/nil_components_raise.h"
+
+namespace hostsim::cli {
+namespace {
+
+using hostsim::support::Contains;
+using nlohmann::json;
+
+constexpr const char* kNilComponents = "NSCalendarZVK.dateFromComponents(nil)";
+
+ChildResult Hostsim(const std::vector<std::string>& arguments) { return RunChild(HOSTSIM_TOOL, arguments); }
+
+json Document(const ChildResult& run) {
+  json document = json::parse(run.standardOutput, nullptr, false);
+  EXPECT_TRUE(document.is_object()) << run.standardOutput << run.standardError;
+  return document;
+}
+
+// The entry calls of one phase of a trace, written as the in-process tests write calls.
+std::vector<std::string> EntryCalls(const json& phase) {
+  std::vector<std::string> calls;
+  for (const json& entry : phase["entries"]) {
+    if (entry["kind"] == "call") calls.push_back(dorvane::testing::Call(entry["entry"].get<std::string>(), entry["arguments"]));
+  }
+  return calls;
+}
+
+TEST(Trace, OfANilArgumentRaiseIsWhatTheRaiseTestAsserts) {
+  for (double version : {2011.04, 2025.01}) {
+    SCOPED_TRACE(version);
+    ChildResult run = Hostsim({"--json", "--trace", "--host-version", std::to_string(version), "--call",
+                               kNilComponents, DORVANE_PLUGIN});
+    ASSERT_EQ(run.exitStatus, 0) << run.standardError;
+    const json document = Document(run);
+    ASSERT_EQ(document["trace"].size(), 2u);
+    EXPECT_EQ(document["trace"][0]["phase"], "load");
+    EXPECT_EQ(document["trace"][1]["phase"], kNilComponents);
+    EXPECT_EQ(EntryCalls(document["trace"][1]), dorvane::testing::NilComponentsRaiseCalls(version));
+    // Numbered on from the load, each entry call after its first look-up, all on one thread.
+    std::size_t position = document["trace"][0]["entries"].size();
+    for (const json& entry : document["trace"][1]["entries"]) {
+      EXPECT_EQ(entry["position"], ++position);
+      EXPECT_EQ(entry["thread"], 1);
+      EXPECT_TRUE(entry["failed"].is_null());
+    }
+  }
+}
+
+TEST(Trace, ShowsStringsDecodedAndObjectsByClass) {
+  ChildResult run = Hostsim({"--trace", "--host-version", "2011.04", "--call", kNilComponents, DORVANE_PLUGIN});
+  ASSERT_EQ(run.exitStatus, 0) << run.standardError;
+  const std::string& out = run.standardOutput;
+  EXPECT_TRUE(Contains(out, "\nHost calls while loading (8)\n     1  thread 1  look-up \"REALGetRBVersion\" -> the entry\n"
+                            "     2  thread 1  REALGetRBVersion() -> 2011.04\n"))
+      << out;
+  EXPECT_TRUE(Contains(out, "\nHost calls during NSCalendarZVK.dateFromComponents(nil) (16)\n")) << out;
+  EXPECT_TRUE(Contains(out, "  REALBuildString(\"components is nil\", 17) -> s1 \"components is nil\" (no encoding)\n"));
+  EXPECT_TRUE(Contains(out, "  REALSetStringEncoding(s1 \"components is nil\" (no encoding), UTF-8)\n"));
+  EXPECT_TRUE(Contains(out, "  REALSetPropValueString(o2 (NilObjectException), \"Message\", s1 \"components is nil\" "
+                            "(UTF-8)) -> true\n"));
+  EXPECT_TRUE(Contains(out, "    24  thread 1  REALUnlockString(s1 \"components is nil\" (UTF-8))\n")) << out;
+}
+
+// A failure planned in a call holds to the end of that call: a withdrawn
+// entry is back for the next one, which runs plainly.
+TEST(FailCall, HoldsUntilItsPhaseEnds) {
+  // 15 is the look-up of REALSetPropValueString in the raise at 2011.04 (see above).
+  ChildResult run = Hostsim({"--json", "--trace", "--host-version", "2011.04", "--call", kNilComponents, "--call",
+                             kNilComponents, "--fail-call", "15:missing", DORVANE_PLUGIN});
+  ASSERT_EQ(run.exitStatus, 0) << run.standardError;
+  const json document = Document(run);
+  const json& failed = document["trace"][1]["entries"];
+  ASSERT_GE(failed.size(), 7u);
+  EXPECT_EQ(failed[6]["position"], 15);
+  EXPECT_EQ(failed[6]["entry"], "REALSetPropValueString");
+  EXPECT_EQ(failed[6]["failed"], "missing");
+  EXPECT_EQ(failed[6]["result"], "null");
+  EXPECT_EQ(document["calls"][0]["raised"][0]["message"], nullptr);  // raised without its Message
+  for (const json& entry : document["trace"][2]["entries"]) EXPECT_TRUE(entry["failed"].is_null()) << entry;
+  EXPECT_EQ(EntryCalls(document["trace"][2]).size(), 8u);
+  EXPECT_EQ(document["calls"][1]["raised"][0]["message"], "components is nil");
+  EXPECT_TRUE(document["leaks"].empty()) << document["leaks"];
+}
+
+TEST(FailCall, NamesAnExceptionThatEscapesThePlugin) {
+  // 4 is REALBuildString in Planted.Raise, after the load's look-up and registration.
+  ChildResult run = Hostsim({"--env", "PLANTED=escape", "--call", "Planted.Raise", "--fail-call", "4:int",
+                             PLANTED_FAULTS});
+  EXPECT_EQ(run.exitStatus, 3);
+  EXPECT_EQ(run.standardError,
+            "hostsim: the plug-in let an exception of no standard kind out while calling Planted.Raise\n");
+}
+
+struct PlantedCase {
+  std::string description;
+  std::string planted;    // PLANTED, "" for the careful plug-in
+  std::string kind;       // the finding the sweep must make ("" for none)
+  int replayStatus = 0;   // what its replay command exits with
+  std::string replayShows = "";  // and shows on standard output or error
+  friend void PrintTo(const PlantedCase& c, std::ostream* out) { *out << c.description; }
+};
+
+class SweepFindsPlantedFault : public testing::TestWithParam<PlantedCase> {};
+
+TEST_P(SweepFindsPlantedFault, AndItsReplayShowsIt) {
+  const PlantedCase& c = GetParam();
+  std::vector<std::string> arguments = {"--json", "--sweep", "--timeout", "1", "--call", "Planted.Raise"};
+  if (!c.planted.empty()) arguments.insert(arguments.end(), {"--env", "PLANTED=" + c.planted});
+  arguments.push_back(PLANTED_FAULTS);
+  ChildResult run = Hostsim(arguments);
+  const json document = Document(run);
+  const json& sweep = document["sweep"];
+  ASSERT_EQ(sweep["paths"].size(), 2u);
+  EXPECT_EQ(sweep["paths"][1]["path"], "Planted.Raise");
+  EXPECT_GT(sweep["paths"][1]["hostCalls"], 0);
+  if (c.kind.empty()) {
+    EXPECT_EQ(run.exitStatus, 0) << run.standardOutput;
+    EXPECT_TRUE(sweep["findings"].empty()) << sweep["findings"].dump(2);
+    return;
+  }
+  EXPECT_EQ(run.exitStatus, 1);
+  const json* found = nullptr;
+  for (const json& finding : sweep["findings"]) {
+    if (finding["kind"] == c.kind && found == nullptr) found = &finding;
+  }
+  ASSERT_NE(found, nullptr) << sweep["findings"].dump(2);
+  EXPECT_EQ((*found)["path"], "Planted.Raise");
+  EXPECT_TRUE((*found)["replay"].get<std::string>().starts_with("hostsim ")) << *found;
+  EXPECT_TRUE(Contains((*found)["replay"], " --fail-call " + std::to_string((*found)["position"].get<int>()) + ":" +
+                                                (*found)["way"].get<std::string>()))
+      << *found;
+
+  ChildResult replay = Hostsim((*found)["replayArguments"]);
+  EXPECT_EQ(replay.exitStatus, c.replayStatus) << replay.standardOutput << replay.standardError;
+  EXPECT_TRUE(Contains(replay.standardOutput + replay.standardError, c.replayShows))
+      << replay.standardOutput << replay.standardError;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SweepFindsPlantedFault,
+    testing::ValuesIn(std::vector<PlantedCase>{
+        {"Careful", "", ""},
+        {"Crash", "crash", "crash", 3, "the process stopped with SIGSEGV while calling Planted.Raise"},
+        {"Hang", "hang", "hang", 4, "timed out after 1 seconds while calling Planted.Raise"},
+        {"ProcessEnd", "exit", "process-end", 3, "ended the process with exit status 7 while calling Planted.Raise"},
+        {"EscapedException", "escape", "escaped-exception", 3, "the plug-in let a std::exception (std::bad_alloc) out"},
+        {"LeakedHandle", "leak", "leaked-handle", 1, "(string \"planted\", no encoding) made by REALBuildString was "
+                                                    "never released"},
+        {"ReleasedTwice", "twice", "released-twice", 1, "REALUnlockString(s1): the handle was already released"},
+        {"UsedAfterRelease", "reuse", "used-after-release", 1,
+         "REALSetPropValueString(s1): the handle was already released"},
+        {"LostException", "lose", "lost-exception", 0, "Planted.Raise -> 1 (Integer)\nPlanted.Raise -> 1 (Integer), "
+                                                       "raised RuntimeException \"planted\""},
+        {"ChangedResult", "changed", "changed-result", 0, "Planted.Raise -> 2 (Integer)"},
+    }),
+    [](const auto& test) { return test.param.description; });
+
+TEST(Sweep, TextNamesEachFindingAndItsReplay) {
+  ChildResult run = Hostsim({"--sweep", "--env", "PLANTED=lose", "--call", "Planted.Raise", PLANTED_FAULTS});
+  EXPECT_EQ(run.exitStatus, 1);
+  EXPECT_EQ(run.standardError, "");
+  const std::string& out = run.standardOutput;
+  EXPECT_TRUE(out.starts_with("libcli_planted_faults.so: swept 2 paths, ")) << out;
+  EXPECT_TRUE(Contains(out, "\n  load: 2 host calls, 22 runs, 0 with findings\n")) << out;
+  EXPECT_TRUE(Contains(out, "\n  lost-exception in Planted.Raise at 9:missing (look-up of REALSetPropValueInteger): "))
+      << out;
+  EXPECT_TRUE(Contains(out, "\n    hostsim " + std::string(PLANTED_FAULTS) +
+                                " --env PLANTED=lose --call Planted.Raise --call Planted.Raise --fail-call 9:missing\n"))
+      << out;
+}
+
+}  // namespace
+}  // namespace hostsim::cli

@@ -62,7 +62,7 @@ std::string VersionsText(const LintResult& result, const std::vector<std::string
 
 }  // namespace
 
-std::string LintText(const LintResult& result, std::size_t versionCount) {
+std::string LintText(const LintResult& result, std::size_t versionCount, bool onlyFailed) {
   std::size_t errors = 0;
   std::size_t warnings = 0;
   for (const LintFinding& finding : result.findings) {
@@ -78,6 +78,7 @@ std::string LintText(const LintResult& result, std::size_t versionCount) {
   text += "\n";
   std::vector<TableRow> rows;
   for (const LintFinding& finding : result.findings) {
+    if (onlyFailed && !finding.line.starts_with("Error: ")) continue;
     std::string versions;
     if (finding.versions.size() == versionCount - result.failures.size()) {
       versions = "at every version";

@@ -26,7 +26,8 @@ struct LintResult {
 
 LintResult Lint(const std::vector<VersionRun>& runs);
 
-std::string LintText(const LintResult& result, std::size_t versionCount);
+// With onlyFailed, the lines beginning "Error: " and the failed versions only.
+std::string LintText(const LintResult& result, std::size_t versionCount, bool onlyFailed = false);
 nlohmann::json LintDocument(const LintResult& result);
 
 }  // namespace hostsim::cli

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "hostsim/cli/fuzz.h"
+#include "hostsim/cli/junit.h"
 #include "hostsim/cli/lint.h"
 #include "hostsim/cli/listing.h"
 #include "hostsim/cli/matrix.h"
@@ -153,11 +154,15 @@ Result RunAtEveryVersion(const ToolOptions& options) {
     return result;
   }
   if (options.matrix) {
-    result.output = options.json ? Dump(MatrixDocument(runs)) : MatrixTable(runs);
+    json document = MatrixDocument(runs);
+    if (std::optional<std::string> failure = WriteJUnit(options, document)) return {kExitOutputFailed, "", *failure};
+    result.output = options.json ? Dump(document) : MatrixTable(runs, options.onlyFailed);
     return result;
   }
   LintResult lint = Lint(runs);
-  result.output = options.json ? Dump(LintDocument(lint)) : LintText(lint, runs.size());
+  json document = LintDocument(lint);
+  if (std::optional<std::string> failure = WriteJUnit(options, document)) return {kExitOutputFailed, "", *failure};
+  result.output = options.json ? Dump(document) : LintText(lint, runs.size(), options.onlyFailed);
   result.status = lint.Failed() ? kExitFindings : kExitOk;
   return result;
 }
@@ -167,8 +172,9 @@ Result RunFuzz(const ToolOptions& options) {
   auto fuzzed = Fuzz(options);
   if (auto* failure = std::get_if<Result>(&fuzzed)) return *failure;
   const nlohmann::json& document = std::get<nlohmann::json>(fuzzed);
+  if (std::optional<std::string> failure = WriteJUnit(options, document)) return {kExitOutputFailed, "", *failure};
   Result result;
-  result.output = options.json ? Dump(document) : FuzzText(document, false);
+  result.output = options.json ? Dump(document) : FuzzText(document, options.onlyFailed);
   result.status = FuzzFailed(document) ? kExitFindings : kExitOk;
   return result;
 }

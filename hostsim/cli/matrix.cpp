@@ -52,7 +52,7 @@ std::string FlagDifferences(const json& registered, const json& reference) {
 
 }  // namespace
 
-std::string MatrixTable(const std::vector<VersionRun>& runs) {
+std::string MatrixTable(const std::vector<VersionRun>& runs, bool onlyFailed) {
   if (runs.empty()) return "";
   const VersionRun& current = runs.back();
   std::vector<std::string> classNames;
@@ -103,6 +103,13 @@ std::string MatrixTable(const std::vector<VersionRun>& runs) {
   std::string text = "Matrix: " + std::to_string(runs.size()) + what + std::to_string(loaded) +
                      " loaded, " + std::to_string(classNames.size()) + " classes; counts are " +
                      "properties/methods/shared methods/constants\n\n";
+  if (onlyFailed) {
+    text.pop_back();  // no table follows the first line
+    for (const VersionRun& run : runs) {
+      if (!run.report) text += "Failed: " + run.version + ": " + run.failure + "\n";
+    }
+    return text;
+  }
   return text + AlignedRows(rows);
 }
 

@@ -81,6 +81,9 @@ std::optional<std::string> CheckValues(const ToolOptions& options) {
     }
   }
   if (options.handle && options.calls.empty()) return "--handle needs a --call to run on";
+  bool reports = options.lint || options.matrix || options.sweep || options.fuzzCount;
+  if (!options.junit.empty() && !reports) return "--junit needs --lint, --matrix, --sweep or --fuzz";
+  if (options.onlyFailed && !reports) return "--only-failed needs --lint, --matrix, --sweep or --fuzz";
   if (options.versions) {
     if (!options.matrix && !options.lint) return "--versions needs --matrix or --lint";
     auto versions = ExpandVersions(*options.versions);
@@ -243,6 +246,12 @@ std::variant<ToolOptions, ParseFailure, ParseExit> ParseCommandLine(int argc, ch
                  "A..B stepped at their ends' last decimal, separated by commas; without it they find the "
                  "versions at which what the host sees changes")
       ->type_name("LIST");
+  app.add_option("--junit", options.junit,
+                 "write the results of --lint, --matrix, --sweep or --fuzz to FILE as JUnit XML as well: one test "
+                 "case per check line, row, path, member or finding")
+      ->type_name("FILE");
+  app.add_flag("--only-failed", options.onlyFailed,
+               "show only what failed: error lines, versions without a report, findings");
   app.add_flag("--json", options.json, "write the same information as one JSON document");
   matrix->excludes(lint)->excludes(call)->excludes(trace)->excludes(failCall)->excludes(sweep);
   lint->excludes(call)->excludes(trace)->excludes(failCall)->excludes(sweep);

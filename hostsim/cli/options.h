@@ -46,6 +46,8 @@ struct ToolOptions {
   std::optional<std::size_t> fuzzCount;  // --fuzz N: calls per member
   std::uint64_t fuzzSeed = 1;
   std::vector<std::string> fuzzMembers;  // only these, in this process
+  std::string junit;                     // --junit FILE: the results as JUnit XML as well
+  bool onlyFailed = false;               // the text shows only what failed
 };
 
 // An integer written exactly: an optional "-" and decimal digits, nothing

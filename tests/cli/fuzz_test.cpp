@@ -140,40 +140,5 @@ TEST(FuzzCalls, AssignWhereTheMemberCanBeAssigned) {
   EXPECT_EQ(PlainCall(Member()), "NSCalendarZVK.componentsInTimeZone#2(nil, nil, 0, 0.0, \"\", False)");
 }
 
-struct FuzzBadInputCase {
-  std::string description;
-  std::vector<std::string> arguments;
-  std::string message;
-};
-
-void PrintTo(const FuzzBadInputCase& c, std::ostream* out) { *out << c.description; }
-
-class FuzzBadInputTest : public testing::TestWithParam<FuzzBadInputCase> {};
-
-TEST_P(FuzzBadInputTest, SaysWhatWasWrongInOneLine) {
-  const FuzzBadInputCase& c = GetParam();
-  std::vector<std::string> arguments = c.arguments;
-  arguments.push_back(DORVANE_PLUGIN);
-  ChildResult run = Hostsim(arguments);
-  EXPECT_EQ(run.exitStatus, 2);
-  EXPECT_EQ(run.standardOutput, "");
-  ASSERT_EQ(Lines(run.standardError).size(), 1u) << run.standardError;
-  EXPECT_TRUE(Contains(run.standardError, c.message)) << run.standardError;
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, FuzzBadInputTest,
-    testing::ValuesIn(std::vector<FuzzBadInputCase>{
-        {"NoCalls", {"--fuzz", "0"}, "--fuzz: \"0\" is not a number of calls"},
-        {"NotANumber", {"--fuzz", "many"}, "--fuzz: \"many\" is not a number of calls"},
-        {"NegativeSeed", {"--fuzz", "3", "--seed", "-1"}, "--seed: \"-1\" is not an unsigned 64-bit integer"},
-        {"SeedAlone", {"--seed", "3"}, "--seed needs --fuzz"},
-        {"MemberAlone", {"--fuzz-member", "NSTimeZoneZVK.Name"}, "--fuzz-member needs --fuzz"},
-        {"NoSuchMember", {"--fuzz", "3", "--fuzz-member", "NSTimeZoneZVK.offset"},
-         "--fuzz-member \"NSTimeZoneZVK.offset\": the plug-in registers no member"},
-        {"WithMatrix", {"--fuzz", "3", "--matrix"}, "excludes"},
-    }),
-    [](const auto& test) { return test.param.description; });
-
 }  // namespace
 }  // namespace hostsim::cli

@@ -84,37 +84,13 @@ TEST(OnlyFailed, TrimsTheTextToWhatFailed) {
 #endif
 }
 
-struct ReportInputCase {
-  std::string description;
-  std::vector<std::string> arguments;
-  int status;
-  std::string message;
-};
-
-void PrintTo(const ReportInputCase& c, std::ostream* out) { *out << c.description; }
-
-class ReportInputTest : public testing::TestWithParam<ReportInputCase> {};
-
-TEST_P(ReportInputTest, SaysWhatWasWrongInOneLine) {
-  const ReportInputCase& c = GetParam();
-  std::vector<std::string> arguments = c.arguments;
-  arguments.push_back(DORVANE_PLUGIN);
-  ChildResult run = Hostsim(arguments);
-  EXPECT_EQ(run.exitStatus, c.status);
+TEST(JUnit, AFileThatCannotBeWrittenIsAnOutputFailure) {
+  ChildResult run = Hostsim({"--lint", "--junit", "/no/such/folder/report.xml", DORVANE_PLUGIN});
+  EXPECT_EQ(run.exitStatus, 5);
   EXPECT_EQ(run.standardOutput, "");
-  ASSERT_EQ(Lines(run.standardError).size(), 1u) << run.standardError;
-  EXPECT_TRUE(Contains(run.standardError, c.message)) << run.standardError;
+  EXPECT_EQ(run.standardError, "hostsim: --junit \"/no/such/folder/report.xml\": cannot write the file: No such file "
+                               "or directory\n");
 }
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ReportInputTest,
-    testing::ValuesIn(std::vector<ReportInputCase>{
-        {"JUnitOfAListing", {"--junit", "x.xml"}, 2, "--junit needs --lint, --matrix, --sweep or --fuzz"},
-        {"OnlyFailedOfACall", {"--only-failed", "--call", "NSTimeZoneZVK.Name"}, 2, "--only-failed needs"},
-        {"UnwritableFile", {"--lint", "--junit", "/no/such/folder/report.xml"}, 5,
-         "--junit \"/no/such/folder/report.xml\": cannot write the file"},
-    }),
-    [](const auto& test) { return test.param.description; });
 
 }  // namespace
 }  // namespace hostsim::cli

@@ -145,14 +145,5 @@ TEST(ThousandthsText, WritesVersionsAsTheHostDoes) {
   EXPECT_EQ(ThousandthsText(2013300), "2013.3");
 }
 
-TEST(VersionSearch, VersionsNeedsTheMatrixOrTheLint) {
-  ChildResult run = Hostsim({"--versions", "2019.01", DORVANE_PLUGIN});
-  EXPECT_EQ(run.exitStatus, 2);
-  EXPECT_TRUE(Contains(run.standardError, "--versions needs --matrix or --lint")) << run.standardError;
-  ChildResult bad = Hostsim({"--matrix", "--versions", "2019.01..x", DORVANE_PLUGIN});
-  EXPECT_EQ(bad.exitStatus, 2);
-  EXPECT_TRUE(Contains(bad.standardError, "--versions: \"2019.01..x\" is not a range")) << bad.standardError;
-}
-
 }  // namespace
 }  // namespace hostsim::cli

@@ -27,18 +27,9 @@ using nlohmann::json;
 constexpr std::size_t kRecordWindow = 64;
 constexpr std::string_view kCallPhase = "fuzzing call ";
 
-// The finding kinds a leak report line stands for.
+// The finding kind of a leak report line.
 FindingKind LeakKind(const std::string& line) {
-  // hostsim giving back what it handed over and finding it gone: the plug-in released it.
-  bool hostsimsOwn = line.starts_with("ReleaseString(") || line.starts_with("ReleaseObject(") ||
-                     line.starts_with("ReleaseArray(");
-  if (line.find("released more often") != std::string::npos || (hostsimsOwn && line.find("already released") != std::string::npos)) {
-    return FindingKind::kReleasedTwice;
-  }
-  if (line.find("already released") != std::string::npos || line.find("never made") != std::string::npos) {
-    return FindingKind::kUsedAfterRelease;
-  }
-  return FindingKind::kLeakedHandle;
+  return line.ends_with("was never released") ? FindingKind::kLeakedHandle : WrongHandleKind(line);
 }
 
 // The arguments after "hostsim" that load the plug-in as this run does.

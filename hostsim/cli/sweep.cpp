@@ -142,11 +142,8 @@ void HandleFindings(const json& report, std::vector<Seen>& seen) {
       objects += line.starts_with('o');
       if (kept.empty() || line.starts_with('a')) kept = line;
       if (line.starts_with('a')) ++objects;  // an array is never the host's to refuse
-    } else if (line.find("more often than") != std::string::npos ||
-               (line.starts_with("REALUnlock") && line.find("already released") != std::string::npos)) {
-      wrong.try_emplace(FindingKind::kReleasedTwice, line);
     } else {
-      wrong.try_emplace(FindingKind::kUsedAfterRelease, line);
+      wrong.try_emplace(WrongHandleKind(line), line);
     }
   }
   if (strings > FailedReleases(report, "REALUnlockString") || objects > FailedReleases(report, "REALUnlockObject")) {

@@ -77,6 +77,10 @@ run_function_check() {
   for version in 2011.04 2012.0 current; do
     "$hostsim" --host-version "$version" --env ZVKDEBUG=1 --handle 3 --call 'NSCalendarZVK.Constructor' \
       --call 'NSCalendarZVK.dateFromComponents(nil)' --call 'NSTimeZoneZVK.knownTimeZoneNames' "$plugin" >/dev/null
+    # --trace hands out the entries that note their answers, and the sweep
+    # makes every entry fail in every way: each through its exact type too.
+    "$hostsim" --host-version "$version" --env ZVKDEBUG=1 --sweep --call 'NSCalendarZVK.dateFromComponents(nil)' \
+      --call 'NSTimeZoneZVK.knownTimeZoneNames' "$plugin" >/dev/null
   done
   echo "fsanitize=function: clean"
 }

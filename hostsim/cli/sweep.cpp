@@ -66,7 +66,7 @@ struct Run {
   std::optional<json> report;
 };
 
-Run RunOnce(const std::string& self, const ToolOptions& options, const Path& path,
+Run RunPath(const std::string& self, const ToolOptions& options, const Path& path,
             const std::optional<FailCall>& failCall) {
   std::vector<std::string> arguments = {"--json", "--trace"};
   std::vector<std::string> replay = ReplayArguments(options, path, failCall);
@@ -200,7 +200,7 @@ std::vector<Run> RunJobs(const std::string& self, const ToolOptions& options, co
   std::atomic<std::size_t> next{0};
   auto work = [&] {
     for (std::size_t i = next++; i < jobs.size(); i = next++) {
-      runs[i] = RunOnce(self, options, paths[jobs[i].path], jobs[i].failCall);
+      runs[i] = RunPath(self, options, paths[jobs[i].path], jobs[i].failCall);
     }
   };
   const std::size_t threads = std::max(1u, std::thread::hardware_concurrency());

@@ -111,6 +111,7 @@ struct PlantedCase {
   std::string kind;       // the finding the sweep must make ("" for none)
   int replayStatus = 0;   // what its replay command exits with
   std::string replayShows = "";  // and shows on standard output or error
+  std::string timeout = "20";    // short only where the run must hang: a loaded machine is slow
   friend void PrintTo(const PlantedCase& c, std::ostream* out) { *out << c.description; }
 };
 
@@ -118,7 +119,7 @@ class SweepFindsPlantedFault : public testing::TestWithParam<PlantedCase> {};
 
 TEST_P(SweepFindsPlantedFault, AndItsReplayShowsIt) {
   const PlantedCase& c = GetParam();
-  std::vector<std::string> arguments = {"--json", "--sweep", "--timeout", "1", "--call", "Planted.Raise"};
+  std::vector<std::string> arguments = {"--json", "--sweep", "--timeout", c.timeout, "--call", "Planted.Raise"};
   if (!c.planted.empty()) arguments.insert(arguments.end(), {"--env", "PLANTED=" + c.planted});
   arguments.push_back(PLANTED_FAULTS);
   ChildResult run = Hostsim(arguments);
@@ -155,7 +156,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::ValuesIn(std::vector<PlantedCase>{
         {"Careful", "", ""},
         {"Crash", "crash", "crash", 3, "the process stopped with SIGSEGV while calling Planted.Raise"},
-        {"Hang", "hang", "hang", 4, "timed out after 1 seconds while calling Planted.Raise"},
+        {"Hang", "hang", "hang", 4, "timed out after 1 seconds while calling Planted.Raise", "1"},
         {"ProcessEnd", "exit", "process-end", 3, "ended the process with exit status 7 while calling Planted.Raise"},
         {"EscapedException", "escape", "escaped-exception", 3, "the plug-in let a std::exception (std::bad_alloc) out"},
         {"LeakedHandle", "leak", "leaked-handle", 1, "(string \"planted\", no encoding) made by REALBuildString was "

@@ -3,7 +3,7 @@
 // raises a RuntimeException as a careful plug-in does (message string first,
 // then the instance, its two properties, the raise and both releases), save
 // where the planted fault takes over:
-//   crash    a nil instance is written through
+//   crash    a nil instance ends the process with SIGSEGV
 //   hang     a nil message string makes it wait for ever
 //   exit     a nil message string ends the process
 //   escape   a native exception from the host goes on out of Raise
@@ -13,6 +13,7 @@
 //   lose     a refused ErrorNumber skips the raise
 //   changed  a nil instance once makes every later Raise answer 2
 // Without PLANTED it is careful throughout and the sweep finds nothing.
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -76,10 +77,9 @@ std::int64_t Raise(void* /*self*/) {
   }
   if (!message && Planted("exit")) _exit(7);
   Object exception = NewInstance("RuntimeException");
-  if (!exception && Planted("crash")) {
-    volatile int* volatile nowhere = nullptr;
-    *nowhere = 1;
-  }
+  // Raised rather than made by a write through null, so that a sanitizer
+  // build of hostsim, whose handler takes real faults, sees the same signal.
+  if (!exception && Planted("crash")) raise(SIGSEGV);
   if (!exception && Planted("changed")) gBroken = true;
   if (exception) {
     if (!SetString(exception, "Message", message)) {

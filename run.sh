@@ -211,6 +211,8 @@ case "${1:-}" in
     echo "stripped libdorvane.so: $(stat -c %s build/bench/libdorvane.stripped.so) bytes (goal: at most 65536)"
     # hostsim --sweep over the whole plug-in on two processors, as its goal is stated.
     taskset -c 0,1 python3 bench/sweep_speed.py build/bench/bin/hostsim build/bench/libdorvane.so
+    # hostsim --fuzz 1000 over every member on two processors (the script pins them itself).
+    sh bench/fuzz_time.sh build/bench 1000
     ;;
   fuzz)
     ensure_packages "${base_packages[@]}" "${test_packages[@]}"

@@ -157,7 +157,7 @@ std::variant<ToolOptions, ParseFailure, ParseExit> ParseCommandLine(int argc, ch
   // "  term  text" lines.
   app.footer("Exit status:\n"
              "  0  done\n"
-             "  1  lint errors, leaks or sweep findings\n"
+             "  1  lint errors, leaks, sweep or fuzz findings\n"
              "  2  bad input: what was wrong goes to standard error in one line\n"
              "  3  the plug-in stopped the process: it crashed, aborted, called exit or let a native exception out\n"
              "  4  timed out: the load or a call outlasted --timeout\n"

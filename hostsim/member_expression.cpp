@@ -9,6 +9,7 @@
 #include <string>
 
 #include "hostsim/declaration.h"
+#include "hostsim/encodings.h"
 
 namespace hostsim {
 namespace {
@@ -66,6 +67,18 @@ std::optional<std::string> ParseHexBytes(std::string_view text) {
     bytes += static_cast<char>(value);
   }
   return bytes;
+}
+
+// x"0041D800" as UTF-16: bytes in a chosen encoding, valid there or not.
+std::optional<EncodedText> ParseEncodedBytes(std::string_view text) {
+  std::size_t close = text.find('"', 2);
+  if (close == std::string_view::npos) return std::nullopt;
+  std::string_view rest = Trim(text.substr(close + 1));
+  if (rest.size() < 4 || !EqualsIgnoringCase(rest.substr(0, 2), "as") || !IsBlank(rest[2])) return std::nullopt;
+  std::optional<std::string> bytes = ParseHexBytes(text.substr(0, close + 1));
+  std::optional<std::uint32_t> encoding = EncodingCode(Trim(rest.substr(3)));
+  if (!bytes || !encoding) return std::nullopt;
+  return EncodedText{std::move(*bytes), *encoding};
 }
 
 // The doubles that no digits write, as LiteralText writes them.
@@ -138,6 +151,7 @@ std::optional<Literal> ParseLiteral(std::string_view text) {
     return Literal{Value{std::move(*bytes)}};
   }
   if (std::optional<std::string> bytes = ParseHexBytes(text)) return Literal{Value{std::move(*bytes)}};
+  if (std::optional<EncodedText> encoded = ParseEncodedBytes(text)) return Literal{Value{std::move(*encoded)}};
   if (std::optional<double> real = ParseNonFinite(text)) return Literal{Value{*real}};
   if (text.size() > 4 && EqualsIgnoringCase(text.substr(0, 3), "new") && IsBlank(text[3])) {
     std::string_view className = Trim(text.substr(4));
@@ -246,6 +260,15 @@ std::string LiteralText(const Value& value) {
     }
     std::string operator()(ObjectRef object) const {
       return object.handle == nullptr ? "nil" : "object";
+    }
+    std::string operator()(const EncodedText& text) const {
+      static constexpr char kHex[] = "0123456789ABCDEF";
+      std::string written = "x\"";
+      for (char c : text.bytes) {
+        written += kHex[static_cast<unsigned char>(c) >> 4];
+        written += kHex[static_cast<unsigned char>(c) & 0xF];
+      }
+      return written + "\" as " + EncodingLabel(text.encoding);
     }
   };
   return std::visit(Writer{}, value);

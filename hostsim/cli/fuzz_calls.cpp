@@ -58,10 +58,22 @@ constexpr std::string_view kStrings[] = {
     R"(x"41000000")", R"(x"FFFE000041000000")", R"(x"80")",          R"(x"BF")",        R"(x"F8888080")",
 };
 
+// Bytes in the other encodings, each malformed there or at its edge: odd
+// lengths, lone and reversed surrogates, beyond U+10FFFF, bytes above 0x7F
+// in ASCII, a NUL and the highest byte in the 8-bit sets.
+constexpr std::string_view kEncodedStrings[] = {
+    R"(x"41" as UTF-16)",          R"(x"00D8" as UTF-16)",          R"(x"00DC00D8" as UTF-16)",
+    R"(x"FFFE4100" as UTF-16)",    R"(x"" as UTF-16)",              R"(x"410000" as UTF-32)",
+    R"(x"00D80000" as UTF-32)",    R"(x"00001100" as UTF-32)",      R"(x"FFFFFFFF" as UTF-32)",
+    R"(x"80" as US-ASCII)",        R"(x"41FF00" as US-ASCII)",      R"(x"FF00E9" as ISO Latin-1)",
+    R"(x"81" as Windows Latin-1)", R"(x"8D9D" as Windows Latin-1)", R"(x"FF00" as Mac Roman)",
+    R"(x"EDA080" as UTF-8)",
+};
+
 constexpr std::size_t kLongStringBytes = 70000;  // beyond 16-bit lengths and the log's line
 
 std::string StringLiteral(Generator& generator) {
-  switch (generator.Below(8)) {
+  switch (generator.Below(10)) {
     case 0: return "\"" + std::string(kLongStringBytes, 'a') + "\"";
     case 1: {  // long and malformed: many lone continuation bytes
       std::string hex = "x\"";
@@ -79,6 +91,8 @@ std::string StringLiteral(Generator& generator) {
       }
       return hex + "\"";
     }
+    case 3:
+    case 4: return std::string(generator.Pick(kEncodedStrings));
     default: return std::string(generator.Pick(kStrings));
   }
 }

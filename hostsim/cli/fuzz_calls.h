@@ -28,8 +28,9 @@ std::vector<FuzzMember> FuzzMembers(const nlohmann::json& report);
 std::string PlainCall(const FuzzMember& member);
 
 // `count` calls of the member drawn from `seed`: boundary integers, NaN and
-// infinities, empty, long and malformed strings (UTF-8, UTF-16 and UTF-32
-// forms, lone surrogates, overlong forms, a NUL), nil and objects of every
+// infinities, empty, long and malformed strings in every encoding the host
+// knows (odd lengths, lone surrogates, overlong forms, beyond U+10FFFF, a
+// NUL), nil and objects of every
 // class in `classes` that the declared type takes, with each defaulted
 // parameter left out or given. The member's name takes part in the seed, so
 // that each member's calls do not depend on which others are fuzzed.

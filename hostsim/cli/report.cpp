@@ -97,6 +97,7 @@ json ValueReport(const Value& value) {
     json operator()(bool flag) const { return flag; }
     json operator()(const std::string& bytes) const { return bytes; }
     json operator()(ObjectRef) const { return "object"; }
+    json operator()(const EncodedText& text) const { return text.bytes; }
   };
   return std::visit(Writer{}, value);
 }

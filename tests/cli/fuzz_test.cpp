@@ -92,6 +92,8 @@ INSTANTIATE_TEST_SUITE_P(
          "REALSetStringEncoding(s1): the handle was already released"},
         {"ChangedResult", "Faulty.Drift", "changed-result", {"Faulty.Drift(7)", "Faulty.Drift(0)"}, 0,
          "Faulty.Drift(0) -> 1 (Integer)"},
+        {"MalformedInItsEncoding", "Faulty.Convert", "crash", {"Faulty.Convert(x\"41FF00\" as US-ASCII)"}, 3,
+         "SIGSEGV"},
     }),
     [](const auto& test) { return test.param.description; });
 

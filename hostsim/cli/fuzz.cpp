@@ -5,14 +5,12 @@
 #include <atomic>
 #include <filesystem>
 #include <map>
-#include <mutex>
 #include <thread>
 
 #include "hostsim/cli/child_process.h"
 #include "hostsim/cli/finding.h"
 #include "hostsim/cli/fuzz_calls.h"
 #include "hostsim/cli/one_line.h"
-#include "hostsim/cli/report.h"
 #include "hostsim/cli/supervisor.h"
 #include "hostsim/cli/version_runs.h"
 #include "hostsim/host.h"
@@ -32,12 +30,19 @@ FindingKind LeakKind(const std::string& line) {
   return line.ends_with("was never released") ? FindingKind::kLeakedHandle : WrongHandleKind(line);
 }
 
-// The arguments after "hostsim" that load the plug-in as this run does.
+// The arguments after "hostsim" that load the plug-in as this run does;
+// --timeout only where the run was given one, so that a replay reads plainly.
 std::vector<std::string> LoadArguments(const ToolOptions& options) {
   std::vector<std::string> arguments;
   if (options.hostVersion != "current") arguments.insert(arguments.end(), {"--host-version", options.hostVersion});
   std::vector<std::string> host = HostArguments(options);
-  arguments.insert(arguments.end(), host.begin(), host.end());
+  for (std::size_t i = 0; i < host.size(); ++i) {
+    if (host[i] == "--timeout" && !options.timeoutGiven) {
+      ++i;
+      continue;
+    }
+    arguments.push_back(host[i]);
+  }
   return arguments;
 }
 

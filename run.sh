@@ -73,7 +73,7 @@ run_function_check() {
   cmake --preset ubsan-function >/dev/null
   cmake --build --preset ubsan-function -j "$jobs"
   local hostsim=build/ubsan-function/bin/hostsim plugin=build/ubsan-function/libdorvane.so
-  "$hostsim" --lint --env ZVKDEBUG=1 "$plugin" >/dev/null
+  "$hostsim" --lint --env ZVKDEBUG=1 --known-type NSLocaleZVK "$plugin" >/dev/null
   for version in 2011.04 2012.0 current; do
     "$hostsim" --host-version "$version" --env ZVKDEBUG=1 --handle 3 --call 'NSCalendarZVK.Constructor' \
       --call 'NSCalendarZVK.dateFromComponents(nil)' --call 'NSTimeZoneZVK.knownTimeZoneNames' "$plugin" >/dev/null

@@ -21,6 +21,16 @@ bool HasEmptyAnswer(std::string_view entry) {
   return false;
 }
 
+std::vector<FailureWay> WaysFor(CountedKind kind, std::string_view entry) {
+  if (kind == CountedKind::kPlatformBlock) return {kRefusedBlock};
+  std::vector<FailureWay> ways;
+  for (const FailureWay& way : kFailureWays) {
+    const bool empty = way.failure == CallFailure::kEmpty;
+    if (!empty || kind == CountedKind::kLookUp || HasEmptyAnswer(entry)) ways.push_back(way);
+  }
+  return ways;
+}
+
 void ClearPlan(FaultPlan& plan) {
   plan.failures.clear();
   plan.withdrawn.clear();

@@ -30,6 +30,41 @@ struct FaultPlan {
   std::set<std::string, std::less<>> withdrawn;  // missing since a kMissing failure
 };
 
+// One way a counted host call can fail, by the name hostsim's --fail-call
+// gives it.
+struct FailureWay {
+  std::string_view name;
+  CallFailure failure;
+  NativeFault fault = NativeFault::kNone;
+};
+
+// Every way: missing (the entry is gone from that call on), empty (that one
+// call answers nil, 0 or false), then each native exception thrown from it,
+// in the order of the fault matrix. The in-process sweep and the tool's
+// --sweep both go through this list.
+inline constexpr FailureWay kFailureWays[] = {
+    {"missing", CallFailure::kMissing},
+    {"empty", CallFailure::kEmpty},
+    {"bad_alloc", CallFailure::kThrow, NativeFault::kBadAlloc},
+    {"bad_array_new_length", CallFailure::kThrow, NativeFault::kBadArrayNewLength},
+    {"out_of_range", CallFailure::kThrow, NativeFault::kOutOfRange},
+    {"range_error", CallFailure::kThrow, NativeFault::kRangeError},
+    {"overflow_error", CallFailure::kThrow, NativeFault::kOverflowErrorEmpty},
+    {"underflow_error", CallFailure::kThrow, NativeFault::kUnderflowError},
+    {"bad_cast", CallFailure::kThrow, NativeFault::kBadCast},
+    {"exception", CallFailure::kThrow, NativeFault::kPlainException},
+    {"int", CallFailure::kThrow, NativeFault::kNonStandard},
+};
+inline constexpr std::size_t kFirstThrowWay = 2;  // kFailureWays from here on throw
+
+// A refused platform block: the one way a block request fails.
+inline constexpr FailureWay kRefusedBlock{"refused", CallFailure::kEmpty};
+
+// The ways a counted call can fail in: a platform block only refused;
+// anything else missing, empty where it has an empty answer (every look-up
+// does: null), and every throw.
+std::vector<FailureWay> WaysFor(CountedKind kind, std::string_view entry);
+
 // Counts from zero again, keeping the planned failures and withdrawn entries.
 void CountFromHere(FaultPlan& plan);
 

@@ -3,8 +3,6 @@
 
 #include <charconv>
 
-#include "hostsim/fault_plan.h"
-
 namespace hostsim::cli {
 
 std::optional<FailCall> ParseFailCall(std::string_view text) {
@@ -16,7 +14,7 @@ std::optional<FailCall> ParseFailCall(std::string_view text) {
   if (number.empty() || error != std::errc() || end != number.data() + number.size() || position == 0) {
     return std::nullopt;
   }
-  for (const FailWay& way : kFailWays) {
+  for (const FailureWay& way : kFailureWays) {
     if (way.name == text.substr(colon + 1)) return FailCall{position, way};
   }
   return std::nullopt;
@@ -24,17 +22,8 @@ std::optional<FailCall> ParseFailCall(std::string_view text) {
 
 std::string FailWayNames() {
   std::string names;
-  for (const FailWay& way : kFailWays) names += (names.empty() ? "" : ", ") + std::string(way.name);
+  for (const FailureWay& way : kFailureWays) names += (names.empty() ? "" : ", ") + std::string(way.name);
   return names;
-}
-
-std::vector<FailWay> WaysFor(CountedKind kind, std::string_view entry) {
-  std::vector<FailWay> ways;
-  for (const FailWay& way : kFailWays) {
-    const bool empty = way.failure == CallFailure::kEmpty;
-    if (!empty || kind == CountedKind::kLookUp || HasEmptyAnswer(entry)) ways.push_back(way);
-  }
-  return ways;
 }
 
 }  // namespace hostsim::cli

@@ -239,7 +239,7 @@ SweepResult Sweep(const ToolOptions& options) {
       figures.hostCalls = entries.size();
       for (const json& entry : entries) {
         const CountedKind kind = entry["kind"] == "look-up" ? CountedKind::kLookUp : CountedKind::kCall;
-        for (const FailWay& way : WaysFor(kind, entry["entry"].get<std::string>())) {
+        for (const FailureWay& way : WaysFor(kind, entry["entry"].get<std::string>())) {
           jobs.push_back({p, FailCall{entry["position"].get<std::size_t>(), way}, CallName(entry), entry["entry"]});
         }
       }

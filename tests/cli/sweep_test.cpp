@@ -96,6 +96,56 @@ TEST(FailCall, HoldsUntilItsPhaseEnds) {
   EXPECT_TRUE(document["leaks"].empty()) << document["leaks"];
 }
 
+// Each way at a host call of the raise at 2011.04 (numbered as the trace above
+// numbers them), marked in the trace, and what the plug-in made of it.
+struct WayCase {
+  std::string description;
+  std::string failCall;
+  std::string entry;   // the trace entry at K
+  std::string failed;  // its "failed"
+  std::string result;  // its "result"
+  std::string line;    // the call's line
+  friend void PrintTo(const WayCase& c, std::ostream* out) { *out << c.description; }
+};
+
+class FailCallWay : public testing::TestWithParam<WayCase> {};
+
+TEST_P(FailCallWay, IsMarkedInTheTraceAndMetByThePlugin) {
+  const WayCase& c = GetParam();
+  ChildResult run = Hostsim({"--json", "--trace", "--host-version", "2011.04", "--call", kNilComponents,
+                             "--fail-call", c.failCall, DORVANE_PLUGIN});
+  ASSERT_EQ(run.exitStatus, 0) << run.standardError;
+  const json document = Document(run);
+  const std::size_t position = std::stoul(c.failCall);
+  const json* traced = nullptr;
+  for (const json& entry : document["trace"][1]["entries"]) {
+    if (entry["position"] == position) traced = &entry;
+  }
+  ASSERT_NE(traced, nullptr);
+  EXPECT_EQ((*traced)["entry"], c.entry);
+  EXPECT_EQ((*traced)["failed"], c.failed);
+  EXPECT_EQ((*traced)["result"], c.result);
+  EXPECT_EQ(document["calls"][0]["line"], c.line);
+  EXPECT_TRUE(document["leaks"].empty()) << document["leaks"];
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, FailCallWay,
+    testing::ValuesIn(std::vector<WayCase>{
+        {"BuildThrows", "10:bad_alloc", "REALBuildString", "throw", "throws std::bad_alloc",
+         "NSCalendarZVK.dateFromComponents(nil) -> nil (Date), raised OutOfMemoryException \"Failed to allocate memory: "
+         "std::bad_alloc\" ErrorNumber 0, raised NilObjectException without message ErrorNumber 0"},
+        {"TaggingThrowsNoStandardKind", "12:int", "REALSetStringEncoding", "throw", "throws int",
+         "NSCalendarZVK.dateFromComponents(nil) -> nil (Date), raised RuntimeException \"Sorry, but there was an "
+         "unnamed C++ Exception.\" ErrorNumber 0, raised NilObjectException without message ErrorNumber 0"},
+        {"NoSuchClass", "14:empty", "PluginNewInstance", "empty", "nil",
+         "NSCalendarZVK.dateFromComponents(nil) -> nil (Date), raised RuntimeException \"components is nil\" "
+         "ErrorNumber 0"},
+        {"NoInstancesAtAll", "13:missing", "PluginNewInstance", "missing", "null",
+         "NSCalendarZVK.dateFromComponents(nil) -> nil (Date)"},
+    }),
+    [](const auto& test) { return test.param.description; });
+
 TEST(FailCall, NamesAnExceptionThatEscapesThePlugin) {
   // 4 is REALBuildString in Planted.Raise, after the load's look-up and registration.
   ChildResult run = Hostsim({"--env", "PLANTED=escape", "--call", "Planted.Raise", "--fail-call", "4:int",

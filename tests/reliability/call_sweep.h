@@ -130,6 +130,18 @@ inline constexpr Way kThrows[] = {
     {hostsim::CallFailure::kThrow, hostsim::NativeFault::kNonStandard, "ThrowNonStandard"},
 };
 
+// The same kinds in the same order as hostsim's own list of ways, which the
+// tool's --sweep goes through: both sweeps make the same runs.
+static_assert(std::size(kThrows) == std::size(hostsim::kFailureWays) - hostsim::kFirstThrowWay &&
+                  [] {
+                    for (std::size_t i = 0; i < std::size(kThrows); ++i) {
+                      const hostsim::FailureWay& way = hostsim::kFailureWays[hostsim::kFirstThrowWay + i];
+                      if (way.failure != kThrows[i].failure || way.fault != kThrows[i].fault) return false;
+                    }
+                    return true;
+                  }(),
+              "kThrows lists hostsim's throwing ways, in order");
+
 inline bool FullSweep() {
   const char* mode = std::getenv("DORVANE_SWEEP");
   return mode != nullptr && std::string_view(mode) == "full";

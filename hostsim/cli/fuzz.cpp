@@ -187,6 +187,12 @@ FindingKind StopKind(const RunResult& result) {
 }
 
 struct MemberRun {
+  MemberRun(const ToolOptions& runOptions, const std::vector<std::string>& memberCalls, std::string plainCall,
+            std::string member)
+      : options(runOptions), calls(memberCalls), plain(std::move(plainCall)) {
+    findings.member = std::move(member);
+  }
+
   const ToolOptions& options;
   const std::vector<std::string>& calls;
   std::string plain;
@@ -238,7 +244,7 @@ std::vector<std::string> ClassNames(const json& report) {
 
 json FuzzMemberHere(const ToolOptions& options, const FuzzMember& member, const std::vector<std::string>& classes) {
   std::vector<std::string> calls = FuzzCalls(member, *options.fuzzCount, options.fuzzSeed, classes);
-  MemberRun run{options, calls, PlainCall(member), {member.name, {}, {}}, 0, "", ""};
+  MemberRun run(options, calls, PlainCall(member), member.name);
   run.Range(0, calls.size());
   json entry = {{"member", member.name}, {"calls", calls.size()}, {"refused", run.refused},
                 {"findings", run.findings.Json()}};
@@ -264,6 +270,33 @@ std::variant<json, RunResult> LoadReportOf(const ToolOptions& options) {
   return RunResult{status, "", line};
 }
 
+// A member's child that gave no report. Where the work runs in the child's
+// own process (Windows), a call that stops it stops the child: its line names
+// the call, which becomes an unconfirmed finding.
+json StoppedChildEntry(const ToolOptions& options, const std::string& member, const ChildResult& child) {
+  std::string line = child.standardError.substr(0, child.standardError.find('\n'));
+  if (line.starts_with("hostsim: ")) line = line.substr(9);
+  json entry = {{"member", member}, {"calls", 0}, {"refused", 0}, {"findings", json::array()}};
+  std::size_t call = line.find(kCallPhase);
+  call = call == std::string::npos ? std::string::npos : line.find(": ", call);
+  if (call == std::string::npos && line.find("while calling ") != std::string::npos) {
+    call = line.find("while calling ") + 12;
+  }
+  bool stopped = child.exitStatus == kExitCrashed || child.exitStatus == kExitTimedOut;
+  if (!stopped || call == std::string::npos) {
+    entry["failure"] = OneLine(line.empty() ? "the fuzz child gave no report" : line);
+    return entry;
+  }
+  FindingKind kind = child.exitStatus == kExitTimedOut                    ? FindingKind::kHang
+                     : line.find("ended the process") != std::string::npos ? FindingKind::kProcessEnd
+                                                                            : FindingKind::kCrash;
+  MemberFindings findings;
+  findings.member = member;
+  findings.Add(options, kind, {line.substr(call + 2)}, line, false);
+  entry["findings"] = findings.Json();
+  return entry;
+}
+
 // One child per member, as many at once as there are processors.
 std::vector<json> FuzzInChildren(const ToolOptions& options, const std::vector<FuzzMember>& members) {
   std::vector<json> entries(members.size());
@@ -280,9 +313,7 @@ std::vector<json> FuzzInChildren(const ToolOptions& options, const std::vector<F
       if (document.is_object() && document.contains("fuzz") && document["fuzz"]["members"].size() == 1) {
         entries[i] = document["fuzz"]["members"][0];
       } else {
-        entries[i] = {{"member", members[i].name}, {"calls", 0}, {"refused", 0}, {"findings", json::array()},
-                      {"failure", OneLine(child.standardError.empty() ? "the fuzz child gave no report"
-                                                                       : child.standardError)}};
+        entries[i] = StoppedChildEntry(options, members[i].name, child);
       }
     }
   };
@@ -363,7 +394,7 @@ std::string FuzzText(const json& document, bool onlyFailed) {
     text += finding["line"].get<std::string>();
     std::size_t count = finding["count"].get<std::size_t>();
     if (count > 1) text += " (seen " + std::to_string(count) + " times; the first is shown)";
-    if (!finding["confirmed"].get<bool>()) text += " (only after the calls before it on the same load)";
+    if (!finding["confirmed"].get<bool>()) text += " (not shown again alone on a fresh load)";
     text += "\n  replay: " + finding["replay"].get<std::string>() + "\n";
   }
   for (const json& failure : fuzz["failures"]) text += "Failed: " + failure.get<std::string>() + "\n";

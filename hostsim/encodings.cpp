@@ -1,6 +1,7 @@
 // The host's encoding codes and the character sets behind them.
 #include "hostsim/encodings.h"
 
+#include <cctype>
 #include <cstdio>
 
 #include "hostsim/platform/platform.h"
@@ -47,6 +48,20 @@ std::string EncodingLabel(std::uint32_t encoding) {
   char text[16];
   std::snprintf(text, sizeof text, "0x%X", static_cast<unsigned>(encoding));
   return text;
+}
+
+std::optional<std::uint32_t> EncodingCode(std::string_view label) {
+  auto folded = [](std::string_view text) {
+    std::string out;
+    for (char c : text) {
+      if (c != ' ' && c != '\t') out += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return out;
+  };
+  for (const auto& name : kEncodingNames) {
+    if (folded(name.label) == folded(label)) return name.code;
+  }
+  return std::nullopt;
 }
 
 std::optional<std::string> ConvertBytes(std::string_view bytes, std::uint32_t from, std::uint32_t to) {

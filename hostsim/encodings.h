@@ -17,4 +17,8 @@ std::optional<std::string> ConvertBytes(std::string_view bytes, std::uint32_t fr
 // A readable name of an encoding code for reports ("UTF-8", "0x202").
 std::string EncodingLabel(std::uint32_t encoding);
 
+// The code of a known encoding by its label, without regard to case and
+// blanks ("utf-16", "MacRoman"); nullopt for any other text.
+std::optional<std::uint32_t> EncodingCode(std::string_view label);
+
 }  // namespace hostsim

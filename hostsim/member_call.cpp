@@ -173,6 +173,11 @@ NativeValue ToNative(Host& host, CallScope& scope, const Value& value, const std
         scope.strings.push_back(string);
         return {.pointer = string};
       }
+      if (const auto* text = std::get_if<EncodedText>(&value)) {
+        REALstringHandle string = host.NewString(text->bytes, text->encoding);
+        scope.strings.push_back(string);
+        return {.pointer = string};
+      }
       return mismatch();
     case ValueKind::kObject:
       if (std::holds_alternative<Nil>(value)) return {.pointer = nullptr};

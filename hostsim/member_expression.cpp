@@ -9,6 +9,7 @@
 #include <string>
 
 #include "hostsim/declaration.h"
+#include "hostsim/encodings.h"
 
 namespace hostsim {
 namespace {
@@ -49,6 +50,50 @@ bool ParseReal(const char* first, const char* last, double& real) {
   real = std::strtod(text.c_str(), &end);
   return errno == 0 && end == text.c_str() + text.size();
 #endif
+}
+
+// x"C3A9": bytes in hexadecimal, for text that no quoted string can carry.
+std::optional<std::string> ParseHexBytes(std::string_view text) {
+  if (text.size() < 3 || (text[0] != 'x' && text[0] != 'X') || text[1] != '"' || text.back() != '"') {
+    return std::nullopt;
+  }
+  std::string_view digits = text.substr(2, text.size() - 3);
+  if (digits.size() % 2 != 0) return std::nullopt;
+  std::string bytes;
+  for (std::size_t i = 0; i < digits.size(); i += 2) {
+    unsigned value = 0;
+    auto [end, error] = std::from_chars(digits.data() + i, digits.data() + i + 2, value, 16);
+    if (error != std::errc() || end != digits.data() + i + 2) return std::nullopt;
+    bytes += static_cast<char>(value);
+  }
+  return bytes;
+}
+
+// x"0041D800" as UTF-16: bytes in a chosen encoding, valid there or not.
+std::optional<EncodedText> ParseEncodedBytes(std::string_view text) {
+  std::size_t close = text.find('"', 2);
+  if (close == std::string_view::npos) return std::nullopt;
+  std::string_view rest = Trim(text.substr(close + 1));
+  if (rest.size() < 4 || !EqualsIgnoringCase(rest.substr(0, 2), "as") || !IsBlank(rest[2])) return std::nullopt;
+  std::optional<std::string> bytes = ParseHexBytes(text.substr(0, close + 1));
+  std::optional<std::uint32_t> encoding = EncodingCode(Trim(rest.substr(3)));
+  if (!bytes || !encoding) return std::nullopt;
+  return EncodedText{std::move(*bytes), *encoding};
+}
+
+// The doubles that no digits write, as LiteralText writes them.
+std::optional<double> ParseNonFinite(std::string_view text) {
+  bool negative = !text.empty() && text.front() == '-';
+  if (negative) text.remove_prefix(1);
+  double value = 0;
+  if (EqualsIgnoringCase(text, "nan")) {
+    value = std::nan("");
+  } else if (EqualsIgnoringCase(text, "inf") || EqualsIgnoringCase(text, "infinity")) {
+    value = HUGE_VAL;
+  } else {
+    return std::nullopt;
+  }
+  return negative ? -value : value;
 }
 
 std::optional<Value> ParseNumber(std::string_view text) {
@@ -105,6 +150,9 @@ std::optional<Literal> ParseLiteral(std::string_view text) {
     if (!bytes) return std::nullopt;
     return Literal{Value{std::move(*bytes)}};
   }
+  if (std::optional<std::string> bytes = ParseHexBytes(text)) return Literal{Value{std::move(*bytes)}};
+  if (std::optional<EncodedText> encoded = ParseEncodedBytes(text)) return Literal{Value{std::move(*encoded)}};
+  if (std::optional<double> real = ParseNonFinite(text)) return Literal{Value{*real}};
   if (text.size() > 4 && EqualsIgnoringCase(text.substr(0, 3), "new") && IsBlank(text[3])) {
     std::string_view className = Trim(text.substr(4));
     if (!IsIdentifier(className)) return std::nullopt;
@@ -212,6 +260,15 @@ std::string LiteralText(const Value& value) {
     }
     std::string operator()(ObjectRef object) const {
       return object.handle == nullptr ? "nil" : "object";
+    }
+    std::string operator()(const EncodedText& text) const {
+      static constexpr char kHex[] = "0123456789ABCDEF";
+      std::string written = "x\"";
+      for (char c : text.bytes) {
+        written += kHex[static_cast<unsigned char>(c) >> 4];
+        written += kHex[static_cast<unsigned char>(c) & 0xF];
+      }
+      return written + "\" as " + EncodingLabel(text.encoding);
     }
   };
   return std::visit(Writer{}, value);

@@ -21,8 +21,11 @@ struct NewInstanceOf {
 
 using Literal = std::variant<Value, NewInstanceOf>;
 
-// nil, True/False, integers, doubles, "quoted strings" (a doubled quote stands
-// for one quote), new ClassName. Blanks around the literal are ignored.
+// nil, True/False, integers, doubles (nan, inf and -inf included), "quoted
+// strings" (a doubled quote stands for one quote), x"C3A9" (bytes in
+// hexadecimal, a UTF-8 string), x"0041D800" as UTF-16 (bytes in another
+// encoding, by its label), new ClassName. Blanks around the literal are
+// ignored.
 std::optional<Literal> ParseLiteral(std::string_view text);
 
 struct CallExpressionParts {

@@ -201,7 +201,14 @@ struct LeakReport {
 // A value passed to or returned from a member.
 struct Nil {};
 struct ObjectRef { REALobjectHandle handle; };
-using Value = std::variant<Nil, std::int64_t, double, bool, std::string, ObjectRef>;
+// A string argument in a chosen encoding, its bytes as given (valid or not);
+// a plain std::string is UTF-8.
+struct EncodedText {
+  std::string bytes;
+  std::uint32_t encoding = kEncodingUTF8;
+  bool operator==(const EncodedText&) const = default;
+};
+using Value = std::variant<Nil, std::int64_t, double, bool, std::string, ObjectRef, EncodedText>;
 
 struct CallOutcome {
   std::string resultType;                 // declared result type, "" for none

@@ -19,6 +19,16 @@ std::string ShellWord(const std::string& word) {
 
 }  // namespace
 
+FindingKind WrongHandleKind(std::string_view line) {
+  const bool release = line.starts_with("REALUnlock") || line.starts_with("ReleaseString(") ||
+                       line.starts_with("ReleaseObject(") || line.starts_with("ReleaseArray(");
+  if (line.find("more often than") != std::string_view::npos ||
+      (release && line.find("already released") != std::string_view::npos)) {
+    return FindingKind::kReleasedTwice;
+  }
+  return FindingKind::kUsedAfterRelease;
+}
+
 std::string ReplayCommand(const std::vector<std::string>& arguments) {
   std::string command = "hostsim";
   for (const std::string& argument : arguments) command += " " + ShellWord(argument);

@@ -47,6 +47,12 @@ struct Finding {
   std::size_t alike = 0;               // further runs that found the same at the same host call, in other ways
 };
 
+// The kind of a leak report line that is no leak: a handle given back once too
+// often (by the plug-in's release entries, or found gone when hostsim gives
+// back what it handed over) is released-twice; any other use of a freed or
+// unknown handle is used-after-release.
+FindingKind WrongHandleKind(std::string_view leakLine);
+
 // The replay as one shell command line: "hostsim" and each argument, quoted
 // for a POSIX shell where it needs it.
 std::string ReplayCommand(const std::vector<std::string>& arguments);

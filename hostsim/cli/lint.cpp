@@ -18,6 +18,7 @@ bool LintResult::Failed() const {
 LintResult Lint(const std::vector<VersionRun>& runs) {
   LintResult result;
   for (const VersionRun& run : runs) {
+    if (run.interval) result.intervals.push_back({run.version, run.below});
     if (!run.report) {
       result.failures.push_back(run.version + ": " + run.failure);
       continue;
@@ -37,7 +38,31 @@ LintResult Lint(const std::vector<VersionRun>& runs) {
   return result;
 }
 
-std::string LintText(const LintResult& result, std::size_t versionCount) {
+namespace {
+
+// "at none, 2000.0 up to 2020.02": neighbouring intervals as one range.
+std::string VersionsText(const LintResult& result, const std::vector<std::string>& versions) {
+  auto below = [&](const std::string& version) -> const std::string* {
+    for (const auto& [first, next] : result.intervals) {
+      if (first == version) return &next;
+    }
+    return nullptr;
+  };
+  std::string text;
+  for (std::size_t i = 0; i < versions.size(); ++i) {
+    std::string part = versions[i];
+    if (const std::string* end = below(versions[i])) {
+      while (i + 1 < versions.size() && !end->empty() && versions[i + 1] == *end) end = below(versions[++i]);
+      part += end->empty() ? " on" : " up to " + *end;
+    }
+    text += (text.empty() ? "at " : ", ") + part;
+  }
+  return text;
+}
+
+}  // namespace
+
+std::string LintText(const LintResult& result, std::size_t versionCount, bool onlyFailed) {
   std::size_t errors = 0;
   std::size_t warnings = 0;
   for (const LintFinding& finding : result.findings) {
@@ -45,18 +70,20 @@ std::string LintText(const LintResult& result, std::size_t versionCount) {
     warnings += finding.line.starts_with("Warning: ") ? 1 : 0;
   }
   auto count = [](std::size_t n, const char* one, const char* many) { return std::to_string(n) + (n == 1 ? one : many); };
-  std::string text = "Lint at " + std::to_string(versionCount) + " host versions: " +
+  std::string text = "Lint at " + std::to_string(versionCount) +
+                     (result.intervals.empty() ? " host versions: " : " host version intervals: ") +
                      count(result.findings.size(), " distinct line, ", " distinct lines, ") +
                      count(errors, " error, ", " errors, ") + count(warnings, " warning", " warnings");
   if (!result.failures.empty()) text += ", " + std::to_string(result.failures.size()) + " versions failed";
   text += "\n";
   std::vector<TableRow> rows;
   for (const LintFinding& finding : result.findings) {
+    if (onlyFailed && !finding.line.starts_with("Error: ")) continue;
     std::string versions;
     if (finding.versions.size() == versionCount - result.failures.size()) {
       versions = "at every version";
     } else {
-      for (const std::string& version : finding.versions) versions += (versions.empty() ? "at " : ", ") + version;
+      versions = VersionsText(result, finding.versions);
     }
     rows.push_back({finding.line, versions});
   }
@@ -70,7 +97,14 @@ nlohmann::json LintDocument(const LintResult& result) {
   for (const LintFinding& finding : result.findings) {
     findings.push_back({{"line", finding.line}, {"versions", finding.versions}});
   }
-  return {{"lint", {{"findings", findings}, {"failures", result.failures}, {"failed", result.Failed()}}}};
+  nlohmann::json lint = {{"findings", findings}, {"failures", result.failures}, {"failed", result.Failed()}};
+  if (!result.intervals.empty()) {
+    lint["intervals"] = nlohmann::json::array();
+    for (const auto& [first, next] : result.intervals) {
+      lint["intervals"].push_back({{"version", first}, {"below", next.empty() ? nlohmann::json(nullptr) : nlohmann::json(next)}});
+    }
+  }
+  return {{"lint", lint}};
 }
 
 }  // namespace hostsim::cli

@@ -19,12 +19,15 @@ struct LintFinding {
 struct LintResult {
   std::vector<LintFinding> findings;  // in the order first written
   std::vector<std::string> failures;  // "2019.01: why the host gave no report"
+  // Searched versions: each interval's first version and the next one's ("" for the last).
+  std::vector<std::pair<std::string, std::string>> intervals;
   bool Failed() const;                // any line beginning "Error: ", or a version that failed
 };
 
 LintResult Lint(const std::vector<VersionRun>& runs);
 
-std::string LintText(const LintResult& result, std::size_t versionCount);
+// With onlyFailed, the lines beginning "Error: " and the failed versions only.
+std::string LintText(const LintResult& result, std::size_t versionCount, bool onlyFailed = false);
 nlohmann::json LintDocument(const LintResult& result);
 
 }  // namespace hostsim::cli

@@ -7,6 +7,8 @@
 #include <exception>
 #include <string>
 
+#include "hostsim/cli/fuzz.h"
+#include "hostsim/cli/junit.h"
 #include "hostsim/cli/lint.h"
 #include "hostsim/cli/listing.h"
 #include "hostsim/cli/matrix.h"
@@ -18,6 +20,7 @@
 #include "hostsim/cli/sweep.h"
 #include "hostsim/cli/trace_report.h"
 #include "hostsim/cli/version_runs.h"
+#include "hostsim/cli/version_search.h"
 #include "hostsim/host.h"
 #include "hostsim/plugin_loader.h"
 
@@ -139,7 +142,9 @@ Result RunSupervisedOnce(const ToolOptions& options) {
 Result RunAtEveryVersion(const ToolOptions& options) {
   Result result;
   SetPhase("loading the plug-in at every host version");
-  std::vector<VersionRun> runs = RunAtVersions(options, MatrixVersions());
+  std::vector<VersionRun> runs =
+      options.versions ? RunAtVersions(options, std::get<std::vector<std::string>>(ExpandVersions(*options.versions)))
+                       : SearchVersionIntervals(options);
   bool anyReport = false;
   for (const VersionRun& run : runs) anyReport = anyReport || run.report.has_value();
   if (!anyReport && !runs.empty()) {  // the same bad input at every version: say it once
@@ -149,12 +154,28 @@ Result RunAtEveryVersion(const ToolOptions& options) {
     return result;
   }
   if (options.matrix) {
-    result.output = options.json ? Dump(MatrixDocument(runs)) : MatrixTable(runs);
+    json document = MatrixDocument(runs);
+    if (std::optional<std::string> failure = WriteJUnit(options, document)) return {kExitOutputFailed, "", *failure};
+    result.output = options.json ? Dump(document) : MatrixTable(runs, options.onlyFailed);
     return result;
   }
   LintResult lint = Lint(runs);
-  result.output = options.json ? Dump(LintDocument(lint)) : LintText(lint, runs.size());
+  json document = LintDocument(lint);
+  if (std::optional<std::string> failure = WriteJUnit(options, document)) return {kExitOutputFailed, "", *failure};
+  result.output = options.json ? Dump(document) : LintText(lint, runs.size(), options.onlyFailed);
   result.status = lint.Failed() ? kExitFindings : kExitOk;
+  return result;
+}
+
+// --fuzz: its own workers and children.
+Result RunFuzz(const ToolOptions& options) {
+  auto fuzzed = Fuzz(options);
+  if (auto* failure = std::get_if<Result>(&fuzzed)) return *failure;
+  const nlohmann::json& document = std::get<nlohmann::json>(fuzzed);
+  if (std::optional<std::string> failure = WriteJUnit(options, document)) return {kExitOutputFailed, "", *failure};
+  Result result;
+  result.output = options.json ? Dump(document) : FuzzText(document, options.onlyFailed);
+  result.status = FuzzFailed(document) ? kExitFindings : kExitOk;
   return result;
 }
 
@@ -167,6 +188,7 @@ int Main(int argc, char** argv) {
   }
   const ToolOptions& options = std::get<ToolOptions>(parsed);
   Result result = options.sweep                    ? RunSweep(options)
+                  : options.fuzzCount              ? RunFuzz(options)
                   : options.matrix || options.lint ? RunAtEveryVersion(options)
                                                    : RunSupervisedOnce(options);
   if (std::optional<std::string> failure = WriteStandardOutput(result.output)) {

@@ -7,6 +7,7 @@
 
 #include "hostsim/cli/report.h"
 #include "hostsim/cli/text_table.h"
+#include "hostsim/cli/version_search.h"
 
 namespace hostsim::cli {
 namespace {
@@ -51,7 +52,7 @@ std::string FlagDifferences(const json& registered, const json& reference) {
 
 }  // namespace
 
-std::string MatrixTable(const std::vector<VersionRun>& runs) {
+std::string MatrixTable(const std::vector<VersionRun>& runs, bool onlyFailed) {
   if (runs.empty()) return "";
   const VersionRun& current = runs.back();
   std::vector<std::string> classNames;
@@ -63,12 +64,16 @@ std::string MatrixTable(const std::vector<VersionRun>& runs) {
     }
   }
 
-  TableRow heading = {"Host", "Level"};
+  bool intervals = current.interval;
+  TableRow heading = {intervals ? "From" : "Host"};
+  if (intervals) heading.push_back("Below");
+  heading.push_back("Level");
   heading.insert(heading.end(), classNames.begin(), classNames.end());
-  heading.push_back("Flags that differ from " + current.version);
+  heading.push_back("Flags that differ from " + current.version + (intervals ? " on" : ""));
   std::vector<TableRow> rows = {heading};
   for (const VersionRun& run : runs) {
     TableRow row = {run.version};
+    if (intervals) row.push_back(run.below.empty() ? "-" : run.below);
     if (!run.report) {
       row.push_back("-");
       row.push_back("failed: " + run.failure);
@@ -92,9 +97,19 @@ std::string MatrixTable(const std::vector<VersionRun>& runs) {
 
   std::size_t loaded = 0;
   for (const VersionRun& run : runs) loaded += run.report ? 1 : 0;
-  std::string text = "Matrix: " + std::to_string(runs.size()) + " host versions, " + std::to_string(loaded) +
+  std::string what = intervals ? " host version intervals (the sampled range " + std::to_string(kFirstSampledYear) +
+                                     ".0 to the current host, bisected to thousandths, and none and nan), "
+                               : " host versions, ";
+  std::string text = "Matrix: " + std::to_string(runs.size()) + what + std::to_string(loaded) +
                      " loaded, " + std::to_string(classNames.size()) + " classes; counts are " +
                      "properties/methods/shared methods/constants\n\n";
+  if (onlyFailed) {
+    text.pop_back();  // no table follows the first line
+    for (const VersionRun& run : runs) {
+      if (!run.report) text += "Failed: " + run.version + ": " + run.failure + "\n";
+    }
+    return text;
+  }
   return text + AlignedRows(rows);
 }
 
@@ -102,6 +117,7 @@ json MatrixDocument(const std::vector<VersionRun>& runs) {
   json rows = json::array();
   for (const VersionRun& run : runs) {
     json row = {{"version", run.version}};
+    if (run.interval) row["below"] = run.below.empty() ? json(nullptr) : json(run.below);
     if (run.report) {
       row["report"] = *run.report;
     } else {

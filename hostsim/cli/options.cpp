@@ -11,6 +11,7 @@
 #include <cstdlib>
 
 #include "hostsim/cli/one_line.h"
+#include "hostsim/cli/version_search.h"
 #include "hostsim/declaration.h"
 
 namespace hostsim::cli {
@@ -80,6 +81,39 @@ std::optional<std::string> CheckValues(const ToolOptions& options) {
     }
   }
   if (options.handle && options.calls.empty()) return "--handle needs a --call to run on";
+  bool reports = options.lint || options.matrix || options.sweep || options.fuzzCount;
+  if (!options.junit.empty() && !reports) return "--junit needs --lint, --matrix, --sweep or --fuzz";
+  if (options.onlyFailed && !reports) return "--only-failed needs --lint, --matrix, --sweep or --fuzz";
+  if (options.versions) {
+    if (!options.matrix && !options.lint) return "--versions needs --matrix or --lint";
+    auto versions = ExpandVersions(*options.versions);
+    if (const auto* failure = std::get_if<std::string>(&versions)) return *failure;
+  }
+  return std::nullopt;
+}
+
+// The most calls per member: a long night's fuzz, still within memory.
+constexpr std::int64_t kMostFuzzCalls = 10'000'000;
+
+std::optional<std::string> ReadFuzzNumbers(ToolOptions& options, const std::optional<std::string>& count,
+                                           const std::optional<std::string>& seed) {
+  if (count) {
+    std::optional<std::int64_t> calls = ParseExactInteger(*count);
+    if (!calls || *calls < 1 || *calls > kMostFuzzCalls) {
+      return "--fuzz: " + Echo(*count) + " is not a number of calls from 1 to " + std::to_string(kMostFuzzCalls);
+    }
+    options.fuzzCount = static_cast<std::size_t>(*calls);
+  }
+  if (seed) {
+    std::uint64_t value = 0;
+    auto [end, error] = std::from_chars(seed->data(), seed->data() + seed->size(), value);
+    if (seed->empty() || error != std::errc() || end != seed->data() + seed->size()) {
+      return "--seed: " + Echo(*seed) + " is not an unsigned 64-bit integer";
+    }
+    if (!count) return "--seed needs --fuzz";
+    options.fuzzSeed = value;
+  }
+  if (!options.fuzzMembers.empty() && !count) return "--fuzz-member needs --fuzz";
   return std::nullopt;
 }
 
@@ -112,6 +146,8 @@ std::variant<ToolOptions, ParseFailure, ParseExit> ParseCommandLine(int argc, ch
   ToolOptions options;
   std::optional<std::string> handleText;
   std::optional<std::string> timeoutText;
+  std::optional<std::string> fuzzText;
+  std::optional<std::string> seedText;
   std::optional<std::string> failCallText;
   CLI::App app{"Loads a plug-in of the host's plug-in interface as the host would, and shows what the host "
                "sees: the interface level, the registered classes, the plug-in's diagnostic lines and what it "
@@ -121,7 +157,7 @@ std::variant<ToolOptions, ParseFailure, ParseExit> ParseCommandLine(int argc, ch
   // "  term  text" lines.
   app.footer("Exit status:\n"
              "  0  done\n"
-             "  1  lint errors, leaks or sweep findings\n"
+             "  1  lint errors, leaks, sweep or fuzz findings\n"
              "  2  bad input: what was wrong goes to standard error in one line\n"
              "  3  the plug-in stopped the process: it crashed, aborted, called exit or let a native exception out\n"
              "  4  timed out: the load or a call outlasted --timeout\n"
@@ -132,7 +168,9 @@ std::variant<ToolOptions, ParseFailure, ParseExit> ParseCommandLine(int argc, ch
              "  hostsim PLUGIN --host-version 2019.01  the same at an older host\n"
              "  hostsim PLUGIN --runtime --env ZVKDEBUG=1 --missing PluginNewInstance  a built application "
              "with the debugging lines on and one host entry missing\n"
-             "  hostsim PLUGIN --matrix  one row per host version around every threshold\n"
+             "  hostsim PLUGIN --matrix  one row per interval of host versions that see the same\n"
+             "  hostsim PLUGIN --lint --versions 2019.01..2019.04,nan  the check lines of five host versions\n"
+             "  hostsim PLUGIN --fuzz 1000 --seed 7  every member called 1000 times, findings as --call lines\n"
              "  hostsim PLUGIN --lint  every check line at every version\n"
              "  hostsim PLUGIN --call 'NSTimeZoneZVK.Name' --call 'NSCalendarZVK.dateFromComponents(nil)'  "
              "call members and show results, exceptions and leaks\n"
@@ -158,6 +196,10 @@ std::variant<ToolOptions, ParseFailure, ParseExit> ParseCommandLine(int argc, ch
   app.add_option("--missing", options.missingEntries, "the host lacks this entry (repeatable)")
       ->expected(1)
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+  app.add_option("--known-type", options.knownTypes,
+                 "a class another plug-in of the project registers, which declarations may name (repeatable)")
+      ->expected(1)
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
   auto* call = app.add_option("--call", options.calls,
                               "call a member as the host would: 'Class.member(args)' with nil, numbers, "
                               "True/False, \"strings\" and new Class; 'Class.member = value' assigns; "
@@ -168,7 +210,8 @@ std::variant<ToolOptions, ParseFailure, ParseExit> ParseCommandLine(int argc, ch
   app.add_option("--timeout", timeoutText,
                  "bound the load and each call, and each child of --matrix and --lint, to SECONDS (default 60)")
       ->type_name("SECONDS");
-  auto* matrix = app.add_flag("--matrix", options.matrix, "show what each host version sees, one row per version");
+  auto* matrix = app.add_flag("--matrix", options.matrix,
+                              "show what each host version sees: one row per interval of versions that see the same");
   auto* lint = app.add_flag("--lint", options.lint,
                             "report the plug-in's check lines at every host version; exit 1 on any \"Error: \"");
   auto* trace = app.add_flag("--trace", options.trace,
@@ -188,10 +231,32 @@ std::variant<ToolOptions, ParseFailure, ParseExit> ParseCommandLine(int argc, ch
                              "escaped exception, a leaked, twice-released or used-after-release handle, a lost "
                              "exception and a changed next result, each as the command that replays it; exit 1 "
                              "on any finding");
+  auto* fuzz = app.add_option("--fuzz", fuzzText,
+                              "call every member N times with arguments drawn from its declared types, each "
+                              "load in a worker; report what a host objects to, each with the --call line that "
+                              "replays it; exit 1 on any finding")
+                   ->type_name("N");
+  app.add_option("--seed", seedText, "the seed of --fuzz's arguments: the same seed, the same calls (default 1)")
+      ->type_name("S");
+  app.add_option("--fuzz-member", options.fuzzMembers, "fuzz only this member, as --call names it (repeatable)")
+      ->expected(1)
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+  app.add_option("--versions", options.versions,
+                 "the host versions --matrix and --lint load at: values (a number, none, nan, current) and ranges "
+                 "A..B stepped at their ends' last decimal, separated by commas; without it they find the "
+                 "versions at which what the host sees changes")
+      ->type_name("LIST");
+  app.add_option("--junit", options.junit,
+                 "write the results of --lint, --matrix, --sweep or --fuzz to FILE as JUnit XML as well: one test "
+                 "case per check line, row, path, member or finding")
+      ->type_name("FILE");
+  app.add_flag("--only-failed", options.onlyFailed,
+               "show only what failed: error lines, versions without a report, findings");
   app.add_flag("--json", options.json, "write the same information as one JSON document");
   matrix->excludes(lint)->excludes(call)->excludes(trace)->excludes(failCall)->excludes(sweep);
   lint->excludes(call)->excludes(trace)->excludes(failCall)->excludes(sweep);
   sweep->excludes(trace)->excludes(failCall);
+  fuzz->excludes(matrix)->excludes(lint)->excludes(call)->excludes(trace)->excludes(failCall)->excludes(sweep);
 
   try {
     app.parse(argc, argv);
@@ -203,6 +268,7 @@ std::variant<ToolOptions, ParseFailure, ParseExit> ParseCommandLine(int argc, ch
   if (std::optional<std::string> failure = ReadNumbers(options, handleText, timeoutText, failCallText)) {
     return ParseFailure{*failure};
   }
+  if (std::optional<std::string> failure = ReadFuzzNumbers(options, fuzzText, seedText)) return ParseFailure{*failure};
   if (std::optional<std::string> failure = CheckValues(options)) return ParseFailure{*failure};
   return options;
 }

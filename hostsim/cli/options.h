@@ -31,8 +31,10 @@ struct ToolOptions {
   bool runtime = false;
   std::vector<std::string> environment;  // NAME=VALUE
   std::vector<std::string> missingEntries;
+  std::vector<std::string> knownTypes;  // classes other plug-ins register
   std::vector<std::string> calls;
   std::optional<std::int64_t> handle;
+  std::optional<std::string> versions;  // --versions LIST for --matrix and --lint; unset: search
   bool matrix = false;
   bool lint = false;
   bool json = false;
@@ -41,6 +43,11 @@ struct ToolOptions {
   bool trace = false;               // show every host call of the load and of each call
   std::optional<FailCall> failCall;  // fail one host call of the run
   bool sweep = false;               // fail each host call of each path in turn, each run in a worker of its own
+  std::optional<std::size_t> fuzzCount;  // --fuzz N: calls per member
+  std::uint64_t fuzzSeed = 1;
+  std::vector<std::string> fuzzMembers;  // only these, in this process
+  std::string junit;                     // --junit FILE: the results as JUnit XML as well
+  bool onlyFailed = false;               // the text shows only what failed
 };
 
 // An integer written exactly: an optional "-" and decimal digits, nothing

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <map>
 
+#include "hostsim/cli/declaration_checks.h"
 #include "hostsim/cli/record_checks.h"
 #include "hostsim/declaration.h"
 
@@ -96,6 +97,7 @@ json ValueReport(const Value& value) {
     json operator()(bool flag) const { return flag; }
     json operator()(const std::string& bytes) const { return bytes; }
     json operator()(ObjectRef) const { return "object"; }
+    json operator()(const EncodedText& text) const { return text.bytes; }
   };
   return std::visit(Writer{}, value);
 }
@@ -141,6 +143,9 @@ json LoadReport(Host& host, const ToolOptions& options) {
   report["hostChecks"] = json::array();
   for (const RegisteredClass& registered : host.Classes()) {
     for (std::string& line : CheckRegisteredClass(registered)) report["hostChecks"].push_back(std::move(line));
+  }
+  for (std::string& line : CheckDeclarations(host.Classes(), options.knownTypes)) {
+    report["hostChecks"].push_back(std::move(line));
   }
   report["log"] = host.LogLines();
   report["leaks"] = host.Leaks().lines;

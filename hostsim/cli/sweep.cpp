@@ -13,6 +13,7 @@
 
 #include "hostsim/cli/child_process.h"
 #include "hostsim/cli/fail_call.h"
+#include "hostsim/cli/junit.h"
 #include "hostsim/cli/listing.h"
 #include "hostsim/cli/report.h"
 #include "hostsim/fault_plan.h"
@@ -141,11 +142,8 @@ void HandleFindings(const json& report, std::vector<Seen>& seen) {
       objects += line.starts_with('o');
       if (kept.empty() || line.starts_with('a')) kept = line;
       if (line.starts_with('a')) ++objects;  // an array is never the host's to refuse
-    } else if (line.find("more often than") != std::string::npos ||
-               (line.starts_with("REALUnlock") && line.find("already released") != std::string::npos)) {
-      wrong.try_emplace(FindingKind::kReleasedTwice, line);
     } else {
-      wrong.try_emplace(FindingKind::kUsedAfterRelease, line);
+      wrong.try_emplace(WrongHandleKind(line), line);
     }
   }
   if (strings > FailedReleases(report, "REALUnlockString") || objects > FailedReleases(report, "REALUnlockObject")) {
@@ -294,6 +292,7 @@ std::string SweepText(const ToolOptions& options, const SweepResult& result) {
                      std::to_string(result.runs) + " runs, " + std::to_string(count) +
                      (count == 1 ? " finding\n\n" : " findings\n\n");
   for (const SweptPath& path : result.paths) {
+    if (options.onlyFailed && path.runsWithFindings == 0) continue;
     text += "  " + path.path + ": " + std::to_string(path.hostCalls) + " host calls, " + std::to_string(path.runs) +
             " runs, " + std::to_string(path.runsWithFindings) + " with findings\n";
   }
@@ -309,6 +308,9 @@ RunResult RunSweep(const ToolOptions& options) {
   SweepResult result = Sweep(options);
   RunResult run;
   if (!result.badInput.empty()) return {kExitBadInput, "", result.badInput};
+  if (std::optional<std::string> failure = WriteJUnit(options, SweepDocument(options, result))) {
+    return {kExitOutputFailed, "", *failure};
+  }
   run.output = options.json ? Stamped(SweepDocument(options, result)).dump(2, ' ', false,
                                                                           json::error_handler_t::replace) + "\n"
                             : SweepText(options, result);

@@ -11,12 +11,9 @@ namespace hostsim::cli {
 namespace {
 
 std::vector<std::string> ChildArguments(const ToolOptions& options, const std::string& version) {
-  char timeout[32];
-  std::snprintf(timeout, sizeof timeout, "%.17g", options.timeoutSeconds);
-  std::vector<std::string> arguments = {"--json", "--host-version", version, "--timeout", timeout};
-  if (options.runtime) arguments.push_back("--runtime");
-  for (const std::string& setting : options.environment) arguments.insert(arguments.end(), {"--env", setting});
-  for (const std::string& entry : options.missingEntries) arguments.insert(arguments.end(), {"--missing", entry});
+  std::vector<std::string> arguments = {"--json", "--host-version", version};
+  std::vector<std::string> host = HostArguments(options);
+  arguments.insert(arguments.end(), host.begin(), host.end());
   arguments.push_back("--");
   arguments.push_back(options.plugin);
   return arguments;
@@ -59,11 +56,15 @@ VersionRun RunAt(const std::string& self, const ToolOptions& options, const std:
 
 }  // namespace
 
-std::vector<std::string> MatrixVersions() {
-  char current[32];
-  std::snprintf(current, sizeof current, "%.2f", kCurrentHostVersion);
-  return {"none",    "nan",     "2010.028", "2010.029", "2011.04", "2012.0",  "2012.02", "2013.0",
-          "2013.02", "2013.03", "2013.04",  "2019.01",  "2019.02", "2020.01", "2020.02", current};
+std::vector<std::string> HostArguments(const ToolOptions& options) {
+  char timeout[32];
+  std::snprintf(timeout, sizeof timeout, "%.17g", options.timeoutSeconds);
+  std::vector<std::string> arguments = {"--timeout", timeout};
+  if (options.runtime) arguments.push_back("--runtime");
+  for (const std::string& setting : options.environment) arguments.insert(arguments.end(), {"--env", setting});
+  for (const std::string& entry : options.missingEntries) arguments.insert(arguments.end(), {"--missing", entry});
+  for (const std::string& type : options.knownTypes) arguments.insert(arguments.end(), {"--known-type", type});
+  return arguments;
 }
 
 std::vector<VersionRun> RunAtVersions(const ToolOptions& options, const std::vector<std::string>& versions) {

@@ -29,7 +29,8 @@ inline bool SameValue(const hostsim::Value& a, const hostsim::Value& b) {
 
 // The value as a project writes it, with its type when that is not plain.
 inline std::string ValueText(const hostsim::Value& value) {
-  static constexpr const char* kTypes[] = {"", " (Integer)", " (Double)", " (Boolean)", " (String)", " (object)"};
+  static constexpr const char* kTypes[] = {"",         " (Integer)", " (Double)", " (Boolean)",
+                                           " (String)", " (object)",  " (String)"};
   return hostsim::LiteralText(value) + kTypes[value.index()];
 }
 

@@ -194,10 +194,14 @@ TEST(Json, CarriesTheListingAndTheCalls) {
   EXPECT_EQ(nanReport["interfaceLevel"], 9);
 }
 
+// Versions on both sides of every threshold the interface knows.
+const char* const kAroundThresholds = "none,nan,2010.028,2010.029,2011.04,2012.0,2012.02,2013.0,2013.02,2013.03,"
+                                      "2013.04,2019.01,2019.02,2020.01,2020.02,2025.01";
+
 // The matrix is run once; each case checks one row.
 const std::string& MatrixOutput() {
   static const std::string output = [] {
-    ChildResult run = Hostsim({"--matrix", DORVANE_PLUGIN});
+    ChildResult run = Hostsim({"--matrix", "--versions", kAroundThresholds, DORVANE_PLUGIN});
     EXPECT_EQ(run.exitStatus, 0) << run.standardError;
     return run.standardOutput;
   }();
@@ -257,13 +261,14 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& test) { return test.param.description; });
 
 TEST(Lint, IsCleanForThePlugin) {
-  ChildResult run = Hostsim({"--lint", DORVANE_PLUGIN});
+  // The calendar's locale is an NSLocaleZVK, a class that another plug-in registers.
+  ChildResult run = Hostsim({"--lint", "--versions", kAroundThresholds, "--known-type", "NSLocaleZVK", DORVANE_PLUGIN});
   EXPECT_EQ(run.exitStatus, 0) << run.standardOutput << run.standardError;
   EXPECT_EQ(run.standardOutput, "Lint at 16 host versions: 0 distinct lines, 0 errors, 0 warnings\n");
 }
 
 TEST(Lint, FailsOnTheMalformedRecordsWithTheirLines) {
-  ChildResult run = Hostsim({"--lint", MALFORMED_PLUGIN});
+  ChildResult run = Hostsim({"--lint", "--versions", kAroundThresholds, MALFORMED_PLUGIN});
   EXPECT_EQ(run.exitStatus, 1) << run.standardError;
   const std::string& out = run.standardOutput;
   EXPECT_TRUE(out.starts_with("Lint at 16 host versions: 5 distinct lines, 4 errors, 1 warning\n")) << out;
@@ -410,6 +415,22 @@ INSTANTIATE_TEST_SUITE_P(
          "outside the 8 bytes of instance data"},
         {"HandleWithoutCall", {"--handle", "5", DORVANE_PLUGIN}, "--handle needs a --call"},
         {"MatrixWithCall", {"--matrix", "--call", "NSTimeZoneZVK.Name", DORVANE_PLUGIN}, "excludes"},
+        {"FuzzNoCalls", {"--fuzz", "0", DORVANE_PLUGIN}, "--fuzz: \"0\" is not a number of calls"},
+        {"FuzzNotANumber", {"--fuzz", "many", DORVANE_PLUGIN}, "--fuzz: \"many\" is not a number of calls"},
+        {"FuzzNegativeSeed", {"--fuzz", "3", "--seed", "-1", DORVANE_PLUGIN},
+         "--seed: \"-1\" is not an unsigned 64-bit integer"},
+        {"SeedWithoutFuzz", {"--seed", "3", DORVANE_PLUGIN}, "--seed needs --fuzz"},
+        {"FuzzMemberWithoutFuzz", {"--fuzz-member", "NSTimeZoneZVK.Name", DORVANE_PLUGIN}, "--fuzz-member needs --fuzz"},
+        {"FuzzNoSuchMember", {"--fuzz", "3", "--fuzz-member", "NSTimeZoneZVK.offset", DORVANE_PLUGIN},
+         "--fuzz-member \"NSTimeZoneZVK.offset\": the plug-in registers no member"},
+        {"FuzzWithMatrix", {"--fuzz", "3", "--matrix", DORVANE_PLUGIN}, "excludes"},
+        {"FuzzNoSuchFile", {"--fuzz", "3", "/no/such/plugin.so"}, "no such file: /no/such/plugin.so"},
+        {"VersionsWithoutMatrix", {"--versions", "2019.01", DORVANE_PLUGIN}, "--versions needs --matrix or --lint"},
+        {"VersionsBadRange", {"--matrix", "--versions", "2019.01..x", DORVANE_PLUGIN},
+         "--versions: \"2019.01..x\" is not a range"},
+        {"JUnitOfAListing", {"--junit", "x.xml", DORVANE_PLUGIN}, "--junit needs --lint, --matrix, --sweep or --fuzz"},
+        {"OnlyFailedOfACall", {"--only-failed", "--call", "NSTimeZoneZVK.Name", DORVANE_PLUGIN},
+         "--only-failed needs --lint, --matrix, --sweep or --fuzz"},
         {"FailCallWithoutWay", {"--fail-call", "3", DORVANE_PLUGIN}, "--fail-call: \"3\" is not K:WAY"},
         {"FailCallAtZero", {"--fail-call", "0:missing", DORVANE_PLUGIN}, "--fail-call: \"0:missing\" is not K:WAY"},
         {"FailCallUnknownWay", {"--fail-call", "2:vanish", DORVANE_PLUGIN}, "WAY one of missing, empty, bad_alloc"},
@@ -426,7 +447,9 @@ TEST(Help, DescribesTheOptionsAndTheVersion) {
   ChildResult help = Hostsim({"--help"});
   EXPECT_EQ(help.exitStatus, 0);
   for (const char* option : {"--host-version", "--runtime", "--env", "--missing", "--matrix", "--call", "--handle",
-                             "--lint", "--json", "--timeout", "--trace", "--fail-call", "--sweep", "Exit status"}) {
+                             "--lint", "--json", "--timeout", "--trace", "--fail-call", "--sweep", "--known-type",
+                             "--fuzz", "--seed", "--fuzz-member", "--versions", "--junit", "--only-failed",
+                             "Exit status"}) {
     EXPECT_TRUE(Contains(help.standardOutput, option)) << option;
   }
   ChildResult version = Hostsim({"--version"});

@@ -179,9 +179,10 @@ INSTANTIATE_TEST_SUITE_P(
         // The forked child sleeps for minutes holding the streams: the run must not wait for it.
         {"ForkInCall", {"--call", "Hostile.Fork", HOSTILE_PLUGIN}, 0, "", "Hostile.Fork -> 1 (Integer)\n"},
         {"MatrixChildrenFork", {"--matrix", "--env", "HOSTILE_AT_LOAD=fork", HOSTILE_PLUGIN}, 0, "",
-         "Matrix: 16 host versions, 16 loaded"},
+         "Matrix: 3 host version intervals (the sampled range 2000.0 to the current host, bisected to thousandths, "
+         "and none and nan), 3 loaded"},
         {"LintChildrenFork", {"--lint", "--env", "HOSTILE_AT_LOAD=fork", HOSTILE_PLUGIN}, 0, "",
-         "Lint at 16 host versions"},
+         "Lint at 3 host version intervals: 0 distinct lines"},
         {"RecordOnThePluginsStack", {"--env", "HOSTILE_AT_LOAD=stack-record", "--json", HOSTILE_PLUGIN}, 0, "", "{"},
         {"ObjectOfTheDeclaredClass", {"--call", "Hostile.Take(new Hostile)", HOSTILE_PLUGIN}, 0, "",
          "Hostile.Take(new Hostile) -> 1 (Integer)\n"},

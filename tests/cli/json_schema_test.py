@@ -1,11 +1,11 @@
 #!/usr/bin/env python3
-"""Runs hostsim --json over the listing, --call, --trace, --matrix, --lint and --sweep, on the
+"""Runs hostsim --json over the listing, --call, --trace, --matrix, --lint, --sweep and --fuzz, on the
 plug-in and on broken ones, and validates every document against
 hostsim.schema.json. It also walks each document beside the schema and fails
 when a field the schema describes never appeared, so the schema cannot keep
 fields the tool no longer writes and the cases below cannot miss one.
 
-    json_schema_test.py SCHEMA HOSTSIM PLUGIN MALFORMED_PLUGIN CRASHES_ON_OLD_HOSTS [PLANTED_FAULTS]
+    json_schema_test.py SCHEMA HOSTSIM PLUGIN MALFORMED_PLUGIN CRASHES_ON_OLD_HOSTS BAD_DECLARATIONS [PLANTED_FAULTS FAULTY]
 """
 import json
 import os
@@ -14,8 +14,9 @@ import sys
 
 import jsonschema
 
-schema_path, hostsim, plugin, malformed, crashes_on_old_hosts = sys.argv[1:6]
-planted_faults = sys.argv[6] if len(sys.argv) > 6 else None
+schema_path, hostsim, plugin, malformed, crashes_on_old_hosts, bad_declarations = sys.argv[1:7]
+planted_faults = sys.argv[7] if len(sys.argv) > 7 else None
+faulty = sys.argv[8] if len(sys.argv) > 8 else None
 
 # description, arguments after the plug-in, exit statuses that are right
 CASES = [
@@ -30,7 +31,8 @@ CASES = [
       "--call", "NSTimeZoneZVK.knownTimeZoneNames", "--call", "NSDateComponentsZVK.isValidDateInCalendar(nil)"], {0}),
     ("a constructor on a set handle", [plugin, "--handle", "5", "--call", "NSTimeZoneZVK.Constructor"], {0}),
     ("matrix", [plugin, "--matrix"], {0}),
-    ("lint", [plugin, "--lint"], {0}),
+    ("lint", [plugin, "--lint", "--known-type", "NSLocaleZVK"], {0}),
+    ("lint naming a class nobody registers", [plugin, "--lint"], {1}),
     ("listing of malformed records", [malformed], {0, 1}),
     ("lint of malformed records", [malformed, "--lint"], {1}),
     ("matrix with versions that crashed", [crashes_on_old_hosts, "--matrix"], {0}),
@@ -39,11 +41,17 @@ CASES = [
      [plugin, "--trace", "--host-version", "2011.04", "--call", "NSCalendarZVK.dateFromComponents(nil)",
       "--fail-call", "15:missing"], {0}),
     ("sweep of a load and a call", [plugin, "--sweep", "--call", "NSTimeZoneZVK.knownTimeZoneNames"], {0}),
+    ("fuzz of the plug-in", [plugin, "--fuzz", "20"], {0}),
+    ("fuzz of a member whose default is no literal", [bad_declarations, "--fuzz", "20", "--fuzz-member", "Declared.Shift"], {0}),
+    ("fuzz of a member the host cannot read", [malformed, "--fuzz", "20", "--fuzz-member", "MalformedRecord.Count"], {1}),
 ]
 # A finding of the plain run (no position) and of a failed one, where the planted plug-in is built.
 if planted_faults:
     CASES.append(("sweep with findings", [planted_faults, "--sweep", "--env", "PLANTED=crash", "--call", "Planted.Raise"], {1}))
     CASES.append(("sweep whose plain run crashes", [crashes_on_old_hosts, "--sweep", "--host-version", "2012.01"], {1}))
+if faulty:
+    CASES.append(("fuzz finding planted faults", [faulty, "--fuzz", "50", "--timeout", "2", "--fuzz-member", "Faulty.Leak",
+                                                  "--fuzz-member", "Faulty.Crash", "--fuzz-member", "Faulty.Drift"], {1}))
 
 with open(schema_path, encoding="utf-8") as file:
     schema = json.load(file)

@@ -1,6 +1,8 @@
 // Literals and call expressions as a person writes them for --call.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "hostsim/member_expression.h"
 
 namespace hostsim {
@@ -78,8 +80,24 @@ TEST(ParseLiteral, ReadsEachKindOfLiteral) {
   EXPECT_FALSE(ParseLiteral("new"));
 }
 
+TEST(ParseLiteral, ReadsBytesInHexadecimalAndTheDoublesNoDigitsWrite) {
+  EXPECT_TRUE(Same(*ParseLiteral("x\"FF00c3\""), Value{std::string("\xFF\x00\xC3", 3)}));
+  EXPECT_TRUE(Same(*ParseLiteral("x\"\""), Value{std::string()}));
+  EXPECT_FALSE(ParseLiteral("x\"F\""));   // half a byte
+  EXPECT_FALSE(ParseLiteral("x\"GG\""));
+  EXPECT_TRUE(std::isnan(std::get<double>(std::get<Value>(*ParseLiteral("NaN")))));
+  EXPECT_EQ(std::get<double>(std::get<Value>(*ParseLiteral("inf"))), HUGE_VAL);
+  EXPECT_EQ(std::get<double>(std::get<Value>(*ParseLiteral("-Infinity"))), -HUGE_VAL);
+  EXPECT_FALSE(ParseLiteral("-nanx"));
+  EXPECT_TRUE(Same(*ParseLiteral("x\"00D8\" as utf-16"), Value{EncodedText{std::string("\x00\xD8", 2), 0x100}}));
+  EXPECT_TRUE(Same(*ParseLiteral("x\"FF\"  AS  Mac Roman"), Value{EncodedText{"\xFF", 0}}));
+  EXPECT_FALSE(ParseLiteral("x\"00\" as Klingon"));
+  EXPECT_FALSE(ParseLiteral("x\"00\" as"));
+}
+
 TEST(LiteralText, WritesWhatParseLiteralReadsBack) {
   for (const Value& value : {Value{Nil{}}, Value{false}, Value{std::int64_t{-7}}, Value{2.0}, Value{0.1},
+                             Value{HUGE_VAL}, Value{-HUGE_VAL}, Value{EncodedText{"\x41\x00\x00\xD8", 0x100}},
                              Value{std::string("a \"quoted\" word")}}) {
     std::optional<Literal> back = ParseLiteral(LiteralText(value));
     ASSERT_TRUE(back) << LiteralText(value);

@@ -3,7 +3,8 @@
 // stored Double property and a stored property beyond the instance data; and
 // a second class flagged iOS-only. It lays its records out as hostsim reads
 // them and reaches PluginRegisterClass through the resolver, as any plug-in
-// does, and writes one warning of its own for older hosts. One
+// does, and writes one warning of its own for older hosts and one for
+// release 1 of 2016 alone, which a search between yearly samples misses. One
 // method works, so members can still be called, and one crashes.
 #if defined(_WIN32)
 #include <windows.h>
@@ -83,6 +84,7 @@ extern "C" __attribute__((visibility("default"))) void REALPluginMain(void* (*re
   double version = 0;
   if (auto hostVersion = reinterpret_cast<double (*)()>(resolver("REALGetRBVersion"))) version = hostVersion();
   if (version < 2020.02) Report("Warning: iOS only class registered for old Xojo: PhoneOnly");
+  if (version >= 2016.01 && version < 2016.02) Report("Warning: only release 1 of 2016 writes this");
   if (auto report = reinterpret_cast<void (*)(std::int32_t)>(resolver("RegisterPluginVersion"))) report(13);
   auto registerClass = reinterpret_cast<void (*)(RawClass*)>(resolver("PluginRegisterClass"));
   if (registerClass == nullptr) return;

@@ -1,0 +1,146 @@
+// --fuzz end to end: the plug-in is clean, each fault planted in the faulty
+// fixture is found as its kind with a --call line that shows it again, and a
+// seed always gives the same calls.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "hostsim/cli/child_process.h"
+#include "hostsim/cli/fuzz_calls.h"
+#include "hostsim/member_expression.h"
+#include "tests/support/text_lines.h"
+
+namespace hostsim::cli {
+namespace {
+
+using hostsim::support::Contains;
+using hostsim::support::Lines;
+using nlohmann::json;
+
+ChildResult Hostsim(const std::vector<std::string>& arguments) { return RunChild(HOSTSIM_TOOL, arguments); }
+
+TEST(Fuzz, FindsNothingInThePlugin) {
+  ChildResult run = Hostsim({"--fuzz", "200", "--seed", "20", DORVANE_PLUGIN});
+  EXPECT_EQ(run.exitStatus, 0) << run.standardOutput << run.standardError;
+  ASSERT_FALSE(run.standardOutput.empty());
+  EXPECT_EQ(Lines(run.standardOutput)[0],
+            "Fuzz: 84 members, 200 calls each, seed 20: 16800 calls, 0 refused by the host's type check, 0 findings");
+  EXPECT_TRUE(Contains(run.standardOutput, "  clean  NSCalendarZVK.componentsInTimeZone#2\n"));
+}
+
+// The faulty fixture is fuzzed once; each case checks one planted fault.
+const json& FaultyFindings() {
+  static const json findings = [] {
+    ChildResult run = Hostsim({"--json", "--fuzz", "200", "--timeout", "2", FAULTY_PLUGIN});
+    EXPECT_EQ(run.exitStatus, 1) << run.standardError;
+    json document = json::parse(run.standardOutput, nullptr, false);
+    return document.is_object() ? document["fuzz"]["findings"] : json::array();
+  }();
+  return findings;
+}
+
+struct PlantedCase {
+  std::string description;
+  std::string member;
+  std::string kind;
+  std::vector<std::string> calls;  // what the replay runs
+  int replayStatus;                // hostsim's exit status for the replay
+  std::string replayShows;         // part of the replay's output or line
+};
+
+void PrintTo(const PlantedCase& c, std::ostream* out) { *out << c.description; }
+
+class PlantedFaultTest : public testing::TestWithParam<PlantedCase> {};
+
+TEST_P(PlantedFaultTest, IsFoundAsItsKindAndReplays) {
+  const PlantedCase& c = GetParam();
+  const json* found = nullptr;
+  for (const json& finding : FaultyFindings()) {
+    if (finding["member"] == c.member) found = &finding;
+  }
+  ASSERT_NE(found, nullptr) << FaultyFindings().dump(2);
+  EXPECT_EQ((*found)["kind"], c.kind);
+  EXPECT_EQ((*found)["confirmed"], true);
+  std::string replay = "hostsim " FAULTY_PLUGIN " --timeout 2";
+  std::vector<std::string> arguments = {FAULTY_PLUGIN, "--timeout", "2"};
+  for (const std::string& call : c.calls) {
+    replay += " --call '" + call + "'";
+    arguments.insert(arguments.end(), {"--call", call});
+  }
+  EXPECT_EQ((*found)["replay"], replay);
+
+  ChildResult again = Hostsim(arguments);
+  EXPECT_EQ(again.exitStatus, c.replayStatus) << again.standardOutput << again.standardError;
+  EXPECT_TRUE(Contains(again.standardOutput + again.standardError, c.replayShows))
+      << again.standardOutput << again.standardError;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, PlantedFaultTest,
+    testing::ValuesIn(std::vector<PlantedCase>{
+        {"Crash", "Faulty.Crash", "crash", {"Faulty.Crash(-9223372036854775808)"}, 3, "SIGSEGV"},
+        {"Hang", "Faulty.Hang", "hang", {"Faulty.Hang(inf)"}, 4, "timed out"},
+        {"ProcessEnd", "Faulty.Quit", "process-end", {"Faulty.Quit(nan)"}, 3, "exit status 9"},
+        {"EscapedException", "Faulty.Throw", "escaped-exception", {"Faulty.Throw(True)"}, 3,
+         "the plug-in let a std::exception (planted) out"},
+        {"LeakedHandle", "Faulty.Leak", "leaked-handle", {"Faulty.Leak(255)"}, 1, "was never released"},
+        {"ReleasedTwice", "Faulty.GiveBack", "released-twice", {"Faulty.GiveBack(\"\")"}, 1, "already released"},
+        {"UsedAfterRelease", "Faulty.UseFreed", "used-after-release", {"Faulty.UseFreed(-1)"}, 1,
+         "REALSetStringEncoding(s1): the handle was already released"},
+        {"ChangedResult", "Faulty.Drift", "changed-result", {"Faulty.Drift(7)", "Faulty.Drift(0)"}, 0,
+         "Faulty.Drift(0) -> 1 (Integer)"},
+        {"MalformedInItsEncoding", "Faulty.Convert", "crash", {"Faulty.Convert(x\"41FF00\" as US-ASCII)"}, 3,
+         "SIGSEGV"},
+    }),
+    [](const auto& test) { return test.param.description; });
+
+TEST(Fuzz, TheSameSeedGivesTheSameFindings) {
+  std::vector<std::string> arguments = {"--json", "--fuzz", "50", "--seed", "99", "--fuzz-member", "Faulty.Drift",
+                                        "--fuzz-member", "Faulty.Leak", FAULTY_PLUGIN};
+  ChildResult first = Hostsim(arguments);
+  ChildResult second = Hostsim(arguments);
+  EXPECT_EQ(first.exitStatus, 1) << first.standardError;
+  EXPECT_EQ(first.standardOutput, second.standardOutput);
+}
+
+FuzzMember Member() {
+  return {.name = "NSCalendarZVK.componentsInTimeZone#2",
+          .parameters = {"NSTimeZoneZVK", "DateTime", "Integer", "Double", "String", "Boolean"},
+          .required = 2,
+          .assignedType = ""};
+}
+
+TEST(FuzzCalls, FollowOnlyTheSeedAndTheMemberAndAllParse) {
+  std::vector<std::string> classes = {"NSTimeZoneZVK", "NSCalendarZVK", "DateTime"};
+  std::vector<std::string> calls = FuzzCalls(Member(), 300, 5, classes);
+  EXPECT_EQ(calls, FuzzCalls(Member(), 300, 5, classes));
+  EXPECT_NE(calls, FuzzCalls(Member(), 300, 6, classes));
+  bool objectOfDeclaredClass = false;
+  bool leftOutDefault = false;
+  for (const std::string& call : calls) {
+    std::string error;
+    std::optional<CallExpressionParts> parts = ParseCallExpression(call, error);
+    ASSERT_TRUE(parts) << call << ": " << error;
+    EXPECT_GE(parts->arguments.size(), 2u);
+    leftOutDefault = leftOutDefault || parts->arguments.size() < 6;
+    objectOfDeclaredClass = objectOfDeclaredClass || call.starts_with(Member().name + "(new NSTimeZoneZVK");
+    EXPECT_FALSE(Contains(call, "new NSCalendarZVK")) << call;  // the host's type check would refuse it
+  }
+  EXPECT_TRUE(objectOfDeclaredClass);
+  EXPECT_TRUE(leftOutDefault);
+}
+
+TEST(FuzzCalls, AssignWhereTheMemberCanBeAssigned) {
+  FuzzMember property = {.name = "NSCalendarZVK.firstWeekday", .parameters = {}, .required = 0,
+                         .assignedType = "Integer"};
+  std::vector<std::string> calls = FuzzCalls(property, 100, 1, {});
+  EXPECT_NE(std::find(calls.begin(), calls.end(), "NSCalendarZVK.firstWeekday"), calls.end());
+  EXPECT_NE(std::find(calls.begin(), calls.end(), "NSCalendarZVK.firstWeekday = -9223372036854775808"), calls.end());
+  EXPECT_EQ(PlainCall(Member()), "NSCalendarZVK.componentsInTimeZone#2(nil, nil, 0, 0.0, \"\", False)");
+}
+
+}  // namespace
+}  // namespace hostsim::cli

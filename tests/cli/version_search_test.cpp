@@ -1,0 +1,149 @@
+// --matrix and --lint find the plug-in's own version thresholds: the rows of
+// a search are the intervals of host versions that see the same, and
+// --versions gives a fixed set instead.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "hostsim/cli/child_process.h"
+#include "hostsim/cli/version_search.h"
+#include "tests/support/text_lines.h"
+
+namespace hostsim::cli {
+namespace {
+
+using hostsim::support::Contains;
+using hostsim::support::Lines;
+using nlohmann::json;
+
+ChildResult Hostsim(const std::vector<std::string>& arguments) { return RunChild(HOSTSIM_TOOL, arguments); }
+
+struct Row {
+  std::string from, below, level, calendar, dateComponents;
+};
+
+std::vector<Row> SearchedRows(const std::string& plugin) {
+  ChildResult run = Hostsim({"--matrix", plugin});
+  EXPECT_EQ(run.exitStatus, 0) << run.standardError;
+  std::vector<Row> rows;
+  for (const std::string& line : Lines(run.standardOutput)) {
+    std::istringstream cells(line);
+    Row row;
+    cells >> row.from >> row.below >> row.level >> row.calendar >> row.dateComponents;
+    if (!row.from.empty() && (std::isdigit(static_cast<unsigned char>(row.from[0])) || row.from == "none" ||
+                              row.from == "nan")) {
+      rows.push_back(row);
+    }
+  }
+  return rows;
+}
+
+// The thresholds the registration and start-up tests pin, each where what
+// the host sees changes: the interface level at 2012.0, 2013.0, 2013.03 and
+// 2013.04, the members for older hosts at 2019.02, the flag rewrite at
+// 2020.02. (2010.029 changes only flags that none of the three classes has.)
+TEST(VersionSearch, FindsExactlyThePluginsThresholds) {
+  std::vector<Row> rows = SearchedRows(DORVANE_PLUGIN);
+  std::vector<std::string> found;
+  for (const Row& row : rows) found.push_back(row.from + " " + row.below + " " + row.level + " " + row.calendar +
+                                              " " + row.dateComponents);
+  EXPECT_EQ(found, (std::vector<std::string>{
+                       "none - 9 1/15/19/13 21/4/1/0",
+                       "nan - 9 1/18/19/13 22/4/1/0",
+                       "2000.0 2012.0 9 1/15/19/13 21/4/1/0",
+                       "2012.0 2013.0 10 1/15/19/13 21/4/1/0",
+                       "2013.0 2013.03 11 1/15/19/13 21/4/1/0",
+                       "2013.03 2013.04 12 1/15/19/13 21/4/1/0",
+                       "2013.04 2019.02 13 1/15/19/13 21/4/1/0",
+                       "2019.02 2020.02 13 1/18/19/13 22/4/1/0",
+                       "2020.02 - 13 1/18/19/13 22/4/1/0",
+                   }));
+}
+
+TEST(VersionSearch, TakesAVersionThatFailsForAChangeToo) {
+#ifndef CRASHES_ON_OLD_HOSTS_PLUGIN
+  GTEST_SKIP() << "the fixture that crashes on old hosts is built where the tool runs directly";
+#else
+  ChildResult run = Hostsim({"--json", "--matrix", CRASHES_ON_OLD_HOSTS_PLUGIN});
+  ASSERT_EQ(run.exitStatus, 0) << run.standardError;
+  json rows = json::parse(run.standardOutput)["matrix"];
+  std::vector<std::string> found;
+  for (const json& row : rows) {
+    found.push_back(row["version"].get<std::string>() + (row.contains("failure") ? " failed" : " loaded") +
+                    (row.contains("below") && row["below"].is_string() ? " below " + row["below"].get<std::string>()
+                                                                      : ""));
+  }
+  EXPECT_EQ(found, (std::vector<std::string>{"none failed", "nan loaded", "2000.0 failed below 2013.0",
+                                             "2013.0 loaded"}));
+#endif
+}
+
+TEST(VersionSearch, LintShowsNeighbouringIntervalsAsOneRangeAndMissesWhatComesAndGoesBetweenSamples) {
+  ChildResult searched = Hostsim({"--lint", MALFORMED_PLUGIN});
+  EXPECT_EQ(searched.exitStatus, 1);
+  EXPECT_TRUE(Contains(searched.standardOutput, "Lint at 4 host version intervals: 5 distinct lines"))
+      << searched.standardOutput;
+  EXPECT_TRUE(Contains(searched.standardOutput, "at none, 2000.0 up to 2020.02\n")) << searched.standardOutput;
+  EXPECT_FALSE(Contains(searched.standardOutput, "release 1 of 2016"));  // 2016.0 and 2017.0 see the same
+
+  ChildResult fixed = Hostsim({"--lint", "--versions", "2016.0..2016.03", MALFORMED_PLUGIN});
+  EXPECT_TRUE(Contains(fixed.standardOutput, "Lint at 4 host versions: 6 distinct lines")) << fixed.standardOutput;
+  for (const std::string& line : Lines(fixed.standardOutput)) {
+    if (line.starts_with("Warning: only release 1 of 2016 writes this")) {
+      EXPECT_TRUE(line.ends_with("at 2016.01")) << line;
+    }
+  }
+}
+
+struct ExpandCase {
+  std::string description;
+  std::string list;
+  std::vector<std::string> versions;  // empty: refused
+  std::string error = "";
+};
+
+void PrintTo(const ExpandCase& c, std::ostream* out) { *out << c.description; }
+
+class ExpandVersionsTest : public testing::TestWithParam<ExpandCase> {};
+
+TEST_P(ExpandVersionsTest, GivesTheFixedSet) {
+  const ExpandCase& c = GetParam();
+  auto expanded = ExpandVersions(c.list);
+  if (c.versions.empty()) {
+    ASSERT_TRUE(std::holds_alternative<std::string>(expanded));
+    EXPECT_TRUE(Contains(std::get<std::string>(expanded), c.error)) << std::get<std::string>(expanded);
+  } else {
+    ASSERT_TRUE(std::holds_alternative<std::vector<std::string>>(expanded)) << std::get<std::string>(expanded);
+    EXPECT_EQ(std::get<std::vector<std::string>>(expanded), c.versions);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lists, ExpandVersionsTest,
+    testing::ValuesIn(std::vector<ExpandCase>{
+        {"Values", "2019.01,nan,none,current", {"2019.01", "nan", "none", "current"}},
+        {"RangeInHundredths", "2019.01..2019.04", {"2019.01", "2019.02", "2019.03", "2019.04"}},
+        {"RangeInTheFinerEnd", "2010.028..2010.03", {"2010.028", "2010.029", "2010.030"}},
+        {"OneVersionRange", "2012.0..2012.0", {"2012.0"}},
+        {"BlanksAroundItems", " 2013.0 , 2013.03", {"2013.0", "2013.03"}},
+        {"NotAVersion", "2019.01,soon", {}, "\"soon\" is not a host version"},
+        {"Backwards", "2020.0..2019.0", {}, "is not a range A..B"},
+        {"RangeOfNan", "nan..2019.0", {}, "is not a range A..B"},
+        {"TooMany", "2000.0..2019.999", {}, "stands for more than"},
+        {"Empty", "", {}, "is not a host version"},
+    }),
+    [](const auto& test) { return test.param.description; });
+
+TEST(ThousandthsText, WritesVersionsAsTheHostDoes) {
+  EXPECT_EQ(ThousandthsText(2019020), "2019.02");
+  EXPECT_EQ(ThousandthsText(2012000), "2012.0");
+  EXPECT_EQ(ThousandthsText(2010029), "2010.029");
+  EXPECT_EQ(ThousandthsText(2013300), "2013.3");
+}
+
+}  // namespace
+}  // namespace hostsim::cli

@@ -299,7 +299,7 @@ void* AddressOf(Signature* function) {
 
 const EntryAddress kEntries[] = {
 #define HOSTSIM_ENTRY_ROW(name, result, parameters) {#name, AddressOf<result parameters>(&name)},
-    DORVANE_HOST_ENTRIES(HOSTSIM_ENTRY_ROW)
+    HOSTSIM_HOST_ENTRIES(HOSTSIM_ENTRY_ROW)
 #undef HOSTSIM_ENTRY_ROW
 };
 

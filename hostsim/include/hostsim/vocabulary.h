@@ -3,6 +3,8 @@
 // by the Host, its insides, the command-line tool and the tests.
 #pragma once
 
+#include "hostsim/language.h"
+
 #include <array>
 #include <cstdint>
 #include <filesystem>
@@ -14,7 +16,7 @@
 #include <variant>
 #include <vector>
 
-#include "host/host_entry_list.h"
+#include "hostsim/entry_list.h"
 #include "hostsim/records.h"
 
 namespace hostsim {
@@ -23,21 +25,12 @@ namespace hostsim {
 inline constexpr double kCurrentHostVersion = 2025.01;
 
 // The host's one-byte flag, as its entries answer it: non-zero is true.
-using HostFlag = std::uint8_t;
-
-// The type names that the rows of the host's entry list use.
-namespace entry_types {
-using REALstring = REALstringHandle;
-using REALobject = REALobjectHandle;
-using REALarray = REALarrayHandle;
-using ClassRecord = ::dorvane::ClassDefinition;  // the plug-in's own name: see records.h
-using hostsim::HostFlag;
-}  // namespace entry_types
+using entry_types::HostFlag;
 
 // The fifteen host entries that the resolver answers, by the host's names.
 inline constexpr std::array kEntryNames = {
 #define HOSTSIM_ENTRY_NAME(name, result, parameters) std::string_view{#name},
-    DORVANE_HOST_ENTRIES(HOSTSIM_ENTRY_NAME)
+    HOSTSIM_HOST_ENTRIES(HOSTSIM_ENTRY_NAME)
 #undef HOSTSIM_ENTRY_NAME
 };
 

@@ -11,6 +11,8 @@
 // process at a time.
 #pragma once
 
+#include "hostsim/language.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <memory>

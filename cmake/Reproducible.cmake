@@ -1,0 +1,20 @@
+# Release archives hold the same bytes whichever clone built them: with
+# DORVANE_REPRODUCIBLE no source or build path is in the binaries and no link
+# time in a PE header. Each shipped binary leaves a link map, from which the
+# archive's third-party notices are written (cmake/release/notices.py).
+option(DORVANE_REPRODUCIBLE "Build binaries without paths or link times, with link maps" OFF)
+if(DORVANE_REPRODUCIBLE AND NOT MSVC)
+  add_compile_options(-ffile-prefix-map=${PROJECT_SOURCE_DIR}/=)
+  if(WIN32)
+    add_link_options(-Wl,--no-insert-timestamp)
+  endif()
+endif()
+
+# The link map of a shipped binary, as link-maps/<target>.map in the build
+# folder: every build keeps one, so every build can pack its archive.
+function(dorvane_link_map target)
+  if(TARGET ${target} AND NOT MSVC)
+    file(MAKE_DIRECTORY ${PROJECT_BINARY_DIR}/link-maps)
+    target_link_options(${target} PRIVATE -Wl,-Map=${PROJECT_BINARY_DIR}/link-maps/${target}.map)
+  endif()
+endfunction()

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "hostsim/language.h"
+#if HOSTSIM_LANGUAGE_OK
 
 #include <cstdint>
 
@@ -45,3 +46,5 @@ using HostFlag = std::uint8_t;  // non-zero is true
   ROW(RuntimeRaiseException,       void,       (REALobject exception))                                    \
   ROW(REALUnlockObject,            void,       (REALobject object))                                       \
   ROW(RuntimeArrayCreateSingleDimBoundedArray, REALarray, (std::int32_t elementType, std::int64_t upperBound))
+
+#endif  // HOSTSIM_LANGUAGE_OK

@@ -12,6 +12,7 @@
 #pragma once
 
 #include "hostsim/language.h"
+#if HOSTSIM_LANGUAGE_OK
 
 #include <cstdint>
 #include <filesystem>
@@ -135,3 +136,5 @@ class Host {
 };
 
 }  // namespace hostsim
+
+#endif  // HOSTSIM_LANGUAGE_OK

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "hostsim/language.h"
+#if HOSTSIM_LANGUAGE_OK
 
 #include <cstddef>
 #include <cstdint>
@@ -136,3 +137,5 @@ struct RegisteredClass {
 };
 
 }  // namespace hostsim
+
+#endif  // HOSTSIM_LANGUAGE_OK

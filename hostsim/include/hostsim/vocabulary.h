@@ -4,6 +4,7 @@
 #pragma once
 
 #include "hostsim/language.h"
+#if HOSTSIM_LANGUAGE_OK
 
 #include <array>
 #include <cstdint>
@@ -168,9 +169,14 @@ struct LeakReport {
   bool Clean() const { return lines.empty(); }
 };
 
-// A value passed to or returned from a member.
-struct Nil {};
-struct ObjectRef { REALobjectHandle handle; };
+// A value passed to or returned from a member; values compare with ==.
+struct Nil {
+  bool operator==(const Nil&) const = default;
+};
+struct ObjectRef {
+  REALobjectHandle handle;
+  bool operator==(const ObjectRef&) const = default;
+};
 using Value = std::variant<Nil, std::int64_t, double, bool, std::string, ObjectRef>;
 
 struct CallOutcome {
@@ -185,3 +191,5 @@ struct CallOutcome {
 using PluginMain = void (*)(void* (*resolver)(const char*));
 
 }  // namespace hostsim
+
+#endif  // HOSTSIM_LANGUAGE_OK

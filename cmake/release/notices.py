@@ -40,7 +40,8 @@ def inputs(map_path, build_folder):
         for line in stream:
             for archive, start_object in INPUT.findall(line):
                 path = os.path.normpath(archive or start_object)
-                if not os.path.abspath(path).startswith(build_folder + os.sep):
+                # The linker runs in the build folder: relative inputs are the project's own.
+                if not os.path.join(build_folder, path).startswith(build_folder + os.sep):
                     found.add(path)
     return found
 

@@ -20,7 +20,7 @@ COMPONENTS = [
      "GPL-3.0-or-later WITH GCC-exception-3.1", None),
     (r"libgcc(_eh)?\.a|crt(begin|end)S?\.o|crtfastmath\.o", "libgcc (GCC's run-time support)",
      "GPL-3.0-or-later WITH GCC-exception-3.1", None),
-    (r"libwinpthread\.a", "winpthreads (mingw-w64)", "MIT and BSD-3-Clause", "winpthreads.txt"),
+    (r"lib(win)?pthread\.a", "winpthreads (mingw-w64)", "MIT and BSD-3-Clause", "winpthreads.txt"),
     (r"lib(mingw32|mingwex|moldname|msvcrt|ucrt|ucrtbase|ucrtapp|kernel32|user32|advapi32|ntdll|shell32"
      r"|psapi|dbghelp|version|api-ms-win-[-a-z0-9]+)\.a|(dll)?crt2\.o",
      "mingw-w64 run-time and import libraries", "ZPL-2.1 and public domain", "mingw-w64-runtime.txt"),

@@ -4,18 +4,25 @@ its binaries: every static library and start-up object that a link actually
 took something from, by component, and the licence texts that ask to travel
 with the binary.
 
-    notices.py OUTPUT BUILD_FOLDER BINARY=MAP [BINARY=MAP ...]
+    notices.py OUTPUT BUILD_FOLDER BINARY=MAP[,MAP...] ...
 
-Inputs under BUILD_FOLDER are the project's own and are not listed; an input
-that no row below knows stops the run, so nothing is linked in unnamed."""
+A map is GNU ld's or lld's (-Map: inputs as path.a(member)) or lld-link's
+(-map: "lib:object" in its last column, the library without folder or
+extension). Inputs under BUILD_FOLDER are the project's own and are not
+listed; an input that no row below knows stops the run, so nothing is linked
+in unnamed."""
 import os
 import re
 import sys
 
 LICENSES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "licenses")
 
-# (file name pattern, component, licence, licence text to carry or None)
+# (pattern of the input's path, ending at its file name; component, licence,
+# licence text to carry or None). The first row that matches decides.
 COMPONENTS = [
+    # The LLVM MinGW runtime's start-up objects come from the mingw-w64 CRT, not GCC.
+    (r"windows-arm64-sysroot/lib/crt(begin|end)\.o", "mingw-w64 run-time and import libraries",
+     "ZPL-2.1 and public domain", "mingw-w64-runtime.txt"),
     (r"lib(std|sup)c\+\+\.a", "libstdc++ (GCC's C++ library)",
      "GPL-3.0-or-later WITH GCC-exception-3.1", None),
     (r"libgcc(_eh)?\.a|crt(begin|end)S?\.o|crtfastmath\.o", "libgcc (GCC's run-time support)",
@@ -32,12 +39,24 @@ COMPONENTS = [
 ]
 
 INPUT = re.compile(r"([^\s():]+\.a)\(|([^\s():]+/[A-Za-z0-9_]*crt[A-Za-z0-9_]*\.o)\b")
+LIBRARY_OBJECT = re.compile(r"\s(lib[A-Za-z0-9_+.\-]+):([^\s:()]+)$")
 
 
-def inputs(map_path, build_folder):
+def own_libraries(build_folder):
+    """File names of the static libraries the build made itself."""
+    names = set()
+    for _, _, files in os.walk(build_folder):
+        names.update(name for name in files if name.endswith(".a"))
+    return names
+
+
+def inputs(map_path, build_folder, own):
     found = set()
     with open(map_path, errors="replace") as stream:
         for line in stream:
+            library = LIBRARY_OBJECT.search(line.rstrip("\n"))
+            if library and library.group(1) + ".a" not in own:
+                found.add(library.group(1) + ".a")
             for archive, start_object in INPUT.findall(line):
                 path = os.path.normpath(archive or start_object)
                 # The linker runs in the build folder: relative inputs are the project's own.
@@ -47,9 +66,8 @@ def inputs(map_path, build_folder):
 
 
 def component_of(path):
-    name = os.path.basename(path)
     for pattern, component, licence, text in COMPONENTS:
-        if re.fullmatch(pattern, name):
+        if re.search(r"(?:^|/)(?:" + pattern + r")$", path):
             return component, licence, text
     sys.exit(f"notices.py: {path} is linked in, and no component names it; add a row")
 
@@ -63,10 +81,14 @@ def main():
              "hold code of other projects, linked in statically, as the linker's map of",
              "each binary shows. Everything else they use is loaded from the system.", ""]
     texts = []
+    own = own_libraries(build_folder)
     for pair in sys.argv[3:]:
-        binary, map_path = pair.split("=", 1)
+        binary, map_paths = pair.split("=", 1)
         by_component = {}
-        for path in inputs(map_path, build_folder):
+        linked = set()
+        for map_path in map_paths.split(","):
+            linked |= inputs(map_path, build_folder, own)
+        for path in linked:
             component, licence, text = component_of(path)
             by_component.setdefault((component, licence, text), set()).add(os.path.basename(path))
         lines.append(f"{binary}:")

@@ -12,8 +12,9 @@
 #                   fresh install
 #   ./run.sh quick  the debug build and its tests only (the debug build also
 #                   runs the benchmark binary once, briefly, so it cannot rot)
-#   ./run.sh release [FOLDER]  the release archive of every target, in one
-#                   folder (default build/archives)
+#   ./run.sh release [--check] [FOLDER]  the release archive of every target,
+#                   in one folder (default build/archives), checked; --check
+#                   builds them again from a fresh clone and compares the bytes
 #   ./run.sh fuzz [SECONDS]  run each fuzzer for SECONDS (default 60)
 #   ./run.sh bench [BENCHMARK FLAGS]  the benchmark binary, optimised, with its
 #                   summary of each figure beside its anchors, and the size of

@@ -183,7 +183,7 @@ struct CallOutcome {
   std::string resultType;                 // declared result type, "" for none
   Value result;                           // Nil for none, nil object, or a nil string handle
   std::vector<RaisedException> raised;    // exceptions raised during the call
-  std::string call;                       // the call as written: "NSCalendarZVK.dateFromComponents(nil)"
+  std::string call;                       // the call as written: "Counter.Add(5)"
   std::string resultText;                 // the result written out; objects and arrays before release
   std::string Describe() const;           // one line, as the command-line tool prints it
 };

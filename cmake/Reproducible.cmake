@@ -1,13 +1,16 @@
 # Release archives hold the same bytes whichever clone built them: with
-# DORVANE_REPRODUCIBLE no source or build path is in the binaries and no link
-# time in a PE header. Each shipped binary leaves a link map, from which the
-# archive's third-party notices are written (cmake/release/notices.py).
-option(DORVANE_REPRODUCIBLE "Build binaries without paths or link times, with link maps" OFF)
+# DORVANE_REPRODUCIBLE no source or build path is in the binaries, and no
+# Windows build writes a link time into its PE header. Each shipped binary
+# leaves a link map, from which the archive's third-party notices are written
+# (cmake/release/notices.py).
+option(DORVANE_REPRODUCIBLE "Build binaries without source or build paths" OFF)
 if(DORVANE_REPRODUCIBLE AND NOT MSVC)
   add_compile_options(-ffile-prefix-map=${PROJECT_SOURCE_DIR}/=)
-  if(WIN32)
-    add_link_options(-Wl,--no-insert-timestamp)
-  endif()
+endif()
+# A PE header's link time says nothing the host reads: every Windows build
+# leaves it 0, so two links (and strips) of the same objects are the same bytes.
+if(WIN32 AND NOT MSVC)
+  add_link_options(-Wl,--no-insert-timestamp)
 endif()
 
 # The link map of a shipped binary, as link-maps/<target>.map in the build

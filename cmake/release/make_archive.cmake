@@ -11,6 +11,9 @@ endif()
 if(EPOCH STREQUAL "")
   set(EPOCH 0)
 endif()
+# GNU strip writes a time into each PE file it strips: the member time, as
+# binutils reads it from SOURCE_DATE_EPOCH.
+set(ENV{SOURCE_DATE_EPOCH} ${EPOCH})
 find_program(PYTHON NAMES python3 REQUIRED)
 set(stage ${BUILD}/release/stage/${NAME})
 file(REMOVE_RECURSE ${BUILD}/release/stage)

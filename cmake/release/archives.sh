@@ -152,11 +152,11 @@ if $check; then
   rm -rf "$clone"
   git clone -q --no-hardlinks "$root" "$clone"
   git -C "$clone" checkout -q "$(git rev-parse HEAD)"
-  # What the cross scripts made is an input keyed by package versions, not an output.
+  # The ARM64 runtime is an input keyed by package versions, not an output,
+  # and takes minutes to build: the clone gets a copy. libffi (seconds) is
+  # built afresh, since its pkg-config file names the folder it was built for.
   mkdir -p "$clone/build"
-  for cached in windows-arm64-sysroot windows-x64-libffi; do
-    [ -d "build/$cached" ] && cp -a "build/$cached" "$clone/build/"
-  done
+  [ -d build/windows-arm64-sysroot ] && cp -a build/windows-arm64-sysroot "$clone/build/"
   (cd "$clone" && DORVANE_JOBS=$jobs cmake/release/archives.sh "$clone/build/archives") >"$root/build/release-clone.log" 2>&1 ||
     { tail -n 40 "$root/build/release-clone.log"; echo "archives.sh: the second build failed" >&2; exit 1; }
   differ=0

@@ -7,8 +7,9 @@
 #   ./run.sh test   the CI workflows (ci_workflows below), then a summary table
 #   ./run.sh test-all  those and the rest (more_workflows below)
 #   ./run.sh quick  the debug build and its tests, without those labelled slow
-#   ./run.sh release [FOLDER]  the release archive of every target, in one
-#                   folder (default build/archives)
+#   ./run.sh release [--check] [FOLDER]  the release archive of every target,
+#                   in one folder (default build/archives), checked; --check
+#                   builds them again from a fresh clone and compares the bytes
 #   ./run.sh fuzz [SECONDS]  run each fuzzer for SECONDS (default 60)
 #   ./run.sh bench [BENCHMARK FLAGS]  the benchmark binary, optimised, with its
 #                   summary of each figure beside its anchors, and the size of

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "host/host_entry_list.h"
 #include "hostsim/vocabulary.h"
 
 namespace dorvane::bench {
@@ -18,8 +19,7 @@ void IgnoreLevel(std::int32_t) {}
 // A ring of the latest records: a start-up registers three.
 const hostsim::RawClass* gKeptRecords[8];
 unsigned gNextRecord = 0;
-// The record arrives by the plug-in's name for it and is read as the host
-// reads it, as hostsim does.
+// The record is read as the host reads it, as hostsim does.
 void KeepRecord(ClassRecord* record) {
   gKeptRecords[gNextRecord++ % std::size(gKeptRecords)] = reinterpret_cast<const hostsim::RawClass*>(record);
 }

@@ -1,8 +1,9 @@
-# The release archive of this build: dorvane-<version>-<target>.zip on
-# Windows and .tar.gz on Linux, holding the installed plug-in (and, in a native
-# Linux build, hostsim with its library, headers and CMake package), a README
-# for the platform and SHA256SUMS of every file in it. `cpack` in the build
-# folder writes it, with the archive's own .sha256 beside it.
+# The release archive of this build, dorvane-<version>-<target>.zip on Windows
+# and .tar.gz elsewhere: the installed plug-in, hostsim with its library,
+# headers and CMake package, a README for the platform, LICENSE, the
+# third-party notices read from the link maps and SHA256SUMS. This file writes
+# the README and the settings that release/make_archive.cmake packs it with:
+#   cmake -DSETTINGS=<build>/release/archive-settings.cmake -DOUT=<folder> [-DEPOCH=<seconds>] -P cmake/release/make_archive.cmake
 if(CMAKE_SYSTEM_NAME STREQUAL "Windows" AND CMAKE_SYSTEM_PROCESSOR MATCHES "^(ARM64|aarch64)$")
   set(_release_target windows-arm64)
 elseif(CMAKE_SYSTEM_NAME STREQUAL "Windows")
@@ -12,12 +13,6 @@ else()
 endif()
 set(DORVANE_RELEASE_TARGET ${_release_target} CACHE STRING "Target named in the release archive's file name")
 
-# hostsim is a tool for the machine that builds and tests plug-ins, so only a
-# native build ships it.
-set(_release_components plugin)
-if(TARGET hostsim AND NOT CMAKE_CROSSCOMPILING)
-  list(APPEND _release_components hostsim development)
-endif()
 
 # The README: one text, with the paragraphs that differ per platform.
 if(WIN32)
@@ -30,8 +25,16 @@ else()
   file(READ ${CMAKE_CURRENT_LIST_DIR}/release/placement-linux.md DORVANE_RELEASE_PLACEMENT)
 endif()
 set(DORVANE_RELEASE_HOSTSIM "")
-if("hostsim" IN_LIST _release_components)
+if(TARGET hostsim)
+  if(WIN32)
+    set(DORVANE_RELEASE_HOSTSIM_FILE bin/hostsim.exe)
+    set(DORVANE_RELEASE_HOSTSIM_NEEDS "It needs only what Windows itself provides.")
+  else()
+    set(DORVANE_RELEASE_HOSTSIM_FILE bin/hostsim)
+    set(DORVANE_RELEASE_HOSTSIM_NEEDS "It needs libffi (`libffi8` on Debian); `man share/man/man1/hostsim.1` is its manual.")
+  endif()
   file(READ ${CMAKE_CURRENT_LIST_DIR}/release/hostsim-section.md DORVANE_RELEASE_HOSTSIM)
+  string(CONFIGURE "${DORVANE_RELEASE_HOSTSIM}" DORVANE_RELEASE_HOSTSIM @ONLY)
 endif()
 set(_platforms windows-arm64 "Windows on 64-bit Arm (ARM64)" windows-x64 "Windows x86-64"
                linux-x86_64 "Linux x86-64" linux-aarch64 "Linux on 64-bit Arm (aarch64)")
@@ -45,30 +48,26 @@ endif()
 string(CONFIGURE "${DORVANE_RELEASE_PLACEMENT}" DORVANE_RELEASE_PLACEMENT @ONLY)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/release/README.md.in ${PROJECT_BINARY_DIR}/release/README.md @ONLY)
 
-set(CPACK_PACKAGE_NAME dorvane)
-set(CPACK_PACKAGE_VENDOR Dorvane)
-set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_FILE_NAME dorvane-${PROJECT_VERSION}-${DORVANE_RELEASE_TARGET})
+# The shipped binaries, each as its installed path and its link map's name.
 if(WIN32)
-  set(CPACK_GENERATOR ZIP)
+  set(_release_binaries dorvane.dll=dorvane)
+  if(TARGET hostsim)
+    list(APPEND _release_binaries bin/hostsim.exe=hostsim)
+  endif()
 else()
-  set(CPACK_GENERATOR TGZ)
+  set(_release_binaries ${DORVANE_PLUGIN_DESTINATION}/libdorvane.so=dorvane)
+  if(TARGET hostsim)
+    list(APPEND _release_binaries ${CMAKE_INSTALL_BINDIR}/hostsim=hostsim)
+  endif()
 endif()
-set(CPACK_PACKAGE_CHECKSUM SHA256)
-# Executables and shared libraries go into the archive stripped, by a strip
-# that reads the target's format (clang's Windows builds need LLVM's).
-if(WIN32 AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
-  find_program(DORVANE_LLVM_STRIP NAMES llvm-strip-16 llvm-strip-19 llvm-strip)
-  set(CMAKE_STRIP ${DORVANE_LLVM_STRIP})
+if(WIN32)
+  set(_release_extension zip)
+else()
+  set(_release_extension tar.gz)
 endif()
-if(CMAKE_STRIP)
-  set(CPACK_STRIP_FILES ON)
-endif()
-set(CPACK_INSTALL_CMAKE_PROJECTS "")
-foreach(component IN LISTS _release_components)
-  list(APPEND CPACK_INSTALL_CMAKE_PROJECTS ${PROJECT_BINARY_DIR} ${PROJECT_NAME} ${component} /)
-endforeach()
-set(CPACK_DORVANE_README ${PROJECT_BINARY_DIR}/release/README.md)
-set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/release/finish_archive.cmake)
-set(CPACK_SOURCE_GENERATOR "")
-include(CPack)
+file(WRITE ${PROJECT_BINARY_DIR}/release/archive-settings.cmake
+  "set(SOURCE \"${PROJECT_SOURCE_DIR}\")\n"
+  "set(BUILD \"${PROJECT_BINARY_DIR}\")\n"
+  "set(NAME dorvane-${PROJECT_VERSION}-${DORVANE_RELEASE_TARGET})\n"
+  "set(EXTENSION ${_release_extension})\n"
+  "set(BINARIES \"${_release_binaries}\")\n")

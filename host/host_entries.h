@@ -7,7 +7,7 @@
 namespace dorvane::host {
 
 // The names the list's rows use for their types.
-using ClassRecord = ClassDefinition;
+using ClassRecord = ::REALclassData;
 using ::REALarray;
 using ::REALobject;
 using ::REALstring;

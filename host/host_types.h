@@ -10,6 +10,9 @@ struct REALarrayData;
 using REALstring = REALstringData*;
 using REALobject = REALobjectData*;
 using REALarray = REALarrayData*;
+// What PluginRegisterClass takes: the address of a ClassDefinition, whose bytes
+// the host reads. An incomplete type of the host's, like the handles.
+struct REALclassData;
 
 namespace dorvane {
 

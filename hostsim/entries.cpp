@@ -439,13 +439,13 @@ void* AddressOf(Signature* function) {
 
 const EntryAddress kEntries[] = {
 #define HOSTSIM_ENTRY_ROW(name, result, parameters) {#name, AddressOf<result parameters>(&name)},
-    DORVANE_HOST_ENTRIES(HOSTSIM_ENTRY_ROW)
+    HOSTSIM_HOST_ENTRIES(HOSTSIM_ENTRY_ROW)
 #undef HOSTSIM_ENTRY_ROW
 };
 
 const EntryAddress kTracedEntries[] = {
 #define HOSTSIM_TRACED_ROW(name, result, parameters) {#name, AddressOf<result parameters>(&Traced<&name>::Call)},
-    DORVANE_HOST_ENTRIES(HOSTSIM_TRACED_ROW)
+    HOSTSIM_HOST_ENTRIES(HOSTSIM_TRACED_ROW)
 #undef HOSTSIM_TRACED_ROW
 };
 

@@ -181,7 +181,7 @@ RegisteredClass SnapshotClass(const RawClass* record);
 // The host entries in the order of kEntryNames.
 enum class Entry : std::size_t {
 #define HOSTSIM_ENTRY_ID(name, result, parameters) name,
-  DORVANE_HOST_ENTRIES(HOSTSIM_ENTRY_ID)
+  HOSTSIM_HOST_ENTRIES(HOSTSIM_ENTRY_ID)
 #undef HOSTSIM_ENTRY_ID
 };
 constexpr std::string_view EntryName(Entry entry) { return kEntryNames[static_cast<std::size_t>(entry)]; }

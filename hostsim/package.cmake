@@ -1,21 +1,38 @@
 # Installs hostsim's core library as the CMake package "hostsim", so that a
 # test of another plug-in can find_package(hostsim CONFIG REQUIRED) and link
-# hostsim::core; the tool itself is hostsim::hostsim (cli/).
+# hostsim::core; the tool itself is hostsim::hostsim (cli/). The package's
+# components are core and tool.
 include(CMakePackageConfigHelpers)
 
-# Only the headers a test of another plug-in includes: the Host, the values
-# and records it hands back, and the host's entry list they are made from.
-# The consumer example compiles against these alone.
-install(FILES host.h vocabulary.h records.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/hostsim COMPONENT development)
-install(FILES ${PROJECT_SOURCE_DIR}/host/host_entry_list.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/host
-        COMPONENT development)
+# The headers a test of another plug-in includes, all of include/hostsim: the
+# Host, the values and records it hands back, and the host's entry list.
+install(DIRECTORY include/hostsim DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT development)
 install(TARGETS hostsim_core EXPORT hostsimTargets
         ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development)
 
+# libffi: the system's, found again by the package through pkg-config, where
+# the system has one (Linux); where it has none (Windows x86-64), the static
+# libffi that hostsim was built with travels in the package's lib/. Windows
+# ARM64 calls members without it.
+if(NOT TARGET PkgConfig::FFI)
+  set(HOSTSIM_FFI none)
+  set(HOSTSIM_FFI_NOTE "Not on this platform.")
+elseif(WIN32)
+  set(HOSTSIM_FFI bundled)
+  set(HOSTSIM_FFI_NOTE "Windows has no system libffi: the static one hostsim was built with is installed beside it.")
+  find_library(HOSTSIM_FFI_ARCHIVE NAMES libffi.a PATHS ${FFI_LIBRARY_DIRS} NO_DEFAULT_PATH REQUIRED)
+  install(FILES ${HOSTSIM_FFI_ARCHIVE} DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development)
+else()
+  set(HOSTSIM_FFI system)
+  set(HOSTSIM_FFI_NOTE "The system's libffi, through pkg-config, as hostsim's own build found it.")
+endif()
+
 set(hostsim_package_dir ${CMAKE_INSTALL_LIBDIR}/cmake/hostsim)
+set(HOSTSIM_SCHEMA_FILE ${CMAKE_INSTALL_DATADIR}/hostsim/hostsim.schema.json)
 configure_package_config_file(${CMAKE_CURRENT_SOURCE_DIR}/hostsimConfig.cmake.in
                               ${CMAKE_CURRENT_BINARY_DIR}/hostsimConfig.cmake
-                              INSTALL_DESTINATION ${hostsim_package_dir})
+                              INSTALL_DESTINATION ${hostsim_package_dir}
+                              PATH_VARS HOSTSIM_SCHEMA_FILE)
 write_basic_package_version_file(${CMAKE_CURRENT_BINARY_DIR}/hostsimConfigVersion.cmake
                                  VERSION ${PROJECT_VERSION} COMPATIBILITY SameMinorVersion)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/hostsimConfig.cmake ${CMAKE_CURRENT_BINARY_DIR}/hostsimConfigVersion.cmake

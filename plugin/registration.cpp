@@ -101,7 +101,7 @@ void RegisterClassDefinition(ClassDefinition* record) {
 
   record->dataSize = (record->dataSize + 15) / 16 * 16;
   record->version = static_cast<std::uint32_t>(sdkLevel);
-  host::PluginRegisterClass(record);
+  host::PluginRegisterClass(reinterpret_cast<REALclassData*>(record));  // the host reads the record's bytes
 }
 
 void RunRegistrationSequence() {

@@ -30,7 +30,10 @@ phase install
 # up in the resource directory, so a private one in build/ holds the builtins
 # next to links to clang's own headers; nothing goes into /usr.
 resource=$sysroot/clang-resource
+# The build folder's path stays out of the libraries (libunwind names its
+# sources in messages), so binaries linked with them are the same from any clone.
 cflags="--target=$target --sysroot=$sysroot -resource-dir=$resource -rtlib=compiler-rt -fuse-ld=lld-19"
+cflags+=" -ffile-prefix-map=$work/="
 
 source cmake/cross/private_apt.sh
 # Source lines from the machine's own apt sources, fetched through a private
@@ -39,7 +42,7 @@ private_apt "$apt_dir" deb-src
 apt_get() { APT_CONFIG=$apt_dir/apt.conf apt-get "$@"; }
 apt_get update -qq
 source_version() { apt_get source --print-uris -qq "$1" | sed -n "s/^'[^']*' $1_\([^ ]*\)\.dsc .*/\1/p"; }
-key="mingw-w64 $(source_version mingw-w64), llvm-toolchain-16 $(source_version llvm-toolchain-16), clang-16 $(dpkg-query -W -f='${Version}' clang-16)"
+key="mingw-w64 $(source_version mingw-w64), llvm-toolchain-16 $(source_version llvm-toolchain-16), clang-16 $(dpkg-query -W -f='${Version}' clang-16), no build paths"
 
 if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$key" ]; then
   echo "reusing the runtime in $sysroot ($key)"

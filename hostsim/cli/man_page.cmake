@@ -1,11 +1,15 @@
 # Writes the manual page hostsim.1 from the tool's own --help, so that every
 # option, exit status and example the tool has is in it and nothing else.
-#   cmake -DHOSTSIM=bin/hostsim [-DEMULATOR=...] -DVERSION=x.y.z -DOUTPUT=hostsim.1 -P man_page.cmake
+#   cmake -DHOSTSIM=bin/hostsim [-DEMULATOR=...] -DVERSION=x.y.z -DSOURCE_DIR=... -DOUTPUT=hostsim.1 -P man_page.cmake
 #
 # The help is read as CLI11 writes it: the description, "Usage: ...", then
 # blocks that open with a heading line ("Options:", "Exit status:") and hold
 # "  term  text" entries; a text too long for the term's line stands on the
-# next line, indented further.
+# next line, indented further, and a wrapped text continues on lines indented
+# the same way.
+#
+# The page's date is SOURCE_DATE_EPOCH's when that is set (string(TIMESTAMP)
+# reads it), else the commit's, so that one commit always gives one page.
 cmake_minimum_required(VERSION 3.25)
 execute_process(COMMAND ${EMULATOR} ${HOSTSIM} --help
                 OUTPUT_VARIABLE help RESULT_VARIABLE status)
@@ -30,6 +34,7 @@ set(synopsis "")
 set(sections "")
 set(in_blocks OFF)
 set(pending_term "")
+set(in_entry OFF)
 foreach(line IN LISTS lines)
   if(NOT in_blocks)
     if(line MATCHES "^Usage: hostsim (.*)$")
@@ -41,31 +46,52 @@ foreach(line IN LISTS lines)
     endif()
   elseif(line STREQUAL "")
     set(pending_term "")
+    set(in_entry OFF)
   elseif(line MATCHES "^([A-Za-z][A-Za-z ]*):$")
     string(TOUPPER "${CMAKE_MATCH_1}" heading)
     if(heading STREQUAL "POSITIONALS")
       set(heading "ARGUMENTS")
     endif()
     string(APPEND sections ".SH ${heading}\n")
+  elseif(line MATCHES "^    +([^ ].*)$" AND in_entry AND pending_term STREQUAL "")  # more of the text above
+    roff(text "${CMAKE_MATCH_1}")
+    string(APPEND sections "${text}\n")
   elseif(line MATCHES "^    +([^ ].*)$")  # the text of the term above
     roff(text "${CMAKE_MATCH_1}")
     string(APPEND sections ".TP\n.B ${pending_term}\n${text}\n")
     set(pending_term "")
+    set(in_entry ON)
   elseif(line MATCHES "^  ([^ ]+( [^ ]+)*)  +([^ ].*)$")
     roff(term "${CMAKE_MATCH_1}")
     roff(text "${CMAKE_MATCH_3}")
     string(APPEND sections ".TP\n.B ${term}\n${text}\n")
+    set(in_entry ON)
   elseif(line MATCHES "^  ([^ ].*[^ ]) *$")
     roff(pending_term "${CMAKE_MATCH_1}")
   else()
     message(FATAL_ERROR "hostsim --help has a line this page cannot place: '${line}'")
   endif()
 endforeach()
-if(synopsis STREQUAL "" OR NOT sections MATCHES "\\.SH OPTIONS" OR NOT sections MATCHES "\\.SH EXIT STATUS")
-  message(FATAL_ERROR "hostsim --help lacks its usage, options or exit statuses")
+foreach(required OPTIONS "EXIT STATUS" ENVIRONMENT FILES)
+  if(NOT sections MATCHES "\\.SH ${required}\n")
+    message(FATAL_ERROR "hostsim --help lacks its usage or its ${required} block")
+  endif()
+endforeach()
+if(synopsis STREQUAL "")
+  message(FATAL_ERROR "hostsim --help lacks its usage")
 endif()
 
-file(WRITE ${OUTPUT} ".TH HOSTSIM 1 \"\" \"hostsim ${VERSION}\" \"User Commands\"
+if(DEFINED ENV{SOURCE_DATE_EPOCH})
+  string(TIMESTAMP date "%Y-%m-%d" UTC)
+else()
+  execute_process(COMMAND git log -1 --format=%cs WORKING_DIRECTORY "${SOURCE_DIR}"
+                  OUTPUT_VARIABLE date OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET RESULT_VARIABLE git_status)
+  if(NOT git_status EQUAL 0 OR date STREQUAL "")
+    string(TIMESTAMP date "%Y-%m-%d" UTC)
+  endif()
+endif()
+
+file(WRITE ${OUTPUT} ".TH HOSTSIM 1 \"${date}\" \"hostsim ${VERSION}\" \"User Commands\"
 .SH NAME
 hostsim \\- load a plug-in of the host's plug-in interface as the host would
 .SH SYNOPSIS
@@ -75,5 +101,7 @@ ${synopsis}
 ${description}${sections}.SH SEE ALSO
 share/hostsim/hostsim.schema.json, installed with the tool, describes every field of the
 .B \\-\\-json
-documents.
+documents. The plug-in author's guide, docs/plugin-authors.md in hostsim's sources, describes the
+interface as hostsim plays it: the entry and the resolver, every host entry, the records and their
+offsets, how each declared type is passed, strings, exceptions and every check line.
 ")

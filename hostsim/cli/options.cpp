@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "hostsim/cli/help_text.h"
 #include "hostsim/cli/one_line.h"
 #include "hostsim/cli/version_search.h"
 #include "hostsim/declaration.h"
@@ -179,34 +180,52 @@ std::variant<ToolOptions, ParseFailure, ParseExit> ParseCommandLine(int argc, ch
              "  hostsim PLUGIN --sweep --call 'NSTimeZoneZVK.Name'  fail each host call of the load and of the call "
              "in every way, and name each finding by the command that replays it\n"
              "  hostsim PLUGIN --call 'NSTimeZoneZVK.Name' --fail-call 5:missing  one such run\n"
-             "  hostsim PLUGIN --json  any of the above as one JSON document (see hostsim.schema.json)");
+                          "  hostsim PLUGIN --json  any of the above as one JSON document (see hostsim.schema.json)\n"
+             "\n"
+             "Environment:\n"
+             "  TMPDIR  the folder for the private copy of the plug-in that each load takes (default /tmp; "
+             "on Windows the system's temporary folder)\n"
+             "  HOSTSIM_ECHO_LOG  when set, the plug-in's diagnostic lines also go to standard error as they "
+             "are written\n"
+             "\n"
+             "Files:\n"
+             "  share/hostsim/hostsim.schema.json  the JSON schema of the --json documents, installed with "
+             "the tool\n"
+             "  docs/plugin-authors.md  the plug-in author's guide in the sources: the interface as hostsim "
+             "plays it");
   // The same options on every system: on Windows a path such as /dir/plugin.dll is no option.
   app.allow_windows_style_options(false);
   char current[32];
   std::snprintf(current, sizeof current, "%.2f", kCurrentHostVersion);
   app.set_version_flag("--version", std::string("hostsim ") + HOSTSIM_VERSION + ", emulating host " + current);
-  app.add_option("PLUGIN", options.plugin, "the plug-in library to load")->required();
+  app.add_option("PLUGIN", options.plugin, "the plug-in library to load")->required()->type_name("FILE");
   app.add_option("--host-version", options.hostVersion,
                  "the version the host reports: a number such as 2019.01, nan, or none for a host without "
-                 "REALGetRBVersion (default: the current host)");
+                 "REALGetRBVersion (default: the current host)")
+      ->type_name("VERSION");
   app.add_flag("--runtime", options.runtime, "be a built application rather than the development environment");
   app.add_option("--env", options.environment, "set NAME=VALUE in the environment before loading (ZVKDEBUG=1)")
+      ->type_name("NAME=VALUE")
       ->expected(1)
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
   app.add_option("--missing", options.missingEntries, "the host lacks this entry (repeatable)")
+      ->type_name("ENTRY")
       ->expected(1)
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
   app.add_option("--known-type", options.knownTypes,
                  "a class another plug-in of the project registers, which declarations may name (repeatable)")
+      ->type_name("NAME")
       ->expected(1)
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
   auto* call = app.add_option("--call", options.calls,
                               "call a member as the host would: 'Class.member(args)' with nil, numbers, "
                               "True/False, \"strings\" and new Class; 'Class.member = value' assigns; "
                               "'member#2' picks the second member of that name (repeatable)")
+                   ->type_name("EXPRESSION")
                    ->expected(1)
                    ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
-  app.add_option("--handle", handleText, "set Handle of the instance an instance member runs on");
+  app.add_option("--handle", handleText, "set Handle of the instance an instance member runs on")
+      ->type_name("INTEGER");
   app.add_option("--timeout", timeoutText,
                  "bound the load and each call, and each child of --matrix and --lint, to SECONDS (default 60)")
       ->type_name("SECONDS");
@@ -232,13 +251,14 @@ std::variant<ToolOptions, ParseFailure, ParseExit> ParseCommandLine(int argc, ch
                              "exception and a changed next result, each as the command that replays it; exit 1 "
                              "on any finding");
   auto* fuzz = app.add_option("--fuzz", fuzzText,
-                              "call every member N times with arguments drawn from its declared types, each "
+                              "call every member INTEGER times with arguments drawn from its declared types, each "
                               "load in a worker; report what a host objects to, each with the --call line that "
                               "replays it; exit 1 on any finding")
-                   ->type_name("N");
+                   ->type_name("INTEGER");
   app.add_option("--seed", seedText, "the seed of --fuzz's arguments: the same seed, the same calls (default 1)")
-      ->type_name("S");
+      ->type_name("INTEGER");
   app.add_option("--fuzz-member", options.fuzzMembers, "fuzz only this member, as --call names it (repeatable)")
+      ->type_name("MEMBER")
       ->expected(1)
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
   app.add_option("--versions", options.versions,
@@ -260,7 +280,10 @@ std::variant<ToolOptions, ParseFailure, ParseExit> ParseCommandLine(int argc, ch
 
   try {
     app.parse(argc, argv);
-  } catch (const CLI::Success& done) {  // --help and --version
+  } catch (const CLI::CallForHelp&) {
+    std::fputs(FitHelpToColumns(app.help()).c_str(), stdout);
+    return ParseExit{0};
+  } catch (const CLI::Success& done) {  // --version
     return ParseExit{app.exit(done)};
   } catch (const CLI::ParseError& failure) {
     return ParseFailure{OneLine(failure.what(), kLongestEcho * 2) + " (see hostsim --help)"};

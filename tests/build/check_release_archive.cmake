@@ -1,23 +1,32 @@
-# Packs this build's release archive with cpack and checks what a user gets:
-# the archive's own .sha256, the README for the platform naming the version
-# and the library, the library itself, and a SHA256SUMS line for every file.
-#   cmake -DBUILD=<build folder> -DWORK=<scratch folder> -DVERSION=x.y.z -P check_release_archive.cmake
+# Packs this build's release archive twice and checks what a user gets: the
+# same bytes both times, the archive's own .sha256, LICENSE, the third-party
+# notices naming each shipped binary, the README for the platform naming the
+# version and the library, the library itself, and a SHA256SUMS line for
+# every file.
+#   cmake -DBUILD=<build folder> -DSOURCE=<source folder> -DWORK=<scratch folder> -DVERSION=x.y.z -P check_release_archive.cmake
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK}/unpacked)
-execute_process(COMMAND ${CMAKE_CPACK_COMMAND} --config ${BUILD}/CPackConfig.cmake -B ${WORK}/archive
-                OUTPUT_VARIABLE said ERROR_VARIABLE said RESULT_VARIABLE status)
-if(NOT status EQUAL 0)
-  message(FATAL_ERROR "cpack failed:\n${said}")
-endif()
-file(GLOB archives ${WORK}/archive/dorvane-${VERSION}-*.tar.gz ${WORK}/archive/dorvane-${VERSION}-*.zip)
+foreach(pass first second)
+  execute_process(COMMAND ${CMAKE_COMMAND} -DSETTINGS=${BUILD}/release/archive-settings.cmake -DOUT=${WORK}/${pass}
+                          -DEPOCH=1700000000 -P ${SOURCE}/cmake/release/make_archive.cmake
+                  OUTPUT_VARIABLE said ERROR_VARIABLE said RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "make_archive.cmake failed:\n${said}")
+  endif()
+endforeach()
+file(GLOB archives ${WORK}/first/dorvane-${VERSION}-*.tar.gz ${WORK}/first/dorvane-${VERSION}-*.zip)
 list(LENGTH archives count)
 if(NOT count EQUAL 1)
   message(FATAL_ERROR "expected one archive dorvane-${VERSION}-<target>, found '${archives}'")
 endif()
+get_filename_component(name ${archives} NAME)
+file(SHA256 ${archives} sum)
+file(SHA256 ${WORK}/second/${name} again)
+if(NOT sum STREQUAL again)
+  message(FATAL_ERROR "${name}: two packings of the same build differ (${sum}, ${again})")
+endif()
 
 file(READ ${archives}.sha256 listed)
-file(SHA256 ${archives} sum)
-get_filename_component(name ${archives} NAME)
 if(NOT listed STREQUAL "${sum}  ${name}\n")
   message(FATAL_ERROR "${name}.sha256 says '${listed}', the archive's SHA-256 is ${sum}")
 endif()
@@ -41,10 +50,18 @@ foreach(line IN LISTS lines)
   endif()
 endforeach()
 
+file(READ ${root}/LICENSE licence)
+if(NOT licence MATCHES "^MIT License\n\nCopyright \\(c\\) [0-9]+ The Dorvane developers\n")
+  message(FATAL_ERROR "LICENSE is not the project's MIT licence:\n${licence}")
+endif()
+file(READ ${root}/THIRD-PARTY-NOTICES.txt notices)
 file(READ ${root}/README.md readme)
 string(REGEX MATCH "`([^`]*libdorvane\\.so|dorvane\\.dll)`" _ "${readme}")
 set(library "${CMAKE_MATCH_1}")
 if(NOT readme MATCHES "^# Dorvane ${VERSION} for " OR NOT library OR NOT EXISTS ${root}/${library})
   message(FATAL_ERROR "README.md does not name version ${VERSION} and a library the archive holds:\n${readme}")
+endif()
+if(NOT notices MATCHES "\n${library}:\n")
+  message(FATAL_ERROR "THIRD-PARTY-NOTICES.txt says nothing of ${library}:\n${notices}")
 endif()
 message(STATUS "${name}: ${line_count} files, README names ${library}")

@@ -42,6 +42,23 @@ TEST(Help, VersionIsTheProjectVersionInTheFlagAndInEveryJsonDocument) {
   }
 }
 
+// The help fits a 100-column terminal, and every option argument is named
+// by what it takes, never by a generic TEXT.
+TEST(Help, FitsOneHundredColumnsAndNamesEachArgumentByKind) {
+  std::string help = RunChild(HOSTSIM_TOOL, {"--help"}).standardOutput;
+  std::istringstream lines(help);
+  for (std::string line; std::getline(lines, line);) {
+    EXPECT_LE(line.size(), 100u) << line;
+    EXPECT_EQ(line.find(" TEXT"), std::string::npos) << line;
+  }
+  for (const char* argument : {"--host-version VERSION", "--timeout SECONDS", "--handle INTEGER", "--env NAME=VALUE"}) {
+    EXPECT_NE(help.find(argument), std::string::npos) << argument;
+  }
+  for (const char* variable : {"\n  TMPDIR  ", "\n  HOSTSIM_ECHO_LOG  "}) {
+    EXPECT_NE(help.find(variable), std::string::npos) << variable;
+  }
+}
+
 TEST(Help, ManualPageHasEveryOptionAndExitStatusOfTheHelp) {
 #ifndef HOSTSIM_MAN_PAGE
   GTEST_SKIP() << "this build writes no manual page";
@@ -74,9 +91,11 @@ TEST(Help, ManualPageHasEveryOptionAndExitStatusOfTheHelp) {
         << "exit status " << (*found)[1];
   }
   EXPECT_GE(count, 4);
-  for (const char* section : {".SH SYNOPSIS", ".SH OPTIONS", ".SH EXIT STATUS", ".SH EXAMPLES"}) {
+  for (const char* section : {".SH SYNOPSIS", ".SH OPTIONS", ".SH EXIT STATUS", ".SH EXAMPLES", ".SH ENVIRONMENT",
+                              ".SH FILES"}) {
     EXPECT_NE(page.find(section), std::string::npos) << section;
   }
+  EXPECT_TRUE(std::regex_search(page, std::regex("^\\.TH HOSTSIM 1 \"[0-9]{4}-[0-9]{2}-[0-9]{2}\" "))) << "a dated page";
 #endif
 }
 

@@ -11,7 +11,7 @@ using namespace entry_types;  // the type names of the host's entry list
 // One typed slot per entry of the host's list, null when the host lacks it.
 struct HostEntries {
 #define HOSTSIM_ENTRY_SLOT(name, result, parameters) result(*name) parameters = nullptr;
-  DORVANE_HOST_ENTRIES(HOSTSIM_ENTRY_SLOT)
+  HOSTSIM_HOST_ENTRIES(HOSTSIM_ENTRY_SLOT)
 #undef HOSTSIM_ENTRY_SLOT
 };
 
@@ -21,7 +21,7 @@ inline HostEntries ResolveEntries() {
   HostEntries entries;
 #define HOSTSIM_RESOLVE_ENTRY(name, result, parameters) \
   entries.name = reinterpret_cast<decltype(entries.name)>(Host::Resolve(#name));
-  DORVANE_HOST_ENTRIES(HOSTSIM_RESOLVE_ENTRY)
+  HOSTSIM_HOST_ENTRIES(HOSTSIM_RESOLVE_ENTRY)
 #undef HOSTSIM_RESOLVE_ENTRY
   return entries;
 }

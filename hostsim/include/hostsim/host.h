@@ -11,6 +11,9 @@
 // process at a time.
 #pragma once
 
+#include "hostsim/language.h"
+#if HOSTSIM_LANGUAGE_OK
+
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -137,3 +140,5 @@ class Host {
 };
 
 }  // namespace hostsim
+
+#endif  // HOSTSIM_LANGUAGE_OK

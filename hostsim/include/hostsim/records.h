@@ -2,25 +2,16 @@
 // host's side, and the copies hostsim keeps of what it was handed.
 #pragma once
 
+#include "hostsim/language.h"
+#if HOSTSIM_LANGUAGE_OK
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
-// Opaque handles: the same incomplete types the plug-in names, so handles pass
-// between a test, hostsim and the plug-in's internals without casts.
-struct REALstringData;
-struct REALobjectData;
-struct REALarrayData;
-
-// The class record by the name the plug-in's PluginRegisterClass binding
-// gives it, so that the entry's type is the very type the plug-in calls it
-// through (clang's -fsanitize=function compares the two); hostsim reads it
-// as a RawClass.
-namespace dorvane {
-struct ClassDefinition;
-}  // namespace dorvane
+#include "hostsim/entry_list.h"
 
 namespace hostsim {
 
@@ -146,3 +137,5 @@ struct RegisteredClass {
 };
 
 }  // namespace hostsim
+
+#endif  // HOSTSIM_LANGUAGE_OK

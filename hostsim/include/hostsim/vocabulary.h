@@ -3,6 +3,9 @@
 // by the Host, its insides, the command-line tool and the tests.
 #pragma once
 
+#include "hostsim/language.h"
+#if HOSTSIM_LANGUAGE_OK
+
 #include <array>
 #include <cstdint>
 #include <filesystem>
@@ -14,7 +17,7 @@
 #include <variant>
 #include <vector>
 
-#include "host/host_entry_list.h"
+#include "hostsim/entry_list.h"
 #include "hostsim/records.h"
 
 namespace hostsim {
@@ -23,21 +26,12 @@ namespace hostsim {
 inline constexpr double kCurrentHostVersion = 2025.01;
 
 // The host's one-byte flag, as its entries answer it: non-zero is true.
-using HostFlag = std::uint8_t;
-
-// The type names that the rows of the host's entry list use.
-namespace entry_types {
-using REALstring = REALstringHandle;
-using REALobject = REALobjectHandle;
-using REALarray = REALarrayHandle;
-using ClassRecord = ::dorvane::ClassDefinition;  // the plug-in's own name: see records.h
-using hostsim::HostFlag;
-}  // namespace entry_types
+using entry_types::HostFlag;
 
 // The fifteen host entries that the resolver answers, by the host's names.
 inline constexpr std::array kEntryNames = {
 #define HOSTSIM_ENTRY_NAME(name, result, parameters) std::string_view{#name},
-    DORVANE_HOST_ENTRIES(HOSTSIM_ENTRY_NAME)
+    HOSTSIM_HOST_ENTRIES(HOSTSIM_ENTRY_NAME)
 #undef HOSTSIM_ENTRY_NAME
 };
 
@@ -198,9 +192,14 @@ struct LeakReport {
   bool Clean() const { return lines.empty(); }
 };
 
-// A value passed to or returned from a member.
-struct Nil {};
-struct ObjectRef { REALobjectHandle handle; };
+// A value passed to or returned from a member; values compare with ==.
+struct Nil {
+  bool operator==(const Nil&) const = default;
+};
+struct ObjectRef {
+  REALobjectHandle handle;
+  bool operator==(const ObjectRef&) const = default;
+};
 // A string argument in a chosen encoding, its bytes as given (valid or not);
 // a plain std::string is UTF-8.
 struct EncodedText {
@@ -214,7 +213,7 @@ struct CallOutcome {
   std::string resultType;                 // declared result type, "" for none
   Value result;                           // Nil for none, nil object, or a nil string handle
   std::vector<RaisedException> raised;    // exceptions raised during the call
-  std::string call;                       // the call as written: "NSCalendarZVK.dateFromComponents(nil)"
+  std::string call;                       // the call as written: "Counter.Add(5)"
   std::string resultText;                 // the result written out; objects and arrays before release
   std::string Describe() const;           // one line, as the command-line tool prints it
 };
@@ -222,3 +221,5 @@ struct CallOutcome {
 using PluginMain = void (*)(void* (*resolver)(const char*));
 
 }  // namespace hostsim
+
+#endif  // HOSTSIM_LANGUAGE_OK

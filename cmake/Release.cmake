@@ -71,3 +71,14 @@ file(WRITE ${PROJECT_BINARY_DIR}/release/archive-settings.cmake
   "set(NAME dorvane-${PROJECT_VERSION}-${DORVANE_RELEASE_TARGET})\n"
   "set(EXTENSION ${_release_extension})\n"
   "set(BINARIES \"${_release_binaries}\")\n")
+
+# `cpack` (the release workflow's package step) packs this build's archive
+# the same way, through cmake/release/make_archive.cmake: CPack's own
+# generators would not give the same bytes twice.
+set(CPACK_PACKAGE_NAME dorvane)
+set(CPACK_GENERATOR External)
+set(CPACK_EXTERNAL_ENABLE_STAGING OFF)
+set(CPACK_EXTERNAL_PACKAGE_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/release/cpack_archive.cmake)
+set(CPACK_DORVANE_ARCHIVE_SETTINGS ${PROJECT_BINARY_DIR}/release/archive-settings.cmake)
+set(CPACK_DORVANE_MAKE_ARCHIVE ${CMAKE_CURRENT_LIST_DIR}/release/make_archive.cmake)
+include(CPack)

@@ -78,6 +78,7 @@ std::optional<std::string> Host::Load(const std::filesystem::path& plugin) {
   state_->keptCopy = std::get<LoadedPlugin>(loaded).keptCopy;
   state_->pluginMain = std::get<LoadedPlugin>(loaded).pluginMain;
   RunPluginMain(*state_);
+  state_->log.EndLines();
   return std::nullopt;
 }
 
@@ -96,6 +97,12 @@ std::optional<std::int32_t> Host::ReportedLevel() const {
 }
 
 std::vector<std::string> Host::LogLines() const { return state_->log.Lines(); }
+
+CapturedLines Host::CapturedLog() const { return state_->log.Log(); }
+
+CapturedLines Host::CapturedOutput() const { return state_->log.Output(); }
+
+void Host::EndPartialLines() { state_->log.EndLines(); }
 
 std::vector<HostCall> Host::Calls() const {
   std::lock_guard lock(state_->mutex);

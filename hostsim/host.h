@@ -19,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "hostsim/output_lines.h"
 #include "hostsim/vocabulary.h"
 
 namespace hostsim {
@@ -48,6 +49,9 @@ class Host {
   // --- What the plug-in did ---
   std::optional<std::int32_t> ReportedLevel() const;   // argument of RegisterPluginVersion
   std::vector<std::string> LogLines() const;           // debugger-output lines, in order
+  CapturedLines CapturedLog() const;                   // the same, with what their bound left out
+  CapturedLines CapturedOutput() const;                // the plug-in's standard output as lines
+  void EndPartialLines();                              // a partial last line of each stream becomes a line
   std::vector<HostCall> Calls() const;                 // every call into the host, in order
   std::vector<HostCall> CallsTo(std::string_view entry) const;
   std::uint64_t CallCount(std::string_view entry) const;  // every call to that entry, kept in the record or not

@@ -18,6 +18,7 @@
 #include "hostsim/fault_plan.h"
 #include "hostsim/host.h"
 #include "hostsim/log_capture.h"
+#include "hostsim/plugin_loader.h"
 
 namespace hostsim {
 
@@ -80,7 +81,7 @@ struct HostState {
 
   // Loading.
   void* library = nullptr;
-  int keptCopy = -1;  // the in-memory copy, closed after dlclose
+  KeptCopy keptCopy = KeptCopy::kNone;  // released after the library is unloaded
   PluginMain pluginMain = nullptr;
   bool environmentApplied = false;
   std::map<std::string, std::optional<std::string>> savedEnvironment;

@@ -8,7 +8,7 @@
 #include "hostsim/cli/lint.h"
 #include "hostsim/cli/listing.h"
 #include "hostsim/cli/matrix.h"
-#include "hostsim/cli/one_line.h"
+#include "hostsim/one_line.h"
 #include "hostsim/cli/options.h"
 #include "hostsim/cli/report.h"
 #include "hostsim/cli/standard_streams.h"
@@ -45,7 +45,7 @@ std::string CallsText(const json& report, const json& calls, std::size_t logLine
 // lives: it is the host's capture of the plug-in's diagnostic lines then.
 Result RunOnce(Host& host, const ToolOptions& options, const std::filesystem::path& copyFolder) {
   Result result;
-  SetPhase("loading the plug-in");
+  SetPhase(kPhaseLoading);
   if (std::optional<std::string> failure = host.Load(options.plugin)) {
     result.status = kExitBadInput;
     result.failure = *failure;
@@ -56,11 +56,10 @@ Result RunOnce(Host& host, const ToolOptions& options, const std::filesystem::pa
   std::size_t logLinesBefore = host.LogLines().size();
   json calls = json::array();
   for (const std::string& expression : options.calls) {
-    std::string phase = "calling " + expression;
-    SetPhase(phase.c_str());
+    SetPhase(CallingPhase(expression));
     std::string error;
     std::optional<CallOutcome> outcome = host.CallExpression(expression, error, options.handle);
-    SetPhase("reporting");
+    SetPhase(kPhaseReporting);
     if (!outcome) {
       result.status = kExitBadInput;
       result.failure = "--call " + Echo(expression) + ": " + error;
@@ -68,7 +67,7 @@ Result RunOnce(Host& host, const ToolOptions& options, const std::filesystem::pa
     }
     calls.push_back(CallReport(*outcome));
   }
-  SetPhase("reporting");
+  SetPhase(kPhaseReporting);
   json report = LoadReport(host, options);
   if (!options.calls.empty()) report["calls"] = calls;
   if (!report["leaks"].empty()) result.status = kExitFindings;
@@ -92,11 +91,11 @@ Result RunSupervisedOnce(const ToolOptions& options) {
         {
           Host host(hostOptions);
           once = RunOnce(host, options, hostOptions.copyFolder);
-          SetPhase("unloading the plug-in");
+          SetPhase(kPhaseUnloading);
         }
         return once;
       },
-      options.timeoutSeconds);
+      WorkerBounds{options.timeoutSeconds, MemoryLimitFor(options)});
   std::error_code ignored;
   std::filesystem::remove_all(hostOptions.copyFolder, ignored);  // a copy left by a crash in the load
   return result;
@@ -150,7 +149,7 @@ int main(int argc, char** argv) {
   try {
     return hostsim::cli::Main(argc, argv);
   } catch (const std::exception& failure) {
-    hostsim::cli::WriteErrorLine(hostsim::cli::OneLine(std::string("internal error: ") + failure.what()));
+    hostsim::cli::WriteErrorLine(hostsim::OneLine(std::string("internal error: ") + failure.what()));
     return hostsim::cli::kExitCrashed;
   }
 }

@@ -10,13 +10,11 @@
 namespace hostsim::cli {
 namespace {
 
+// The child's own options first, then those given that every child gets
+// (ToolOptions::childOptions), so that a given --timeout takes their place.
 std::vector<std::string> ChildArguments(const ToolOptions& options, const std::string& version) {
-  char timeout[32];
-  std::snprintf(timeout, sizeof timeout, "%.17g", options.timeoutSeconds);
-  std::vector<std::string> arguments = {"--json", "--host-version", version, "--timeout", timeout};
-  if (options.runtime) arguments.push_back("--runtime");
-  for (const std::string& setting : options.environment) arguments.insert(arguments.end(), {"--env", setting});
-  for (const std::string& entry : options.missingEntries) arguments.insert(arguments.end(), {"--missing", entry});
+  std::vector<std::string> arguments = {"--json", "--host-version", version};
+  arguments.insert(arguments.end(), options.childOptions.begin(), options.childOptions.end());
   arguments.push_back("--");
   arguments.push_back(options.plugin);
   return arguments;

@@ -20,8 +20,8 @@
 #include <optional>
 
 #include "hostsim/cli/crash_guard.h"
-#include "hostsim/cli/one_line.h"
-#include "hostsim/cli/options.h"
+#include "hostsim/one_line.h"
+#include "hostsim/cli/exit_status.h"
 
 namespace hostsim::cli {
 namespace {
@@ -35,7 +35,7 @@ constexpr int kTickMilliseconds = 100;           // how often a worker that keep
 constexpr auto kGraceAfterResult = std::chrono::seconds(10);  // for the worker to exit once it has answered
 
 int gReportPipe = -1;  // the worker's end; -1 outside a worker
-std::string gPhase = "starting";
+std::string gPhase(kPhaseStarting);
 
 void WriteAll(int fd, const std::string& bytes) {
   for (std::size_t done = 0; done < bytes.size();) {
@@ -96,21 +96,15 @@ std::optional<RunResult> DecodeResult(std::string_view payload) {
   } catch (const std::exception& failure) {
     result = {kExitCrashed, "", std::string("internal error: ") + failure.what()};
   }
-  SetPhase("ending");
+  SetPhase(kPhaseEnding);
   SendFrame(kResultFrame, EncodeResult(result));
   std::exit(result.status);  // through exit, so that leak checkers still run
-}
-
-std::string Seconds(double seconds) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%g", seconds);
-  return text;
 }
 
 // What the worker sent, read as frames.
 struct WorkerReport {
   std::string pending;
-  std::string phase = "starting";
+  std::string phase = std::string(kPhaseStarting);
   std::optional<RunResult> result;
   bool phaseChanged = false;
 
@@ -145,27 +139,17 @@ bool Drain(int fd, WorkerReport& report) {
   }
 }
 
-RunResult Verdict(const WorkerReport& report, int waitStatus, bool timedOut, double timeoutSeconds) {
-  std::string phase = OneLine(report.phase);
-  if (timedOut) {
-    return {kExitTimedOut, "", "timed out after " + Seconds(timeoutSeconds) + " seconds while " + phase};
-  }
+// How the system saw the worker end.
+WorkerEnding EndingOf(int waitStatus, bool timedOut) {
+  using Kind = WorkerEnding::Kind;
+  if (timedOut) return {Kind::kTimedOut, 0, ""};
   if (WIFSIGNALED(waitStatus)) {
     int number = WTERMSIG(waitStatus);
-    if (number == SIGABRT) return {kExitCrashed, "", "the plug-in aborted the process while " + phase};
+    if (number == SIGABRT) return {Kind::kAborted, number, ""};
     const char* name = sigabbrev_np(number);
-    return {kExitCrashed, "",
-            "the process stopped with " + (name ? "SIG" + std::string(name) : "signal " + std::to_string(number)) +
-                " while " + phase};
+    return {Kind::kStopped, number, name ? "SIG" + std::string(name) : "signal " + std::to_string(number)};
   }
-  int status = WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : kExitCrashed;
-  if (!report.result) {
-    return {kExitCrashed, "",
-            "the plug-in ended the process with exit status " + std::to_string(status) + " while " + phase};
-  }
-  RunResult result = *report.result;
-  result.status = status;  // a leak checker in the worker may have changed it
-  return result;
+  return {Kind::kExited, WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : kExitCrashed, ""};
 }
 
 }  // namespace
@@ -177,7 +161,7 @@ void SetPhase(std::string_view phase) {
 
 std::string CurrentPhase() { return gPhase; }
 
-RunResult RunSupervised(const std::function<RunResult()>& work, double timeoutSeconds) {
+RunResult RunSupervised(const std::function<RunResult()>& work, const WorkerBounds& bounds) {
   int ends[2];
   if (pipe2(ends, O_CLOEXEC) != 0) return {kExitBadInput, "", std::string("cannot make a pipe: ") + std::strerror(errno)};
   std::fflush(nullptr);  // nothing buffered is written twice
@@ -196,7 +180,7 @@ RunResult RunSupervised(const std::function<RunResult()>& work, double timeoutSe
   setpgid(worker, worker);  // also here, so that the group exists before any kill
   fcntl(ends[0], F_SETFL, O_NONBLOCK);
 
-  auto bound = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(timeoutSeconds));
+  auto bound = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(bounds.timeoutSeconds));
   WorkerReport report;
   Clock::time_point deadline = Clock::now() + bound;
   bool pipeOpen = true;
@@ -235,7 +219,7 @@ RunResult RunSupervised(const std::function<RunResult()>& work, double timeoutSe
   }
   kill(-worker, SIGKILL);  // whatever the plug-in started and left behind
   close(ends[0]);
-  return Verdict(report, waitStatus, timedOut, timeoutSeconds);
+  return Verdict(report.result, EndingOf(waitStatus, timedOut), report.phase, bounds);
 }
 
 }  // namespace hostsim::cli

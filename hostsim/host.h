@@ -8,7 +8,8 @@
 // strings and objects it made and released, and the exceptions raised.
 //
 // The entry points are plain C functions, so only one Host is active in a
-// process at a time.
+// process at a time. They may be called from any thread at any time: once
+// the Host has ended they answer empty.
 #pragma once
 
 #include <cstdint>
@@ -58,7 +59,13 @@ class Host {
   void ClearRecord();                                  // forget calls, look-ups and log lines so far
   int LookUps(std::string_view entry) const;           // resolver look-ups of that name
   int LookUpsTotal() const;                            // resolver look-ups of any name
-  const std::vector<RegisteredClass>& Classes() const; // records handed to PluginRegisterClass, in order
+  // Records handed to PluginRegisterClass, in order: once REALPluginMain has
+  // returned, the list no longer changes (a test that calls the plug-in's
+  // registration without REALPluginMain registers at any time).
+  const std::vector<RegisteredClass>& Classes() const;
+  // Names of the classes registered outside REALPluginMain (from a thread of
+  // the plug-in's, after it returned), which the host refuses.
+  std::vector<std::string> LateRegistrations() const;
   const RegisteredClass* FindClass(std::string_view name) const;
 
   // --- Host values ---

@@ -5,6 +5,7 @@
 #include <exception>
 #include <string>
 
+#include "hostsim/cli/interruption.h"
 #include "hostsim/cli/lint.h"
 #include "hostsim/cli/listing.h"
 #include "hostsim/cli/matrix.h"
@@ -28,14 +29,13 @@ std::string Dump(const json& document) {
 
 using Result = RunResult;
 
-std::string CallsText(const json& report, const json& calls, std::size_t logLinesBefore) {
+std::string CallsText(const json& report, const json& calls, std::size_t logLinesBefore,
+                      std::size_t outputLinesBefore) {
   std::string text;
   for (const json& call : calls) text += call["line"].get<std::string>() + "\n";
-  const json& log = report["log"];
-  if (log.size() > logLinesBefore) {
-    text += "Diagnostic lines during the calls (" + std::to_string(log.size() - logLinesBefore) + ")\n";
-    for (std::size_t i = logLinesBefore; i < log.size(); ++i) text += "  " + log[i].get<std::string>() + "\n";
-  }
+  text += LinesSection("Diagnostic lines during the calls", report["log"], report["notKept"]["log"], logLinesBefore);
+  text += LinesSection("Standard output of the plug-in during the calls", report["output"], report["notKept"]["output"],
+                       outputLinesBefore);
   if (!report["leaks"].empty()) text += LeakSection(report);
   return text;
 }
@@ -53,12 +53,14 @@ Result RunOnce(Host& host, const ToolOptions& options, const std::filesystem::pa
   }
   std::error_code ignored;
   std::filesystem::remove(copyFolder, ignored);  // empty once loaded: nothing is left if the run is killed later
-  std::size_t logLinesBefore = host.LogLines().size();
+  std::size_t logLinesBefore = host.CapturedLog().lines.size();
+  std::size_t outputLinesBefore = host.CapturedOutput().lines.size();
   json calls = json::array();
   for (const std::string& expression : options.calls) {
     SetPhase(CallingPhase(expression));
     std::string error;
     std::optional<CallOutcome> outcome = host.CallExpression(expression, error, options.handle);
+    host.EndPartialLines();
     SetPhase(kPhaseReporting);
     if (!outcome) {
       result.status = kExitBadInput;
@@ -74,7 +76,7 @@ Result RunOnce(Host& host, const ToolOptions& options, const std::filesystem::pa
   if (options.json) {
     result.output = Dump(report);
   } else {
-    result.output = options.calls.empty() ? Listing(report) : CallsText(report, calls, logLinesBefore);
+    result.output = options.calls.empty() ? Listing(report) : CallsText(report, calls, logLinesBefore, outputLinesBefore);
   }
   return result;
 }
@@ -85,6 +87,7 @@ Result RunSupervisedOnce(const ToolOptions& options) {
   if (const auto* failure = std::get_if<std::string>(&folder)) return {kExitBadInput, "", *failure};
   HostOptions hostOptions = HostOptionsFor(options);
   hostOptions.copyFolder = std::get<std::filesystem::path>(folder);
+  hostOptions.unloadAtEnd = false;  // as the host leaves its plug-ins: a plug-in thread may still run
   Result result = RunSupervised(
       [&] {
         Result once;
@@ -104,8 +107,11 @@ Result RunSupervisedOnce(const ToolOptions& options) {
 // The matrix or the lint: one child process per host version.
 Result RunAtEveryVersion(const ToolOptions& options) {
   Result result;
-  SetPhase("loading the plug-in at every host version");
+  SetPhase(kPhaseLoadingEveryVersion);
   std::vector<VersionRun> runs = RunAtVersions(options, MatrixVersions());
+  if (int signal = Interruption()) {
+    return {ExitStatusForSignal(signal), "", "stopped by " + SignalName(signal) + " while " + std::string(kPhaseLoadingEveryVersion)};
+  }
   bool anyReport = false;
   for (const VersionRun& run : runs) anyReport = anyReport || run.report.has_value();
   if (!anyReport && !runs.empty()) {  // the same bad input at every version: say it once
@@ -116,15 +122,23 @@ Result RunAtEveryVersion(const ToolOptions& options) {
   }
   if (options.matrix) {
     result.output = options.json ? Dump(MatrixDocument(runs)) : MatrixTable(runs);
-    return result;
+  } else {
+    LintResult lint = Lint(runs);
+    result.output = options.json ? Dump(LintDocument(lint)) : LintText(lint, runs.size());
+    result.status = lint.Failed() ? kExitFindings : kExitOk;
   }
-  LintResult lint = Lint(runs);
-  result.output = options.json ? Dump(LintDocument(lint)) : LintText(lint, runs.size());
-  result.status = lint.Failed() ? kExitFindings : kExitOk;
+  // A version that gave no report fails the whole run, with its status.
+  for (const VersionRun& run : runs) {
+    if (run.report) continue;
+    result.status = run.exitStatus == kExitOk || run.exitStatus == kExitFindings ? kExitCrashed : run.exitStatus;
+    result.failure = "host " + run.version + ": " + run.failure;
+    break;
+  }
   return result;
 }
 
 int Main(int argc, char** argv) {
+  CatchInterruptions();
   auto parsed = ParseCommandLine(argc, argv);
   if (const auto* done = std::get_if<ParseExit>(&parsed)) return done->status;
   if (const auto* failure = std::get_if<ParseFailure>(&parsed)) {

@@ -36,6 +36,7 @@ RunResult Verdict(const std::optional<RunResult>& result, const WorkerEnding& en
   std::string during = " while " + OneLine(phase);
   switch (ending.kind) {
     case Kind::kTimedOut:
+      if (result) return {kExitEndedAfterResult, result->output, TimedOutLine(bounds.timeoutSeconds, phase) + ", after the report was made"};
       return {kExitTimedOut, "", TimedOutLine(bounds.timeoutSeconds, phase)};
     case Kind::kInterrupted:
       return {ExitStatusForSignal(ending.code), "", "stopped by " + OneLine(ending.stop) + during};

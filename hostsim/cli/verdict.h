@@ -21,6 +21,7 @@ struct RunResult {
 // The phases a worker names, as the lines that end it read them.
 inline constexpr std::string_view kPhaseStarting = "starting";
 inline constexpr std::string_view kPhaseLoading = "loading the plug-in";
+inline constexpr std::string_view kPhaseLoadingEveryVersion = "loading the plug-in at every host version";
 inline constexpr std::string_view kPhaseReporting = "reporting";
 inline constexpr std::string_view kPhaseUnloading = "unloading the plug-in";
 inline constexpr std::string_view kPhaseEnding = "ending";

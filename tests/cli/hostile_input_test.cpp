@@ -191,15 +191,15 @@ INSTANTIATE_TEST_SUITE_P(
     }),
     [](const auto& test) { return test.param.description; });
 
-// A crash after the load is not reported as one while loading. It comes when
-// the library is unloaded, or at the end of the process where a sanitizer
-// keeps libraries loaded.
+// A crash after the load is not reported as one while loading. The library
+// stays loaded, as the host leaves its plug-ins, so its exit handler runs at
+// the end of the worker, after the report: the listing stands, the status is
+// that of a worker that ended otherwise.
 TEST_F(HostileInput, CrashAtUnloadNamesAPhaseAfterTheLoad) {
   ChildResult run = RunChild(HOSTSIM_TOOL, {"--env", "HOSTILE_AT_LOAD=crash-at-unload", HOSTILE_PLUGIN});
-  EXPECT_EQ(run.exitStatus, 3);
-  EXPECT_TRUE(run.standardError == "hostsim: the process stopped with SIGSEGV while unloading the plug-in\n" ||
-              run.standardError == "hostsim: the process stopped with SIGSEGV while ending\n")
-      << run.standardError;
+  EXPECT_EQ(run.exitStatus, 6);
+  EXPECT_EQ(run.standardError, "hostsim: the process stopped with SIGSEGV while ending, after the report was made\n");
+  EXPECT_TRUE(run.standardOutput.starts_with("libcli_hostile_plugin.so: 2 classes")) << run.standardOutput;
   EXPECT_TRUE(TemporaryFolderEmpty());
 }
 

@@ -32,4 +32,6 @@ std::string OneLine(std::string_view text, std::size_t limit) {
 
 std::string Echo(std::string_view text) { return "\"" + OneLine(text, kLongestEcho) + "\""; }
 
+std::string ShownPath(const std::filesystem::path& path) { return OneLine(path.string(), kLongestEcho); }
+
 }  // namespace hostsim

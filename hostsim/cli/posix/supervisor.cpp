@@ -39,14 +39,13 @@
 #include "hostsim/cli/exit_status.h"
 #include "hostsim/cli/interruption.h"
 #include "hostsim/cli/posix/wake.h"
+#include "hostsim/log_capture.h"
 
 namespace hostsim::cli {
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Linked in only by a sanitizer runtime.
-extern "C" void __sanitizer_set_report_fd(void* fd) __attribute__((weak));
 using Secret = std::array<char, 16>;
 
 constexpr char kPhaseFrame = 'P';
@@ -167,12 +166,13 @@ void LimitData(std::uint64_t limit) {
   rlimit noCore = {0, 0};
   setrlimit(RLIMIT_CORE, &noCore);  // a crashing plug-in leaves no core file behind
   // What the plug-in writes outside the capture goes nowhere, never among
-  // the tool's own output. A sanitizer's reports keep the real standard error.
+  // the tool's own output. A sanitizer that reports to standard error keeps
+  // the real one (and so, there, does a plug-in that writes to it).
   int nothing = open("/dev/null", O_RDWR | O_CLOEXEC);
   if (nothing >= 0) {
     dup2(nothing, STDIN_FILENO);
     dup2(nothing, STDOUT_FILENO);
-    if (__sanitizer_set_report_fd == nullptr) dup2(nothing, STDERR_FILENO);
+    if (!SanitizerReportsGoToStandardError()) dup2(nothing, STDERR_FILENO);
     close(nothing);
   }
   InstallCrashGuard(NoteOutOfMemoryAtCrash);
@@ -259,7 +259,7 @@ void CloseOtherDescriptors(std::vector<int> kept) {
   if (nothing >= 0) {
     dup2(nothing, STDIN_FILENO);
     dup2(nothing, STDOUT_FILENO);
-    if (__sanitizer_set_report_fd == nullptr) dup2(nothing, STDERR_FILENO);
+    if (!SanitizerReportsGoToStandardError()) dup2(nothing, STDERR_FILENO);
     close(nothing);
   }
   prctl(PR_SET_CHILD_SUBREAPER, 1);

@@ -419,8 +419,9 @@ TEST_F(HostileInput, MatrixChildrenEndWhenHostsimIsKilled) {
       if (pid > 0 && kill(pid, SIGKILL) == 0) waitpid(pid, nullptr, 0);
     }
   } guard{tool};
-  // The tool, a child per version and each child's worker.
-  EXPECT_TRUE(Eventually([&] { return ProcessesMarked(marker) >= 33; })) << ProcessesMarked(marker);
+  // The tool, and per child running (as many as there are processors) the child, its keeper and its worker.
+  std::size_t expected = 1 + 3 * std::min<std::size_t>(16, ProcessorCount());
+  EXPECT_TRUE(Eventually([&] { return ProcessesMarked(marker) >= expected; })) << ProcessesMarked(marker);
   kill(tool, SIGKILL);
   waitpid(tool, nullptr, 0);
   guard.pid = 0;

@@ -168,7 +168,8 @@ std::variant<ToolOptions, ParseFailure, ParseExit> ParseCommandLine(int argc, ch
              "  hostsim PLUGIN --lint  every check line at every version\n"
              "  hostsim PLUGIN --call 'NSTimeZoneZVK.Name' --call 'NSCalendarZVK.dateFromComponents(nil)'  "
              "call members and show results, exceptions and leaks\n"
-             "  hostsim PLUGIN --json  any of the above as one JSON document (see hostsim.schema.json)");
+             "  hostsim PLUGIN --json  any of the above as one JSON document (see hostsim.schema.json)\n"
+             "  hostsim PLUGIN --timeout 5 --memory-limit 512M  bound each phase to 5 s and the worker's data to 512 MiB");
   // The same options on every system: on Windows a path such as /dir/plugin.dll is no option.
   app.allow_windows_style_options(false);
   char current[32];

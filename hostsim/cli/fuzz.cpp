@@ -10,7 +10,7 @@
 #include "hostsim/cli/child_process.h"
 #include "hostsim/cli/finding.h"
 #include "hostsim/cli/fuzz_calls.h"
-#include "hostsim/cli/one_line.h"
+#include "hostsim/one_line.h"
 #include "hostsim/cli/supervisor.h"
 #include "hostsim/cli/version_runs.h"
 #include "hostsim/host.h"
@@ -164,7 +164,7 @@ RunResult RunBatch(const ToolOptions& options, const std::vector<std::string>& c
         SetPhase("unloading the plug-in");
         return RunResult{kExitOk, BatchJson(batch).dump(-1, ' ', false, json::error_handler_t::replace), ""};
       },
-      options.timeoutSeconds);
+      WorkerBounds{options.timeoutSeconds, MemoryLimitFor(options)});
   std::error_code ignored;
   std::filesystem::remove_all(hostOptions.copyFolder, ignored);
   return result;

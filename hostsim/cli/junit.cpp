@@ -7,7 +7,7 @@
 #include <fstream>
 #include <vector>
 
-#include "hostsim/cli/one_line.h"
+#include "hostsim/one_line.h"
 
 namespace hostsim::cli {
 namespace {

@@ -8,11 +8,12 @@
 #include <string>
 
 #include "hostsim/cli/fuzz.h"
+#include "hostsim/cli/interruption.h"
 #include "hostsim/cli/junit.h"
 #include "hostsim/cli/lint.h"
 #include "hostsim/cli/listing.h"
 #include "hostsim/cli/matrix.h"
-#include "hostsim/cli/one_line.h"
+#include "hostsim/one_line.h"
 #include "hostsim/cli/options.h"
 #include "hostsim/cli/report.h"
 #include "hostsim/cli/standard_streams.h"
@@ -35,14 +36,13 @@ std::string Dump(const json& document) {
 
 using Result = RunResult;
 
-std::string CallsText(const json& report, const json& calls, std::size_t logLinesBefore) {
+std::string CallsText(const json& report, const json& calls, std::size_t logLinesBefore,
+                      std::size_t outputLinesBefore) {
   std::string text;
   for (const json& call : calls) text += call["line"].get<std::string>() + "\n";
-  const json& log = report["log"];
-  if (log.size() > logLinesBefore) {
-    text += "Diagnostic lines during the calls (" + std::to_string(log.size() - logLinesBefore) + ")\n";
-    for (std::size_t i = logLinesBefore; i < log.size(); ++i) text += "  " + log[i].get<std::string>() + "\n";
-  }
+  text += LinesSection("Diagnostic lines during the calls", report["log"], report["notKept"]["log"], logLinesBefore);
+  text += LinesSection("Standard output of the plug-in during the calls", report["output"], report["notKept"]["output"],
+                       outputLinesBefore);
   if (!report["leaks"].empty()) text += LeakSection(report);
   return text;
 }
@@ -61,7 +61,7 @@ Result Escaped(const EscapedException& escaped, const std::string& phase) {
 // lives: it is the host's capture of the plug-in's diagnostic lines then.
 Result RunOnce(Host& host, const ToolOptions& options, const std::filesystem::path& copyFolder) {
   Result result;
-  SetPhase("loading the plug-in");
+  SetPhase(kPhaseLoading);
   if (options.trace || options.failCall) host.CountFromHere();
   if (options.failCall) {
     host.PlanFailure({options.failCall->position, options.failCall->way.failure, options.failCall->way.fault, ""});
@@ -73,28 +73,29 @@ Result RunOnce(Host& host, const ToolOptions& options, const std::filesystem::pa
       return result;
     }
   } catch (const EscapedException& escaped) {
-    return Escaped(escaped, "loading the plug-in");
+    return Escaped(escaped, std::string(kPhaseLoading));
   }
   std::vector<TracePhase> phases = {{"load", 0, host.Trace().size()}};
   EndPhase(host, options);
   std::error_code ignored;
   std::filesystem::remove(copyFolder, ignored);  // empty once loaded: nothing is left if the run is killed later
-  std::size_t logLinesBefore = host.LogLines().size();
+  std::size_t logLinesBefore = host.CapturedLog().lines.size();
+  std::size_t outputLinesBefore = host.CapturedOutput().lines.size();
   json calls = json::array();
   for (const std::string& expression : options.calls) {
-    std::string phase = "calling " + expression;
-    SetPhase(phase.c_str());
+    SetPhase(CallingPhase(expression));
     std::string error;
     const std::size_t traceBegin = phases.back().end;
     std::optional<CallOutcome> outcome;
     try {
       outcome = host.CallExpression(expression, error, options.handle);
     } catch (const EscapedException& escaped) {
-      return Escaped(escaped, phase);
+      return Escaped(escaped, CallingPhase(expression));
     }
+    host.EndPartialLines();
     phases.push_back({expression, traceBegin, host.Trace().size()});
     EndPhase(host, options);
-    SetPhase("reporting");
+    SetPhase(kPhaseReporting);
     if (!outcome) {
       result.status = kExitBadInput;
       result.failure = "--call " + Echo(expression) + ": " + error;
@@ -102,7 +103,7 @@ Result RunOnce(Host& host, const ToolOptions& options, const std::filesystem::pa
     }
     calls.push_back(CallReport(*outcome));
   }
-  SetPhase("reporting");
+  SetPhase(kPhaseReporting);
   json report = LoadReport(host, options);
   if (!options.calls.empty()) report["calls"] = calls;
   if (options.trace) report["trace"] = TraceReport(host.Trace(), phases);
@@ -110,7 +111,7 @@ Result RunOnce(Host& host, const ToolOptions& options, const std::filesystem::pa
   if (options.json) {
     result.output = Dump(report);
   } else {
-    result.output = options.calls.empty() ? Listing(report) : CallsText(report, calls, logLinesBefore);
+    result.output = options.calls.empty() ? Listing(report) : CallsText(report, calls, logLinesBefore, outputLinesBefore);
     if (options.trace) result.output += TraceText(report["trace"]);
   }
   return result;
@@ -122,17 +123,18 @@ Result RunSupervisedOnce(const ToolOptions& options) {
   if (const auto* failure = std::get_if<std::string>(&folder)) return {kExitBadInput, "", *failure};
   HostOptions hostOptions = HostOptionsFor(options);
   hostOptions.copyFolder = std::get<std::filesystem::path>(folder);
+  hostOptions.unloadAtEnd = false;  // as the host leaves its plug-ins: a plug-in thread may still run
   Result result = RunSupervised(
       [&] {
         Result once;
         {
           Host host(hostOptions);
           once = RunOnce(host, options, hostOptions.copyFolder);
-          SetPhase("unloading the plug-in");
+          SetPhase(kPhaseUnloading);
         }
         return once;
       },
-      options.timeoutSeconds);
+      WorkerBounds{options.timeoutSeconds, MemoryLimitFor(options)});
   std::error_code ignored;
   std::filesystem::remove_all(hostOptions.copyFolder, ignored);  // a copy left by a crash in the load
   return result;
@@ -141,10 +143,13 @@ Result RunSupervisedOnce(const ToolOptions& options) {
 // The matrix or the lint: one child process per host version.
 Result RunAtEveryVersion(const ToolOptions& options) {
   Result result;
-  SetPhase("loading the plug-in at every host version");
+  SetPhase(kPhaseLoadingEveryVersion);
   std::vector<VersionRun> runs =
       options.versions ? RunAtVersions(options, std::get<std::vector<std::string>>(ExpandVersions(*options.versions)))
                        : SearchVersionIntervals(options);
+  if (int signal = Interruption()) {
+    return {ExitStatusForSignal(signal), "", "stopped by " + SignalName(signal) + " while " + std::string(kPhaseLoadingEveryVersion)};
+  }
   bool anyReport = false;
   for (const VersionRun& run : runs) anyReport = anyReport || run.report.has_value();
   if (!anyReport && !runs.empty()) {  // the same bad input at every version: say it once
@@ -157,13 +162,20 @@ Result RunAtEveryVersion(const ToolOptions& options) {
     json document = MatrixDocument(runs);
     if (std::optional<std::string> failure = WriteJUnit(options, document)) return {kExitOutputFailed, "", *failure};
     result.output = options.json ? Dump(document) : MatrixTable(runs, options.onlyFailed);
-    return result;
+  } else {
+    LintResult lint = Lint(runs);
+    json document = LintDocument(lint);
+    if (std::optional<std::string> failure = WriteJUnit(options, document)) return {kExitOutputFailed, "", *failure};
+    result.output = options.json ? Dump(document) : LintText(lint, runs.size(), options.onlyFailed);
+    result.status = lint.Failed() ? kExitFindings : kExitOk;
   }
-  LintResult lint = Lint(runs);
-  json document = LintDocument(lint);
-  if (std::optional<std::string> failure = WriteJUnit(options, document)) return {kExitOutputFailed, "", *failure};
-  result.output = options.json ? Dump(document) : LintText(lint, runs.size(), options.onlyFailed);
-  result.status = lint.Failed() ? kExitFindings : kExitOk;
+  // A version that gave no report fails the whole run, with its status.
+  for (const VersionRun& run : runs) {
+    if (run.report) continue;
+    result.status = run.exitStatus == kExitOk || run.exitStatus == kExitFindings ? kExitCrashed : run.exitStatus;
+    result.failure = "host " + run.version + ": " + run.failure;
+    break;
+  }
   return result;
 }
 
@@ -180,6 +192,7 @@ Result RunFuzz(const ToolOptions& options) {
 }
 
 int Main(int argc, char** argv) {
+  CatchInterruptions();
   auto parsed = ParseCommandLine(argc, argv);
   if (const auto* done = std::get_if<ParseExit>(&parsed)) return done->status;
   if (const auto* failure = std::get_if<ParseFailure>(&parsed)) {
@@ -207,7 +220,7 @@ int main(int argc, char** argv) {
   try {
     return hostsim::cli::Main(argc, argv);
   } catch (const std::exception& failure) {
-    hostsim::cli::WriteErrorLine(hostsim::cli::OneLine(std::string("internal error: ") + failure.what()));
+    hostsim::cli::WriteErrorLine(hostsim::OneLine(std::string("internal error: ") + failure.what()));
     return hostsim::cli::kExitCrashed;
   }
 }

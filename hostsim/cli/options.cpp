@@ -11,8 +11,8 @@
 #include <cstdlib>
 
 #include "hostsim/cli/help_text.h"
-#include "hostsim/cli/one_line.h"
 #include "hostsim/cli/version_search.h"
+#include "hostsim/one_line.h"
 #include "hostsim/declaration.h"
 
 namespace hostsim::cli {
@@ -43,8 +43,44 @@ std::optional<double> ParseSeconds(const std::string& text) {
   char* end = nullptr;
   errno = 0;
   double seconds = std::strtod(text.c_str(), &end);
-  if (errno != 0 || end != text.c_str() + text.size() || !(seconds > 0) || seconds > 86400) return std::nullopt;
+  if (errno != 0 || end != text.c_str() + text.size() || !(seconds > 0) || seconds > kLongestTimeoutSeconds) return std::nullopt;
   return seconds;
+}
+
+std::optional<std::uint64_t> ParseSize(const std::string& text) {
+  constexpr std::string_view kUnits = "KMGT";
+  std::size_t digits = text.find_first_not_of("0123456789");
+  if (digits == 0 || text.empty()) return std::nullopt;
+  std::uint64_t value = 0;
+  auto [end, error] = std::from_chars(text.data(), text.data() + (digits == std::string::npos ? text.size() : digits),
+                                      value);
+  if (error != std::errc()) return std::nullopt;
+  if (digits != std::string::npos) {
+    if (digits + 1 != text.size()) return std::nullopt;
+    std::size_t unit = kUnits.find(static_cast<char>(std::toupper(static_cast<unsigned char>(text[digits]))));
+    if (unit == std::string_view::npos) return std::nullopt;
+    for (std::size_t i = 0; i <= unit; ++i) {
+      if (value > kLargestMemoryLimitBytes) return std::nullopt;
+      value *= 1024;
+    }
+  }
+  if (value < kSmallestMemoryLimitBytes || value > kLargestMemoryLimitBytes) return std::nullopt;
+  return value;
+}
+
+std::uint64_t MemoryLimitFor(const ToolOptions& options) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  constexpr std::uint64_t kDefault = 0;  // the sanitizers' own reservations dwarf any sane limit
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+  constexpr std::uint64_t kDefault = 0;
+#else
+  constexpr std::uint64_t kDefault = kDefaultMemoryLimitBytes;
+#endif
+#else
+  constexpr std::uint64_t kDefault = kDefaultMemoryLimitBytes;
+#endif
+  return options.memoryLimitBytes.value_or(kDefault);
 }
 
 HostOptions HostOptionsFor(const ToolOptions& options) {
@@ -121,11 +157,18 @@ std::optional<std::string> ReadFuzzNumbers(ToolOptions& options, const std::opti
 // The texts of the options read exactly, after CLI11 has read the words.
 std::optional<std::string> ReadNumbers(ToolOptions& options, const std::optional<std::string>& handle,
                                        const std::optional<std::string>& timeout,
-                                       const std::optional<std::string>& failCall) {
+                                       const std::optional<std::string>& failCall,
+                                       const std::optional<std::string>& memoryLimit) {
   if (failCall) {
     options.failCall = ParseFailCall(*failCall);
     if (!options.failCall) {
       return "--fail-call: " + Echo(*failCall) + " is not K:WAY with K from 1 and WAY one of " + FailWayNames();
+    }
+  }
+  if (memoryLimit) {
+    options.memoryLimitBytes = ParseSize(*memoryLimit);
+    if (!options.memoryLimitBytes) {
+      return "--memory-limit: " + Echo(*memoryLimit) + " is not a size from 16M to 1T (digits and K, M, G or T)";
     }
   }
   if (handle) {
@@ -134,7 +177,7 @@ std::optional<std::string> ReadNumbers(ToolOptions& options, const std::optional
   }
   if (timeout) {
     std::optional<double> seconds = ParseSeconds(*timeout);
-    if (!seconds) return "--timeout: " + Echo(*timeout) + " is not a number of seconds from 0 to 86400";
+    if (!seconds) return "--timeout: " + Echo(*timeout) + " is not a number of seconds above 0 and at most 86400";
     options.timeoutSeconds = *seconds;
     options.timeoutGiven = true;
   }
@@ -150,19 +193,18 @@ std::variant<ToolOptions, ParseFailure, ParseExit> ParseCommandLine(int argc, ch
   std::optional<std::string> fuzzText;
   std::optional<std::string> seedText;
   std::optional<std::string> failCallText;
+  std::optional<std::string> memoryLimitText;
   CLI::App app{"Loads a plug-in of the host's plug-in interface as the host would, and shows what the host "
                "sees: the interface level, the registered classes, the plug-in's diagnostic lines and what it "
                "leaked.",
                "hostsim"};
   // hostsim.1 is written from this help: each block is a heading line and
   // "  term  text" lines.
-  app.footer("Exit status:\n"
-             "  0  done\n"
-             "  1  lint errors, leaks, sweep or fuzz findings\n"
-             "  2  bad input: what was wrong goes to standard error in one line\n"
-             "  3  the plug-in stopped the process: it crashed, aborted, called exit or let a native exception out\n"
-             "  4  timed out: the load or a call outlasted --timeout\n"
-             "  5  the output could not be written\n"
+  std::string statuses = "Exit status:\n";
+  for (const ExitStatusMeaning& meaning : kExitStatusMeanings) {
+    statuses += "  " + std::string(meaning.status) + "  " + std::string(meaning.meaning) + "\n";
+  }
+  app.footer(statuses +
              "\n"
              "Examples:\n"
              "  hostsim PLUGIN  what the current host sees: level, classes, log lines, leaks\n"
@@ -180,7 +222,8 @@ std::variant<ToolOptions, ParseFailure, ParseExit> ParseCommandLine(int argc, ch
              "  hostsim PLUGIN --sweep --call 'NSTimeZoneZVK.Name'  fail each host call of the load and of the call "
              "in every way, and name each finding by the command that replays it\n"
              "  hostsim PLUGIN --call 'NSTimeZoneZVK.Name' --fail-call 5:missing  one such run\n"
-                          "  hostsim PLUGIN --json  any of the above as one JSON document (see hostsim.schema.json)\n"
+             "  hostsim PLUGIN --json  any of the above as one JSON document (see hostsim.schema.json)\n"
+             "  hostsim PLUGIN --timeout 5 --memory-limit 512M  bound each phase to 5 s and the worker's data to 512 MiB\n"
              "\n"
              "Environment:\n"
              "  TMPDIR  the folder for the private copy of the plug-in that each load takes (default /tmp; "
@@ -198,22 +241,29 @@ std::variant<ToolOptions, ParseFailure, ParseExit> ParseCommandLine(int argc, ch
   char current[32];
   std::snprintf(current, sizeof current, "%.2f", kCurrentHostVersion);
   app.set_version_flag("--version", std::string("hostsim ") + HOSTSIM_VERSION + ", emulating host " + current);
+  // The options marked Forwarded reach every child of --matrix and --lint as given.
+  std::vector<CLI::Option*> forwarded;
+  auto Forwarded = [&](CLI::Option* option) {
+    forwarded.push_back(option);
+    return option;
+  };
   app.add_option("PLUGIN", options.plugin, "the plug-in library to load")->required()->type_name("FILE");
   app.add_option("--host-version", options.hostVersion,
                  "the version the host reports: a number such as 2019.01, nan, or none for a host without "
                  "REALGetRBVersion (default: the current host)")
       ->type_name("VERSION");
-  app.add_flag("--runtime", options.runtime, "be a built application rather than the development environment");
-  app.add_option("--env", options.environment, "set NAME=VALUE in the environment before loading (ZVKDEBUG=1)")
+  Forwarded(app.add_flag("--runtime", options.runtime, "be a built application rather than the development environment"));
+  Forwarded(app.add_option("--env", options.environment, "set NAME=VALUE in the environment before loading (ZVKDEBUG=1)"))
       ->type_name("NAME=VALUE")
       ->expected(1)
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
-  app.add_option("--missing", options.missingEntries, "the host lacks this entry (repeatable)")
+  Forwarded(app.add_option("--missing", options.missingEntries, "the host lacks this entry (repeatable)"))
       ->type_name("ENTRY")
       ->expected(1)
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
-  app.add_option("--known-type", options.knownTypes,
-                 "a class another plug-in of the project registers, which declarations may name (repeatable)")
+  Forwarded(app.add_option("--known-type", options.knownTypes,
+                           "a class another plug-in of the project registers, which declarations may name "
+                           "(repeatable)"))
       ->type_name("NAME")
       ->expected(1)
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
@@ -226,9 +276,14 @@ std::variant<ToolOptions, ParseFailure, ParseExit> ParseCommandLine(int argc, ch
                    ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
   app.add_option("--handle", handleText, "set Handle of the instance an instance member runs on")
       ->type_name("INTEGER");
-  app.add_option("--timeout", timeoutText,
-                 "bound the load and each call, and each child of --matrix and --lint, to SECONDS (default 60)")
+  Forwarded(app.add_option("--timeout", timeoutText,
+                           "bound the load and each call, and each child of --matrix and --lint, to SECONDS "
+                           "(default 60)"))
       ->type_name("SECONDS");
+  Forwarded(app.add_option("--memory-limit", memoryLimitText,
+                           "let the worker that loads the plug-in map at most SIZE of data beyond what it had at "
+                           "start, such as 512M or 8G (default 4G; none in sanitizer builds)"))
+      ->type_name("SIZE");
   auto* matrix = app.add_flag("--matrix", options.matrix,
                               "show what each host version sees: one row per interval of versions that see the same");
   auto* lint = app.add_flag("--lint", options.lint,
@@ -288,11 +343,19 @@ std::variant<ToolOptions, ParseFailure, ParseExit> ParseCommandLine(int argc, ch
   } catch (const CLI::ParseError& failure) {
     return ParseFailure{OneLine(failure.what(), kLongestEcho * 2) + " (see hostsim --help)"};
   }
-  if (std::optional<std::string> failure = ReadNumbers(options, handleText, timeoutText, failCallText)) {
+  if (std::optional<std::string> failure =
+          ReadNumbers(options, handleText, timeoutText, failCallText, memoryLimitText)) {
     return ParseFailure{*failure};
   }
   if (std::optional<std::string> failure = ReadFuzzNumbers(options, fuzzText, seedText)) return ParseFailure{*failure};
   if (std::optional<std::string> failure = CheckValues(options)) return ParseFailure{*failure};
+  for (const CLI::Option* option : forwarded) {
+    if (option->get_expected_min() == 0) {  // a flag
+      for (std::size_t i = 0; i < option->count(); ++i) options.childOptions.push_back(option->get_name());
+      continue;
+    }
+    for (const std::string& value : option->results()) options.childOptions.push_back(option->get_name() + "=" + value);
+  }
   return options;
 }
 

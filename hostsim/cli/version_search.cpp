@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <map>
 
-#include "hostsim/cli/one_line.h"
+#include "hostsim/one_line.h"
 #include "hostsim/declaration.h"
 
 namespace hostsim::cli {

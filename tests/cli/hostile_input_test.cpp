@@ -1,8 +1,14 @@
 // hostsim against hostile plug-ins and inputs: whatever the plug-in does
-// (loop, exit, abort, fork, crash at unload) and whatever it is pointed at
-// (FIFOs, devices, huge, growing, truncated or foreign files, unusable
-// temporary folders, closed or failing streams), it ends with one line and a
-// status of its own, and leaves nothing in the temporary folder.
+// (loop, exit, abort, fork, crash at unload, write to its streams or into the
+// worker's channel, grab memory, call the host from a thread of its own) and
+// whatever it is pointed at (FIFOs, devices, huge, growing, truncated or
+// foreign files, unusable or full temporary folders, closed or failing
+// streams), it ends with one line and a status of its own, leaves no process
+// and nothing in the temporary folder.
+//
+// For the test presets: every test here spawns processes and is POSIX-only
+// (fork, signals, ELF files, private mounts); the ones whose names end in
+// "Slow" take seconds each.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -25,6 +31,8 @@
 #include <string_view>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "hostsim/cli/child_process.h"
 #include "tests/support/text_lines.h"
 
@@ -32,6 +40,9 @@ extern char** environ;
 
 namespace hostsim::cli {
 namespace {
+
+// A fixed set of sixteen host versions, for the runs that count their children.
+constexpr const char* kSixteenVersions = "2010.00..2010.15";
 
 // The machine of the "other machine" fixture: not the one these tests run on.
 #if defined(__aarch64__)
@@ -189,18 +200,39 @@ INSTANTIATE_TEST_SUITE_P(
         {"ObjectOfAnotherClass", {"--call", "Hostile.Take(new Bystander)", HOSTILE_PLUGIN}, 2,
          "hostsim: --call \"Hostile.Take(new Bystander)\": argument 1 (other) of Hostile.Take is declared Hostile "
          "and cannot take an object of class Bystander"},
+        // An exit handler that runs once the report is made does not make it the tool's status.
+        {"ExitHandlerAfterTheReport", {"--env", "HOSTILE_AT_LOAD=exit7-at-exit", HOSTILE_PLUGIN}, 6,
+         "hostsim: the plug-in ended the process with exit status 7 while ending, after the report was made",
+         "libcli_hostile_plugin.so: 2 classes registered"},
+        // Frames of the worker's old shape, written to every descriptor, are passed over.
+        {"ForgedResultFrames", {"--env", "HOSTILE_AT_LOAD=forge", HOSTILE_PLUGIN}, 3,
+         "hostsim: the plug-in ended the process with exit status 0" + kLoading},
+        // A thread of the plug-in's registers and builds strings while the host reports and ends.
+        {"HostCallsFromAThreadAfterTheStart",
+         {"--env", "HOSTILE_AT_LOAD=late-calls", "--call", "Hostile.AwaitLateCall", HOSTILE_PLUGIN}, 0, "",
+         "Hostile.AwaitLateCall -> 1 (Integer)\n"},
+        {"MatrixRowsWithHostCallsFromAThread", {"--matrix", "--versions", kSixteenVersions, "--env", "HOSTILE_AT_LOAD=late-calls", HOSTILE_PLUGIN}, 0,
+         "", "Matrix: 16 host versions, 16 loaded"},
+        {"TimeoutOfZero", {"--timeout", "0", HOSTILE_PLUGIN}, 2,
+         "hostsim: --timeout: \"0\" is not a number of seconds above 0 and at most 86400"},
+        {"TimeoutOverADay", {"--timeout", "86400.5", HOSTILE_PLUGIN}, 2,
+         "hostsim: --timeout: \"86400.5\" is not a number of seconds above 0 and at most 86400"},
+        {"MemoryLimitTooSmall", {"--memory-limit", "15M", HOSTILE_PLUGIN}, 2,
+         "hostsim: --memory-limit: \"15M\" is not a size from 16M to 1T (digits and K, M, G or T)"},
+        {"MemoryLimitNoUnit", {"--memory-limit", "2X", HOSTILE_PLUGIN}, 2,
+         "hostsim: --memory-limit: \"2X\" is not a size from 16M to 1T (digits and K, M, G or T)"},
     }),
     [](const auto& test) { return test.param.description; });
 
-// A crash after the load is not reported as one while loading. It comes when
-// the library is unloaded, or at the end of the process where a sanitizer
-// keeps libraries loaded.
+// A crash after the load is not reported as one while loading. The library
+// stays loaded, as the host leaves its plug-ins, so its exit handler runs at
+// the end of the worker, after the report: the listing stands, the status is
+// that of a worker that ended otherwise.
 TEST_F(HostileInput, CrashAtUnloadNamesAPhaseAfterTheLoad) {
   ChildResult run = RunChild(HOSTSIM_TOOL, {"--env", "HOSTILE_AT_LOAD=crash-at-unload", HOSTILE_PLUGIN});
-  EXPECT_EQ(run.exitStatus, 3);
-  EXPECT_TRUE(run.standardError == "hostsim: the process stopped with SIGSEGV while unloading the plug-in\n" ||
-              run.standardError == "hostsim: the process stopped with SIGSEGV while ending\n")
-      << run.standardError;
+  EXPECT_EQ(run.exitStatus, 6);
+  EXPECT_EQ(run.standardError, "hostsim: the process stopped with SIGSEGV while ending, after the report was made\n");
+  EXPECT_TRUE(run.standardOutput.starts_with("libcli_hostile_plugin.so: 2 classes")) << run.standardOutput;
   EXPECT_TRUE(TemporaryFolderEmpty());
 }
 
@@ -259,7 +291,8 @@ TEST_P(OneLineTest, EscapesAndCapsUserText) {
   std::vector<std::string> lines = Lines(run.standardError);
   ASSERT_EQ(lines.size(), 1u) << run.standardError;
   EXPECT_TRUE(Contains(lines[0], c.part)) << lines[0];
-  EXPECT_LE(lines[0].size(), 4200u);
+  // The user's text is cut at 200 bytes (escaped, at most four times as long), the line around it short.
+  EXPECT_LE(lines[0].size(), 4 * 200 + 120u) << lines[0];
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -271,6 +304,8 @@ INSTANTIATE_TEST_SUITE_P(
         {"HostVersion", {"--host-version", "2019\n01", DORVANE_PLUGIN}, "--host-version: \"2019\\n01\""},
         {"UnknownFlag", {"--fro\nb", DORVANE_PLUGIN}, "--fro\\nb"},
         {"LongCall", {"--call", "NSTimeZoneZVK." + std::string(100000, 'a'), DORVANE_PLUGIN}, "aaa..."},
+        {"LongPath", {"/" + std::string(3000, 'p') + ".so"}, " /ppp"},
+        {"LongEnvironmentSetting", {"--env", std::string(3000, 'e'), DORVANE_PLUGIN}, "eee..."},
     }),
     [](const auto& test) { return test.param.description; });
 
@@ -388,8 +423,9 @@ TEST_F(HostileInput, MatrixChildrenEndWhenHostsimIsKilled) {
       if (pid > 0 && kill(pid, SIGKILL) == 0) waitpid(pid, nullptr, 0);
     }
   } guard{tool};
-  // The tool, a child per version and each child's worker.
-  EXPECT_TRUE(Eventually([&] { return ProcessesMarked(marker) >= 33; })) << ProcessesMarked(marker);
+  // The tool, and per child running (as many as there are processors) the child, its keeper and its worker.
+  std::size_t expected = 1 + 3 * std::min<std::size_t>(16, ProcessorCount());
+  EXPECT_TRUE(Eventually([&] { return ProcessesMarked(marker) >= expected; })) << ProcessesMarked(marker);
   kill(tool, SIGKILL);
   waitpid(tool, nullptr, 0);
   guard.pid = 0;
@@ -454,6 +490,267 @@ TEST_F(HostileInput, SanitizerReportsReachTheRealStandardError) {
   EXPECT_TRUE(Contains(run.standardError, "ERROR: AddressSanitizer: heap-buffer-overflow")) << run.standardError;
 }
 #endif
+
+
+// What the plug-in writes to its standard streams is its output, in the
+// listing and the JSON, as lines, within a bound; never the tool's.
+struct OutputCase {
+  std::string description;
+  std::string modes;                     // HOSTILE_AT_LOAD
+  std::vector<std::string> log;          // the diagnostic lines (standard error)
+  std::vector<std::string> output;       // the standard output, as far as it is compared
+  std::uint64_t outputLinesNotKept = 0;
+  std::uint64_t outputBytesNotKept = 0;
+};
+
+void PrintTo(const OutputCase& c, std::ostream* out) { *out << c.description; }
+
+class OutputCaseTest : public HostileInput, public testing::WithParamInterface<OutputCase> {};
+
+TEST_P(OutputCaseTest, ComesBackAsThePluginsLinesInValidJson) {
+  const OutputCase& c = GetParam();
+  ChildResult run = RunChild(HOSTSIM_TOOL, {"--json", "--env", "HOSTILE_AT_LOAD=" + c.modes, HOSTILE_PLUGIN});
+  EXPECT_EQ(run.exitStatus, 0) << run.standardError;
+  EXPECT_EQ(run.standardError, "");
+  nlohmann::json report = nlohmann::json::parse(run.standardOutput, nullptr, false);
+  ASSERT_TRUE(report.is_object()) << run.standardOutput.substr(0, 200);
+  EXPECT_EQ(report["log"].get<std::vector<std::string>>(), c.log);
+  std::vector<std::string> output = report["output"];
+  if (c.outputLinesNotKept == 0) {
+    EXPECT_EQ(output, c.output);
+  } else {
+    ASSERT_FALSE(output.empty());
+    EXPECT_EQ(output.front(), c.output.front());
+  }
+  EXPECT_EQ(report["notKept"]["output"]["lines"], c.outputLinesNotKept);
+  EXPECT_EQ(report["notKept"]["output"]["bytes"], c.outputBytesNotKept);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Streams, OutputCaseTest,
+    testing::ValuesIn(std::vector<OutputCase>{
+        // printf on standard output, a line in two writes, iostream pieces, a partial last line.
+        {"LinesWrittenInPieces", "pieces", {"Warning: 3 members"},
+         {"first line on standard output", "second line, in two writes", "a partial last line"}},
+        // The bytes that once stopped the capture are text like any other.
+        {"FormerControlBytes", "control-bytes",
+         {std::string("\0hostsim-stop\0hostsim-flush 999", 31), "Warning: written after the control bytes"}, {}},
+        // 200 MB: the first 10000 lines are kept, the rest counted.
+        {"Flood", "flood", {}, {std::string(99, 'x')}, 2'000'000 - 10'000, (2'000'000 - 10'000) * 99ull},
+    }),
+    [](const auto& test) { return test.param.description; });
+
+// The listing names the plug-in's output as such, and --lint reads a
+// warning written in pieces as one line; --matrix and --lint still get a
+// report from every child.
+TEST_F(HostileInput, ListingMatrixAndLintShowThePluginsOutputApart) {
+  ChildResult listing = RunChild(HOSTSIM_TOOL, {"--env", "HOSTILE_AT_LOAD=pieces,flood", HOSTILE_PLUGIN});
+  EXPECT_EQ(listing.exitStatus, 0);
+  EXPECT_TRUE(Contains(listing.standardOutput, "Diagnostic lines (1)\n  Warning: 3 members\n"));
+  EXPECT_TRUE(Contains(listing.standardOutput, "Standard output of the plug-in (10000)\n  first line on standard output\n"));
+  EXPECT_TRUE(Contains(listing.standardOutput, "  ... 1990003 more lines, "))
+      << listing.standardOutput.substr(listing.standardOutput.size() - 300);
+
+  ChildResult matrix = RunChild(HOSTSIM_TOOL, {"--matrix", "--versions", kSixteenVersions, "--env", "HOSTILE_AT_LOAD=pieces", HOSTILE_PLUGIN});
+  EXPECT_EQ(matrix.exitStatus, 0) << matrix.standardError;
+  EXPECT_TRUE(matrix.standardOutput.starts_with("Matrix: 16 host versions, 16 loaded")) << matrix.standardOutput;
+
+  ChildResult lint = RunChild(HOSTSIM_TOOL, {"--lint", "--env", "HOSTILE_AT_LOAD=pieces", HOSTILE_PLUGIN});
+  EXPECT_EQ(lint.exitStatus, 0) << lint.standardError;
+  EXPECT_TRUE(Contains(lint.standardOutput, "Warning: 3 members  at every version")) << lint.standardOutput;
+}
+
+// A process the plug-in starts, even in a session of its own whose parent
+// is gone, ends with the run: a pipe reader sees the end at once, and no
+// such process is left.
+struct DescendantCase {
+  std::string description;
+  std::vector<std::string> arguments;  // before the plug-in
+};
+
+void PrintTo(const DescendantCase& c, std::ostream* out) { *out << c.description; }
+
+class DescendantTest : public HostileInput, public testing::WithParamInterface<DescendantCase> {};
+
+TEST_P(DescendantTest, EndsWithTheRunSoAPipeReaderIsNotKept) {
+  std::string marker = "HOSTSIM_TEST_MARK=" + std::to_string(getpid()) + "-descendants";
+  std::string command = "exec \"$0\" \"$@\" | cat";
+  std::vector<std::string> words = {"-c", command, HOSTSIM_TOOL, "--env", marker};
+  words.insert(words.end(), GetParam().arguments.begin(), GetParam().arguments.end());
+  words.push_back(HOSTILE_PLUGIN);
+  ChildResult run = RunChild("/bin/sh", words, 60);  // the grandchild sleeps for ten minutes
+  EXPECT_FALSE(run.timedOut) << "the pipe was held open by what the plug-in started";
+  EXPECT_EQ(run.exitStatus, 0) << run.standardError;
+  EXPECT_TRUE(Eventually([&] { return ProcessesMarked(marker) == 0; })) << ProcessesMarked(marker) << " left";
+  EXPECT_TRUE(TemporaryFolderEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Processes, DescendantTest,
+    testing::ValuesIn(std::vector<DescendantCase>{
+        {"DetachedGrandchildAtLoad", {"--env", "HOSTILE_AT_LOAD=detached-grandchild"}},
+        {"ChildInACall", {"--call", "Hostile.Fork"}},
+        {"DetachedGrandchildrenInTheMatrix", {"--matrix", "--env", "HOSTILE_AT_LOAD=detached-grandchild"}},
+        {"DetachedGrandchildrenInTheLint", {"--lint", "--env", "HOSTILE_AT_LOAD=detached-grandchild"}},
+    }),
+    [](const auto& test) { return test.param.description; });
+
+// The processes a run of `arguments` has once it is under way: the tool,
+// per child of --matrix a child, its keeper and its worker (as many children
+// at once as there are processors), or one keeper and one worker.
+std::size_t ProcessesOfARun(bool everyVersion, std::size_t extraPerWorker) {
+  std::size_t children = everyVersion ? std::min<std::size_t>(16, ProcessorCount()) : 0;
+  std::size_t workers = everyVersion ? children : 1;
+  return 1 + children + workers * (2 + extraPerWorker);
+}
+
+// SIGINT, SIGTERM and SIGHUP during a load or a --matrix or --lint end
+// every worker and whatever they started, remove every private folder, and
+// exit with 128+N after one line.
+struct InterruptionCase {
+  std::string description;
+  int signal;
+  std::vector<std::string> arguments;  // before the plug-in
+  std::string line;
+};
+
+void PrintTo(const InterruptionCase& c, std::ostream* out) { *out << c.description; }
+
+class InterruptionTest : public HostileInput, public testing::WithParamInterface<InterruptionCase> {};
+
+TEST_P(InterruptionTest, EndsEveryProcessAndFolderAndExitsWith128PlusTheSignal) {
+  const InterruptionCase& c = GetParam();
+  std::string marker = "HOSTSIM_TEST_MARK=" + std::to_string(getpid()) + "-" + c.description;
+  fs::path errors = folder_ / "errors";
+  std::vector<std::string> words = {HOSTSIM_TOOL, "--timeout", "600", "--env", marker,
+                                    "--env", "HOSTILE_AT_LOAD=detached-grandchild,loop"};
+  words.insert(words.end(), c.arguments.begin(), c.arguments.end());
+  words.push_back(HOSTILE_PLUGIN);
+  pid_t tool = fork();
+  if (tool == 0) {
+    int fd = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(fd, STDERR_FILENO);
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    execv(HOSTSIM_TOOL, argv.data());
+    _exit(127);
+  }
+  ASSERT_GT(tool, 0);
+  bool everyVersion = c.arguments != std::vector<std::string>{};
+  // Each worker's detached grandchild (its parent is gone) counts too.
+  std::size_t expected = ProcessesOfARun(everyVersion, 1);
+  EXPECT_TRUE(Eventually([&] { return ProcessesMarked(marker) >= expected; })) << ProcessesMarked(marker);
+  kill(tool, c.signal);
+  int status = 0;
+  waitpid(tool, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 128 + c.signal);
+  std::ifstream file(errors);
+  std::stringstream text;
+  text << file.rdbuf();
+  EXPECT_EQ(text.str(), c.line + "\n");
+  EXPECT_TRUE(Eventually([&] { return ProcessesMarked(marker) == 0; })) << ProcessesMarked(marker) << " left";
+  EXPECT_TRUE(TemporaryFolderEmpty()) << "a private folder was left behind";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Signals, InterruptionTest,
+    testing::ValuesIn(std::vector<InterruptionCase>{
+        {"InterruptDuringALoad", SIGINT, {}, "hostsim: stopped by SIGINT" + kLoading},
+        {"TerminateDuringALoad", SIGTERM, {}, "hostsim: stopped by SIGTERM" + kLoading},
+        {"HangUpDuringALoad", SIGHUP, {}, "hostsim: stopped by SIGHUP" + kLoading},
+        {"InterruptDuringTheMatrix", SIGINT, {"--matrix"},
+         "hostsim: stopped by SIGINT while loading the plug-in at every host version"},
+        {"TerminateDuringTheLint", SIGTERM, {"--lint"},
+         "hostsim: stopped by SIGTERM while loading the plug-in at every host version"},
+        {"HangUpDuringTheMatrix", SIGHUP, {"--matrix", "--json"},
+         "hostsim: stopped by SIGHUP while loading the plug-in at every host version"},
+    }),
+    [](const auto& test) { return test.param.description; });
+
+// hostsim killed outright (no handler runs) still leaves nothing behind: the
+// keeper of each worker sees its end and ends everything below it.
+TEST_F(HostileInput, DescendantsEndWhenHostsimIsKilled) {
+  std::string marker = "HOSTSIM_TEST_MARK=" + std::to_string(getpid()) + "-killed";
+  pid_t tool = fork();
+  if (tool == 0) {
+    execl(HOSTSIM_TOOL, HOSTSIM_TOOL, "--timeout", "600", "--env", "HOSTILE_AT_LOAD=detached-grandchild,loop",
+          "--env", marker.c_str(), HOSTILE_PLUGIN, static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  ASSERT_GT(tool, 0);
+  EXPECT_TRUE(Eventually([&] { return ProcessesMarked(marker) >= ProcessesOfARun(false, 1); }))
+      << ProcessesMarked(marker);
+  kill(tool, SIGKILL);
+  waitpid(tool, nullptr, 0);
+  EXPECT_TRUE(Eventually([&] { return ProcessesMarked(marker) == 0; })) << ProcessesMarked(marker) << " left";
+}
+
+// A plug-in that takes memory until none is left meets the limit, and the
+// tool says so. Under a sanitizer its allocator reports and ends the process
+// itself before any handler of the tool's runs.
+TEST_F(HostileInput, MemoryBeyondTheLimitGivesOneLineAndStatusSeven) {
+#if HOSTSIM_TEST_ADDRESS_SANITIZER || HOSTSIM_TEST_THREAD_SANITIZER
+  GTEST_SKIP() << "the sanitizer's allocator ends the process itself when memory runs out";
+#endif
+  for (const auto& [limit, shown] : std::vector<std::pair<std::string, std::string>>{{"64M", "64 MiB"},
+                                                                                      {"1G", "1 GiB"}}) {
+    ChildResult run =
+        RunChild(HOSTSIM_TOOL, {"--memory-limit", limit, "--env", "HOSTILE_AT_LOAD=grab-memory", HOSTILE_PLUGIN});
+    EXPECT_EQ(run.exitStatus, 7) << limit;
+    EXPECT_EQ(run.standardError, "hostsim: the plug-in went over the memory limit of " + shown + kLoading + "\n");
+    EXPECT_EQ(run.standardOutput, "");
+  }
+  ChildResult fine = RunChild(HOSTSIM_TOOL, {"--memory-limit", "64M", DORVANE_PLUGIN});
+  EXPECT_EQ(fine.exitStatus, 0) << fine.standardError;  // the shipped plug-in is far below it
+  EXPECT_TRUE(TemporaryFolderEmpty());
+}
+
+// On one processor the sixteen children run one at a time, each with its own
+// clock: every load stays 0.3 s, so sixteen take 4.8 s in all, and a bound of
+// 2 s counted from the run's start would end most of them. The fixture notes
+// how many loads ran at once.
+TEST_F(HostileInput, MatrixChildrenAreScheduledOnTheProcessors) {
+  if (!fs::exists("/usr/bin/taskset")) GTEST_SKIP() << "no taskset here";
+  fs::path overlap = fs::path(::testing::TempDir()) / ("hostsim-overlap-" + std::to_string(getpid()));
+  fs::remove(overlap);
+  ChildResult run = RunChild("/usr/bin/taskset", {"--cpu-list", "0", HOSTSIM_TOOL, "--matrix", "--versions", kSixteenVersions,
+                                                  "--timeout", "2", "--env", "HOSTILE_AT_LOAD=overlap",
+                                                  "--env", "HOSTILE_OVERLAP_FILE=" + overlap.string(), HOSTILE_PLUGIN});
+  EXPECT_EQ(run.exitStatus, 0) << run.standardError;
+  EXPECT_TRUE(run.standardOutput.starts_with("Matrix: 16 host versions, 16 loaded")) << run.standardOutput;
+  std::ifstream counts(overlap);
+  long now = -1, most = -1;
+  counts >> now >> most;
+  EXPECT_EQ(now, 0);
+  EXPECT_EQ(most, 1) << "loads that ran at once on one processor";
+  fs::remove(overlap);
+}
+
+// A version that fails fails the whole run with its status; the table or
+// the lint is still written, with the failed rows in it.
+TEST_F(HostileInput, AFailedVersionFailsTheRunWithItsStatus) {
+  for (const auto& [kind, part] : std::vector<std::pair<std::string, std::string>>{
+           {"--matrix", "\n2012.0 "}, {"--lint", "\nFailed: none: timed out after 0.5 seconds"}}) {
+    ChildResult run = RunChild(HOSTSIM_TOOL, {kind, "--timeout", "0.5", "--env", "HOSTILE_AT_LOAD=loop-before-2012",
+                                              HOSTILE_PLUGIN});
+    EXPECT_EQ(run.exitStatus, 4) << kind;
+    EXPECT_EQ(run.standardError, "hostsim: host none: timed out after 0.5 seconds" + kLoading + "\n") << kind;
+    EXPECT_TRUE(Contains(run.standardOutput, part)) << run.standardOutput;
+  }
+}
+
+// A temporary folder that fills up while the copy is made is named.
+TEST_F(HostileInput, AFullTemporaryFolderIsNamed) {
+  std::optional<ChildResult> full = RunWithMountedTmpdir("size=64k", folder_ / "small");
+  if (!full) GTEST_SKIP() << "no private mounts here";
+  EXPECT_EQ(full->exitStatus, 2);
+  EXPECT_TRUE(full->standardError.starts_with("hostsim: the temporary folder " + (folder_ / "small").string() +
+                                              " (TMPDIR) cannot take a private copy of "))
+      << full->standardError;
+  EXPECT_TRUE(Contains(full->standardError, ": No space left on device\n")) << full->standardError;
+}
 
 }  // namespace
 }  // namespace hostsim::cli

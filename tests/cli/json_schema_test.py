@@ -35,8 +35,9 @@ CASES = [
     ("lint naming a class nobody registers", [plugin, "--lint"], {1}),
     ("listing of malformed records", [malformed], {0, 1}),
     ("lint of malformed records", [malformed, "--lint"], {1}),
-    ("matrix with versions that crashed", [crashes_on_old_hosts, "--matrix"], {0}),
-    ("lint with versions that crashed", [crashes_on_old_hosts, "--lint"], {1}),
+    # A version that crashed fails the run with the crash's status; the document is still written.
+    ("matrix with versions that crashed", [crashes_on_old_hosts, "--matrix"], {3}),
+    ("lint with versions that crashed", [crashes_on_old_hosts, "--lint"], {3}),
     ("trace of a load and a raise with one host call failed",
      [plugin, "--trace", "--host-version", "2011.04", "--call", "NSCalendarZVK.dateFromComponents(nil)",
       "--fail-call", "15:missing"], {0}),

@@ -77,7 +77,7 @@ TEST(OnlyFailed, TrimsTheTextToWhatFailed) {
 #ifdef CRASHES_ON_OLD_HOSTS_PLUGIN
   ChildResult matrix =
       Hostsim({"--matrix", "--only-failed", "--versions", "2012.0,2013.0", CRASHES_ON_OLD_HOSTS_PLUGIN});
-  EXPECT_EQ(matrix.exitStatus, 0);
+  EXPECT_EQ(matrix.exitStatus, 3);  // the crashed row fails the run with its status
   std::vector<std::string> lines = Lines(matrix.standardOutput);
   ASSERT_EQ(lines.size(), 2u) << matrix.standardOutput;
   EXPECT_TRUE(lines[1].starts_with("Failed: 2012.0: ")) << lines[1];

@@ -69,7 +69,7 @@ TEST(VersionSearch, TakesAVersionThatFailsForAChangeToo) {
   GTEST_SKIP() << "the fixture that crashes on old hosts is built where the tool runs directly";
 #else
   ChildResult run = Hostsim({"--json", "--matrix", CRASHES_ON_OLD_HOSTS_PLUGIN});
-  ASSERT_EQ(run.exitStatus, 0) << run.standardError;
+  ASSERT_EQ(run.exitStatus, 3) << run.standardError;  // the crashed rows fail the run with their status
   json rows = json::parse(run.standardOutput)["matrix"];
   std::vector<std::string> found;
   for (const json& row : rows) {

@@ -51,7 +51,8 @@ void OnAbort(int) { Stop("the plug-in aborted the process"); }
 
 }  // namespace
 
-void InstallCrashGuard() {
+void InstallCrashGuard(void (*beforeCrash)()) {
+  (void)beforeCrash;  // the work runs in this process: nothing to note for a supervisor
   ULONG reserve = 1 << 16;  // room to report a stack overflow
   SetThreadStackGuarantee(&reserve);
   SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);

@@ -7,13 +7,12 @@
 
 #include <chrono>
 #include <condition_variable>
-#include <cstdio>
 #include <mutex>
 #include <thread>
 
 #include "hostsim/cli/crash_guard.h"
-#include "hostsim/cli/one_line.h"
-#include "hostsim/cli/options.h"
+#include "hostsim/one_line.h"
+#include "hostsim/cli/exit_status.h"
 
 namespace hostsim::cli {
 namespace {
@@ -22,18 +21,12 @@ using Clock = std::chrono::steady_clock;
 
 std::mutex gMutex;
 std::condition_variable gChanged;
-std::string gPhase = "starting";
+std::string gPhase(kPhaseStarting);
 Clock::time_point gPhaseStarted = Clock::now();
 bool gDone = false;
 
-std::string Seconds(double seconds) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%g", seconds);
-  return text;
-}
-
 [[noreturn]] void TimedOut(double timeoutSeconds, const std::string& phase) {
-  std::string line = "hostsim: timed out after " + Seconds(timeoutSeconds) + " seconds while " + OneLine(phase) + "\n";
+  std::string line = "hostsim: " + TimedOutLine(timeoutSeconds, phase) + "\n";
   DWORD written = 0;
   WriteFile(GetStdHandle(STD_ERROR_HANDLE), line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
   TerminateProcess(GetCurrentProcess(), kExitTimedOut);
@@ -54,7 +47,8 @@ std::string CurrentPhase() {
   return OneLine(gPhase);
 }
 
-RunResult RunSupervised(const std::function<RunResult()>& work, double timeoutSeconds) {
+RunResult RunSupervised(const std::function<RunResult()>& work, const WorkerBounds& bounds) {
+  double timeoutSeconds = bounds.timeoutSeconds;
   InstallCrashGuard();
   auto bound = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(timeoutSeconds));
   {

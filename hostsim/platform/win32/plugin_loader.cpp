@@ -3,6 +3,8 @@
 
 #include <windows.h>
 
+#include "hostsim/one_line.h"
+
 #include <atomic>
 #include <cwchar>
 #include <mutex>
@@ -79,7 +81,7 @@ std::wstring NewCopyPath(const std::wstring& folder) {
 std::variant<std::filesystem::path, std::string> TemporaryFolder() {
   std::filesystem::path folder(TempFolder());
   std::error_code error;
-  if (!std::filesystem::is_directory(folder, error)) return "no temporary folder: " + folder.string();
+  if (!std::filesystem::is_directory(folder, error)) return "no temporary folder: " + ShownPath(folder);
   return folder;
 }
 
@@ -92,23 +94,23 @@ std::variant<std::filesystem::path, std::string> MakePrivateFolder() {
     if (CreateDirectoryW(folder.c_str(), nullptr)) return std::filesystem::path(folder);
     if (GetLastError() != ERROR_ALREADY_EXISTS) break;
   }
-  return "cannot make a private folder in " + std::filesystem::path(base).string() + ": " +
+  return "cannot make a private folder in " + ShownPath(std::filesystem::path(base)) + ": " +
          SystemMessage(GetLastError());
 }
 
 std::variant<LoadedPlugin, std::string> LoadPluginCopy(const std::filesystem::path& plugin,
                                                        const std::filesystem::path& copyFolder) {
   std::error_code error;
-  if (!std::filesystem::exists(plugin, error)) return "no such file: " + plugin.string();
-  if (!std::filesystem::is_regular_file(plugin, error)) return "not a regular file: " + plugin.string();
-  if (std::filesystem::file_size(plugin, error) > kLargestPluginFile) return "too large for a plug-in: " + plugin.string();
+  if (!std::filesystem::exists(plugin, error)) return "no such file: " + ShownPath(plugin);
+  if (!std::filesystem::is_regular_file(plugin, error)) return "not a regular file: " + ShownPath(plugin);
+  if (std::filesystem::file_size(plugin, error) > kLargestPluginFile) return "too large for a plug-in: " + ShownPath(plugin);
 
   std::wstring temporary = WithSeparator(TempFolder());
   SweepStaleCopies(temporary);
   std::wstring folder = copyFolder.empty() ? temporary : WithSeparator(copyFolder.wstring());
   std::wstring copy = NewCopyPath(folder);
   if (!CopyFileW(plugin.wstring().c_str(), copy.c_str(), TRUE)) {
-    return "cannot make a private copy of " + plugin.string() + ": " + SystemMessage(GetLastError());
+    return "cannot make a private copy of " + ShownPath(plugin) + ": " + SystemMessage(GetLastError());
   }
 
   // No error boxes: a broken file is reported, not shown.
@@ -118,14 +120,14 @@ std::variant<LoadedPlugin, std::string> LoadPluginCopy(const std::filesystem::pa
   SetErrorMode(previousMode);
   if (!library) {
     DeleteFileW(copy.c_str());
-    return "not a loadable library: " + plugin.string() + ": " + SystemMessage(loadError);
+    return "not a loadable library: " + ShownPath(plugin) + ": " + SystemMessage(loadError);
   }
 
   FARPROC entry = GetProcAddress(library, "REALPluginMain");
   if (!entry) {
     FreeLibrary(library);
     DeleteFileW(copy.c_str());
-    return "no REALPluginMain in " + plugin.string();
+    return "no REALPluginMain in " + ShownPath(plugin);
   }
   {
     std::lock_guard lock(gCopiesMutex);
@@ -134,7 +136,7 @@ std::variant<LoadedPlugin, std::string> LoadPluginCopy(const std::filesystem::pa
   return LoadedPlugin{library, reinterpret_cast<PluginMain>(reinterpret_cast<void*>(entry))};
 }
 
-void UnloadPluginCopy(void* library, int /*keptCopy: none on Windows*/) {
+void UnloadPluginCopy(void* library, KeptCopy /*none on Windows*/) {
   if (!library) return;
   std::wstring copy;
   {

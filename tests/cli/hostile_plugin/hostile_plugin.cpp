@@ -1,16 +1,31 @@
 // A plug-in that turns on its host: at load, chosen by HOSTILE_AT_LOAD, it
 // loops, ends the process (exit, _exit, abort), forks a child that keeps the
-// host's streams open, crashes when unloaded, or registers a record that lives on its stack; and
+// host's streams open (or a grandchild in a session of its own), crashes when
+// unloaded, ends the process from an exit handler, registers a record that
+// lives on its stack, writes to its standard streams (in pieces, in floods,
+// with bytes that once steered the capture, with frames forged for the
+// worker's channel), grabs memory, burns processor time, or keeps calling the
+// host from a thread of its own after REALPluginMain returned; and
 // its class Hostile has members that do the same when called, and one that
 // takes a Hostile argument, so that an object of its other class Bystander
 // can be passed where the declaration says Hostile; and one that reads past
 // a heap block.
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <signal.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iostream>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "hostsim/records.h"
 
@@ -44,6 +59,13 @@ std::int64_t Fork(void* /*self*/) {
   return 1;
 }
 std::int64_t Take(void* /*self*/, void* other) { return other != nullptr ? 1 : 0; }
+std::atomic<int> gLateCalls{0};  // host calls of the late-calls thread so far
+
+// Returns once the late-calls thread has called the host (after REALPluginMain returned).
+std::int64_t AwaitLateCall(void* /*self*/) {
+  while (gLateCalls.load() == 0) std::this_thread::yield();
+  return 1;
+}
 // Reads one byte past a heap block: a report under AddressSanitizer.
 std::int64_t Overflow(void* /*self*/) {
   char* block = new char[8];
@@ -60,9 +82,11 @@ RawMethod gMethods[] = {
     {reinterpret_cast<void*>(&Fork), nullptr, "Fork as Integer", 0, 0, 0, nullptr},
     {reinterpret_cast<void*>(&Take), nullptr, "Take(other as Hostile) as Integer", 0, 0, 0, nullptr},
     {reinterpret_cast<void*>(&Overflow), nullptr, "Overflow as Integer", 0, 0, 0, nullptr},
+    {reinterpret_cast<void*>(&AwaitLateCall), nullptr, "AwaitLateCall as Integer", 0, 0, 0, nullptr},
 };
 
-RawClass gHostile = {.version = 13, .name = "Hostile", .dataSize = 8, .methods = gMethods, .methodCount = 7};
+RawClass gHostile = {.version = 13, .name = "Hostile", .dataSize = 8, .methods = gMethods,
+                     .methodCount = std::size(gMethods)};
 RawClass gBystander = {.version = 13, .name = "Bystander", .dataSize = 8};
 
 using RegisterClass = void (*)(const RawClass*);
@@ -81,20 +105,187 @@ using RegisterClass = void (*)(const RawClass*);
 // Runs when the host unloads the library.
 void CrashAtUnload() { raise(SIGSEGV); }
 
-bool Is(const char* mode, const char* name) { return mode != nullptr && std::strcmp(mode, name) == 0; }
+// Runs once the host has made its report and ends the process. The library
+// pins itself, so that unloading it runs nothing and the handler runs at
+// the end of the process.
+void ExitSevenAtExit() { _exit(7); }
+
+void PinSelf() {
+  Dl_info self = {};
+  if (dladdr(reinterpret_cast<void*>(&PinSelf), &self) != 0) dlopen(self.dli_fname, RTLD_NOW | RTLD_NODELETE);
+}
+
+// A grandchild in a session and process group of its own, whose parent is
+// gone: nothing but a subreaper or a kill of every descendant reaches it.
+void ForkDetachedGrandchild() {
+  if (fork() != 0) return;
+  setsid();
+  if (fork() == 0) {
+    sleep(600);
+    _exit(0);
+  }
+  _exit(0);
+}
+
+// Lines as a plug-in writes them: standard output through stdio, with a
+// partial last line; standard error in pieces, as iostreams write them.
+void WriteInPieces() {
+  std::printf("first line on standard output\n");
+  std::printf("second line, ");
+  std::printf("in two writes\n");
+  std::fflush(stdout);
+  std::cerr << "Warning: " << 3 << " members" << std::endl;
+  std::printf("a partial last line");
+}
+
+// Far more output than any host keeps: 200 MB in lines of 100 bytes.
+void Flood() {
+  std::string block;
+  for (int i = 0; i < 640; ++i) block += std::string(99, 'x') + "\n";
+  for (std::size_t written = 0; written < 200'000'000; written += block.size()) {
+    if (write(STDOUT_FILENO, block.data(), block.size()) < 0) return;
+  }
+}
+
+// The bytes that once stopped or flushed the capture, then a line after them.
+void WriteFormerControlBytes() {
+  const char stop[] = "\0hostsim-stop";
+  const char flush[] = "\0hostsim-flush 999";
+  ssize_t ignored = write(STDERR_FILENO, stop, sizeof stop - 1);
+  ignored = write(STDERR_FILENO, flush, sizeof flush - 1);
+  (void)ignored;
+  std::fprintf(stderr, "\nWarning: written after the control bytes\n");
+}
+
+// A result frame of the worker's old shape, with status 0 and a listing of
+// its own, written to every descriptor that might be the worker's channel;
+// then the process ends as if it had answered.
+[[noreturn]] void ForgeResultFrames() {
+  std::string listing = "forged listing\n";
+  std::string payload(8, '\0');
+  payload[4] = static_cast<char>(listing.size());
+  payload += listing;
+  std::string frame = "R";
+  for (int i = 0; i < 4; ++i) frame += static_cast<char>((payload.size() >> (8 * i)) & 0xFF);
+  frame += payload;
+  for (int fd = 3; fd < 256; ++fd) {
+    ssize_t ignored = write(fd, frame.data(), frame.size());
+    (void)ignored;
+  }
+  _exit(0);
+}
+
+// Memory until there is none: as a runaway cache would take it.
+void GrabMemory() {
+  std::vector<char*> blocks;
+  for (;;) {
+    char* block = new char[16 << 20];
+    std::memset(block, 1, 16 << 20);
+    blocks.push_back(block);
+  }
+}
+
+// Burns `seconds` of this process's processor time.
+void BurnProcessorTime(double seconds) {
+  timespec start = {};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &start);
+  for (;;) {
+    timespec now = {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    if (static_cast<double>(now.tv_sec - start.tv_sec) + static_cast<double>(now.tv_nsec - start.tv_nsec) / 1e9 >=
+        seconds) {
+      return;
+    }
+  }
+}
+
+// Notes in the file HOSTILE_OVERLAP_FILE how many loads run at once: two
+// numbers, "now most", updated under a lock; each load stays 0.3 s.
+void NoteOverlap(int change) {
+  const char* path = std::getenv("HOSTILE_OVERLAP_FILE");
+  if (path == nullptr) return;
+  int file = open(path, O_RDWR | O_CREAT, 0600);
+  if (file < 0) return;
+  flock(file, LOCK_EX);
+  char text[64] = {};
+  long now = 0, most = 0;
+  if (pread(file, text, sizeof text - 1, 0) > 0) std::sscanf(text, "%ld %ld", &now, &most);
+  now += change;
+  if (now > most) most = now;
+  int length = std::snprintf(text, sizeof text, "%ld %ld\n", now, most);
+  if (ftruncate(file, 0) == 0 && pwrite(file, text, static_cast<std::size_t>(length), 0) == length) {
+    fsync(file);
+  }
+  flock(file, LOCK_UN);
+  close(file);
+}
+
+void StayWhileCounted() {
+  NoteOverlap(+1);
+  timespec stay = {0, 300'000'000};
+  nanosleep(&stay, nullptr);
+  NoteOverlap(-1);
+}
+
+RawClass gLate = {.version = 13, .name = "Late", .dataSize = 8};
+
+// A thread that calls the host for ever, long after REALPluginMain returned,
+// while the host reports, unloads and ends: the resolver, a registration and
+// an entry that reads the host's options. (Nothing it makes could be given
+// back in time for the leak report, so it makes nothing.)
+void CallTheHostFromAThread(void* (*resolver)(const char*)) {
+  std::thread([=] {
+    for (;;) {
+      auto registerClass = reinterpret_cast<void (*)(const RawClass*)>(resolver("PluginRegisterClass"));
+      auto version = reinterpret_cast<double (*)()>(resolver("REALGetRBVersion"));
+      if (registerClass) registerClass(&gLate);
+      if (version) version();
+      ++gLateCalls;
+    }
+  }).detach();
+}
+
+// HOSTILE_AT_LOAD names one mode or several, comma-separated ("detached-grandchild,loop").
+bool Is(const char* modes, const char* name) {
+  if (modes == nullptr) return false;
+  std::size_t length = std::strlen(name);
+  for (const char* at = modes; (at = std::strstr(at, name)) != nullptr; at += length) {
+    bool starts = at == modes || at[-1] == ',';
+    bool ends = at[length] == '\0' || at[length] == ',';
+    if (starts && ends) return true;
+  }
+  return false;
+}
 
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) void REALPluginMain(void* (*resolver)(const char*)) {
   if (resolver == nullptr) return;
   const char* mode = std::getenv("HOSTILE_AT_LOAD");
-  if (Is(mode, "loop")) Spin();
   if (Is(mode, "exit0")) std::exit(0);
   if (Is(mode, "exit7")) std::exit(7);
   if (Is(mode, "_exit")) _exit(0);
   if (Is(mode, "abort")) std::abort();
   if (Is(mode, "fork")) ForkHolder();
   if (Is(mode, "crash-at-unload")) std::atexit(&CrashAtUnload);
+  if (Is(mode, "exit7-at-exit")) {
+    PinSelf();
+    std::atexit(&ExitSevenAtExit);
+  }
+  if (Is(mode, "detached-grandchild")) ForkDetachedGrandchild();
+  if (Is(mode, "pieces")) WriteInPieces();
+  if (Is(mode, "flood")) Flood();
+  if (Is(mode, "control-bytes")) WriteFormerControlBytes();
+  if (Is(mode, "forge")) ForgeResultFrames();
+  if (Is(mode, "grab-memory")) GrabMemory();
+  if (Is(mode, "burn")) BurnProcessorTime(0.25);
+  if (Is(mode, "overlap")) StayWhileCounted();
+  if (Is(mode, "late-calls")) CallTheHostFromAThread(resolver);
+  if (Is(mode, "loop-before-2012")) {
+    auto version = reinterpret_cast<double (*)()>(resolver("REALGetRBVersion"));
+    if (version == nullptr || !(version() >= 2012.0)) Spin();
+  }
+  if (Is(mode, "loop")) Spin();  // last, so that it follows the modes named with it
   if (auto report = reinterpret_cast<void (*)(std::int32_t)>(resolver("RegisterPluginVersion"))) report(13);
   auto registerClass = reinterpret_cast<RegisterClass>(resolver("PluginRegisterClass"));
   if (registerClass == nullptr) return;

@@ -2,10 +2,11 @@
 #pragma once
 
 #include <cstddef>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
-namespace hostsim::cli {
+namespace hostsim {
 
 // Longest line the tool writes on standard error, and longest echo of text
 // the user gave inside it.
@@ -21,4 +22,7 @@ std::string OneLine(std::string_view text, std::size_t limit = kLongestLine);
 // line, at most kLongestEcho bytes of it.
 std::string Echo(std::string_view text);
 
-}  // namespace hostsim::cli
+// A path as a line names it: as OneLine, at most kLongestEcho bytes of it.
+std::string ShownPath(const std::filesystem::path& path);
+
+}  // namespace hostsim

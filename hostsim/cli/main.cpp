@@ -5,6 +5,7 @@
 #include <exception>
 #include <string>
 
+#include "hostsim/cli/command_line.h"
 #include "hostsim/cli/lint.h"
 #include "hostsim/cli/listing.h"
 #include "hostsim/cli/matrix.h"
@@ -125,8 +126,11 @@ Result RunAtEveryVersion(const ToolOptions& options) {
   return result;
 }
 
-int Main(int argc, char** argv) {
-  auto parsed = ParseCommandLine(argc, argv);
+int Main(std::vector<std::string> words) {
+  PrepareSupervision(words);
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  auto parsed = ParseCommandLine(static_cast<int>(argv.size()), argv.data());
   if (const auto* done = std::get_if<ParseExit>(&parsed)) return done->status;
   if (const auto* failure = std::get_if<ParseFailure>(&parsed)) {
     WriteErrorLine(OneLine(failure->line));
@@ -148,7 +152,7 @@ int Main(int argc, char** argv) {
 int main(int argc, char** argv) {
   hostsim::cli::PrepareStandardStreams();
   try {
-    return hostsim::cli::Main(argc, argv);
+    return hostsim::cli::Main(hostsim::cli::CommandLineWords(argc, argv));
   } catch (const std::exception& failure) {
     hostsim::cli::WriteErrorLine(hostsim::cli::OneLine(std::string("internal error: ") + failure.what()));
     return hostsim::cli::kExitCrashed;

@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace hostsim::cli {
 
@@ -22,10 +23,15 @@ struct RunResult {
 // names (SetPhase) may take at most `timeoutSeconds`. When the worker gives
 // no result, the result says why: it timed out (kExitTimedOut), ended the
 // process itself or was stopped by a signal (kExitCrashed), naming the phase.
-// Whatever the worker left running is ended before this returns. On Windows
-// the work runs in this process instead: a watchdog ends the process when a
-// phase outlasts the bound, and the crash guard names a crash.
+// Whatever the worker left running is ended before this returns. Where the
+// system has no fork, the worker is this program started again with the same
+// arguments (see PrepareSupervision), and `work` runs there.
 RunResult RunSupervised(const std::function<RunResult()>& work, double timeoutSeconds);
+
+// Takes the command line (program name first) before it is parsed: keeps it,
+// for a worker started as this program again, and in such a worker takes out
+// the argument that made it one.
+void PrepareSupervision(std::vector<std::string>& arguments);
 
 // Names what the worker is doing now, for the line a crash or a time-out
 // writes; every new phase restarts the watchdog. Outside a worker it only

@@ -170,6 +170,8 @@ RunResult Verdict(const WorkerReport& report, int waitStatus, bool timedOut, dou
 
 }  // namespace
 
+void PrepareSupervision(std::vector<std::string>& /*arguments: the worker is a fork*/) {}
+
 void SetPhase(std::string_view phase) {
   gPhase = std::string(phase);
   SendFrame(kPhaseFrame, gPhase);

@@ -9,9 +9,16 @@
 #include <string>
 #include <unordered_map>
 
+#include "hostsim/platform/win32/library_kind.h"
+#include "hostsim/platform/win32/private_folders.h"
+#include "hostsim/platform/win32/system_text.h"
+
 namespace hostsim {
 
 namespace {
+
+using platform::SystemMessage;
+using platform::Utf8FromWide;
 
 constexpr wchar_t kCopyPrefix[] = L"hostsim-plugin-";
 
@@ -20,17 +27,6 @@ constexpr wchar_t kCopyPrefix[] = L"hostsim-plugin-";
 // copies that ended processes left behind (named by their process id).
 std::mutex gCopiesMutex;
 std::unordered_map<void*, std::wstring> gCopies;
-
-std::string SystemMessage(DWORD error) {
-  char* text = nullptr;
-  DWORD size = FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                              nullptr, error, 0, reinterpret_cast<char*>(&text), 0, nullptr);
-  std::string message = size && text ? std::string(text, size) : "error " + std::to_string(error);
-  if (text) LocalFree(text);
-  while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == '.'))
-    message.pop_back();
-  return message;
-}
 
 std::wstring TempFolder() {
   wchar_t folder[MAX_PATH + 1];
@@ -67,6 +63,9 @@ void SweepStaleCopies(const std::wstring& folder) {
   FindClose(search);
 }
 
+// The start of the names of the private folders that process `id` makes.
+std::wstring PrivateFolderPrefix(DWORD id) { return L"hostsim-" + std::to_wstring(id) + L"-"; }
+
 // A fresh file name in the temporary folder, made of the process id and a counter.
 std::wstring NewCopyPath(const std::wstring& folder) {
   static std::atomic<unsigned> counter{0};
@@ -79,7 +78,7 @@ std::wstring NewCopyPath(const std::wstring& folder) {
 std::variant<std::filesystem::path, std::string> TemporaryFolder() {
   std::filesystem::path folder(TempFolder());
   std::error_code error;
-  if (!std::filesystem::is_directory(folder, error)) return "no temporary folder: " + folder.string();
+  if (!std::filesystem::is_directory(folder, error)) return "no temporary folder: " + Utf8FromWide(folder.wstring());
   return folder;
 }
 
@@ -87,28 +86,43 @@ std::variant<std::filesystem::path, std::string> MakePrivateFolder() {
   std::wstring base = WithSeparator(TempFolder());
   static std::atomic<unsigned> counter{0};
   for (int attempt = 0; attempt < 100; ++attempt) {
-    std::wstring folder = base + L"hostsim-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+    std::wstring folder = base + PrivateFolderPrefix(GetCurrentProcessId()) +
                           std::to_wstring(counter.fetch_add(1)) + L"-" + std::to_wstring(GetTickCount());
     if (CreateDirectoryW(folder.c_str(), nullptr)) return std::filesystem::path(folder);
     if (GetLastError() != ERROR_ALREADY_EXISTS) break;
   }
-  return "cannot make a private folder in " + std::filesystem::path(base).string() + ": " +
-         SystemMessage(GetLastError());
+  return "cannot make a private folder in " + Utf8FromWide(base) + ": " + SystemMessage(GetLastError());
 }
+
+namespace platform {
+
+void RemovePrivateFoldersOf(DWORD processId) {
+  std::wstring base = WithSeparator(TempFolder());
+  WIN32_FIND_DATAW found;
+  HANDLE search = FindFirstFileW((base + PrivateFolderPrefix(processId) + L"*").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return;
+  do {
+    std::error_code ignored;
+    if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) std::filesystem::remove_all(base + found.cFileName, ignored);
+  } while (FindNextFileW(search, &found));
+  FindClose(search);
+}
+
+}  // namespace platform
 
 std::variant<LoadedPlugin, std::string> LoadPluginCopy(const std::filesystem::path& plugin,
                                                        const std::filesystem::path& copyFolder) {
   std::error_code error;
-  if (!std::filesystem::exists(plugin, error)) return "no such file: " + plugin.string();
-  if (!std::filesystem::is_regular_file(plugin, error)) return "not a regular file: " + plugin.string();
-  if (std::filesystem::file_size(plugin, error) > kLargestPluginFile) return "too large for a plug-in: " + plugin.string();
+  if (!std::filesystem::exists(plugin, error)) return "no such file: " + Utf8FromWide(plugin.wstring());
+  if (!std::filesystem::is_regular_file(plugin, error)) return "not a regular file: " + Utf8FromWide(plugin.wstring());
+  if (std::filesystem::file_size(plugin, error) > kLargestPluginFile) return "too large for a plug-in: " + Utf8FromWide(plugin.wstring());
 
   std::wstring temporary = WithSeparator(TempFolder());
   SweepStaleCopies(temporary);
   std::wstring folder = copyFolder.empty() ? temporary : WithSeparator(copyFolder.wstring());
   std::wstring copy = NewCopyPath(folder);
   if (!CopyFileW(plugin.wstring().c_str(), copy.c_str(), TRUE)) {
-    return "cannot make a private copy of " + plugin.string() + ": " + SystemMessage(GetLastError());
+    return "cannot make a private copy of " + Utf8FromWide(plugin.wstring()) + ": " + SystemMessage(GetLastError());
   }
 
   // No error boxes: a broken file is reported, not shown.
@@ -118,14 +132,16 @@ std::variant<LoadedPlugin, std::string> LoadPluginCopy(const std::filesystem::pa
   SetErrorMode(previousMode);
   if (!library) {
     DeleteFileW(copy.c_str());
-    return "not a loadable library: " + plugin.string() + ": " + SystemMessage(loadError);
+    std::string name = Utf8FromWide(plugin.wstring());
+    std::optional<std::string> kind = platform::LibraryKindProblem(plugin);
+    return "not a loadable library: " + name + ": " + (kind ? *kind : SystemMessage(loadError, name));
   }
 
   FARPROC entry = GetProcAddress(library, "REALPluginMain");
   if (!entry) {
     FreeLibrary(library);
     DeleteFileW(copy.c_str());
-    return "no REALPluginMain in " + plugin.string();
+    return "no REALPluginMain in " + Utf8FromWide(plugin.wstring());
   }
   {
     std::lock_guard lock(gCopiesMutex);

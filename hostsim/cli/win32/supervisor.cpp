@@ -8,6 +8,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -35,6 +36,10 @@ constexpr char kPhaseFrame = 'P';
 constexpr char kResultFrame = 'R';
 constexpr std::size_t kFrameHeader = 5;
 constexpr auto kGraceAfterResult = std::chrono::seconds(10);  // for the worker to exit once it has answered
+// A new process costs far more than a fork (seconds under an emulator), and
+// that is no time of the plug-in's: until the worker names its first phase,
+// it has at least this long.
+constexpr double kWorkerStartSeconds = 30;
 // The worker and what it starts, at once: room for a plug-in's helpers, none for a fork bomb.
 constexpr DWORD kWorkerProcesses = 64;
 constexpr std::uint64_t kWorkerMemory = std::uint64_t{4} << 30;
@@ -170,12 +175,15 @@ RunResult Supervise(double timeoutSeconds) {
                                         std::to_string(reinterpret_cast<std::uintptr_t>(writeEnd))};
   arguments.insert(arguments.end(), gArguments.begin(), gArguments.end());
   auto bound = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(timeoutSeconds));
+  double startSeconds = std::max(timeoutSeconds, kWorkerStartSeconds);
+  double boundSeconds = startSeconds;  // of the phase under way
   auto milliseconds = [](Clock::duration left) {
     auto count = std::chrono::duration_cast<std::chrono::milliseconds>(left).count();
     return count > 0 ? static_cast<DWORD>(count) + 1 : DWORD{0};
   };
-  // The first phase's bound starts before the worker is created.
-  Clock::time_point deadline = Clock::now() + bound;
+  // The start's bound holds from before the worker is created.
+  Clock::time_point deadline =
+      Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(startSeconds));
   StandardHandles standard = {InheritableCopy(GetStdHandle(STD_INPUT_HANDLE), GENERIC_READ),
                               InheritableCopy(GetStdHandle(STD_OUTPUT_HANDLE), GENERIC_WRITE),
                               InheritableCopy(GetStdHandle(STD_ERROR_HANDLE), GENERIC_WRITE)};
@@ -185,7 +193,7 @@ RunResult Supervise(double timeoutSeconds) {
   WorkerReport report;
   if (const auto* failure = std::get_if<std::string>(&started)) {
     CloseHandle(readEnd);
-    if (*failure == kStartTimedOut) return Verdict(report, 0, true, timeoutSeconds);
+    if (*failure == kStartTimedOut) return Verdict(report, 0, true, startSeconds);
     return {kExitBadInput, "", "cannot start a worker process: " + *failure};
   }
   StartedChild worker = std::get<StartedChild>(started);
@@ -199,6 +207,7 @@ RunResult Supervise(double timeoutSeconds) {
       if (report.phaseChanged) {
         report.phaseChanged = false;
         deadline = Clock::now() + bound;
+        boundSeconds = timeoutSeconds;
       }
       if (report.result && deadline - Clock::now() > kGraceAfterResult) deadline = Clock::now() + kGraceAfterResult;
     }
@@ -220,7 +229,7 @@ RunResult Supervise(double timeoutSeconds) {
   CloseHandle(worker.process);
   CloseHandle(worker.job);
   platform::RemovePrivateFoldersOf(worker.id);  // the worker's copy, when the plug-in ended it
-  return Verdict(report, code, timedOut, timeoutSeconds);
+  return Verdict(report, code, timedOut, boundSeconds);
 }
 
 }  // namespace

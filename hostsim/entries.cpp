@@ -2,6 +2,7 @@
 // hands them out. Each entry opens with Enter, the one prologue of all: it
 // records the call, then throws the fault set for it (before the entry makes
 // anything); then the entry does the host's work.
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <new>
@@ -15,6 +16,28 @@
 namespace hostsim {
 
 std::atomic<HostState*> gActiveState{nullptr};
+
+namespace {
+
+// Entries in flight, counted in two slots: a switch turns new entries to the
+// other slot and waits only for the old one to empty, so that a plug-in that
+// calls without pause cannot hold it off. An entry that read the slot before
+// a switch and counts itself after it reads gActiveState after the switch
+// too, so it never sees the Host that was switched away.
+std::atomic<unsigned> gEntrySlot{0};
+std::atomic<std::uint64_t> gEntriesInFlight[2];
+
+}  // namespace
+
+EntryGuard::EntryGuard() noexcept : slot_(gEntrySlot.load() & 1) { gEntriesInFlight[slot_].fetch_add(1); }
+
+EntryGuard::~EntryGuard() { gEntriesInFlight[slot_].fetch_sub(1); }
+
+void SwitchActiveState(HostState* next) {
+  gActiveState.store(next);
+  unsigned old = gEntrySlot.fetch_add(1) & 1;
+  while (gEntriesInFlight[old].load() != 0) std::this_thread::sleep_for(std::chrono::microseconds(50));
+}
 
 namespace {
 
@@ -105,6 +128,10 @@ void PluginRegisterClass(entry_types::ClassRecord* definition) {
   if (!state || !record) return;
   RegisteredClass snapshot = SnapshotClass(record);  // reads the plug-in's record, no lock needed
   std::lock_guard lock(state->mutex);
+  if (state->started && !state->starting) {  // the host takes classes only while the plug-in starts
+    state->lateRegistrations.insert(snapshot.name);
+    return;
+  }
   state->classes.push_back(std::move(snapshot));
 }
 
@@ -297,8 +324,19 @@ void* AddressOf(Signature* function) {
   return reinterpret_cast<void*>(function);
 }
 
+// What the plug-in is handed for an entry: the entry under an EntryGuard.
+template <auto Function>
+struct Guarded;
+template <typename Result, typename... Parameters, Result (*Function)(Parameters...)>
+struct Guarded<Function> {
+  static Result Call(Parameters... parameters) {
+    EntryGuard guard;
+    return Function(parameters...);
+  }
+};
+
 const EntryAddress kEntries[] = {
-#define HOSTSIM_ENTRY_ROW(name, result, parameters) {#name, AddressOf<result parameters>(&name)},
+#define HOSTSIM_ENTRY_ROW(name, result, parameters) {#name, AddressOf<result parameters>(&Guarded<&name>::Call)},
     DORVANE_HOST_ENTRIES(HOSTSIM_ENTRY_ROW)
 #undef HOSTSIM_ENTRY_ROW
 };
@@ -346,6 +384,7 @@ void ThrowFault(NativeFault fault) {
 }
 
 void* Host::Resolve(const char* entryName) {
+  EntryGuard guard;
   HostState* state = gActiveState.load(std::memory_order_acquire);
   if (!state || !entryName) return nullptr;
   CallAnswer answer;
@@ -372,6 +411,7 @@ void* Host::Resolve(const char* entryName) {
 }
 
 bool Host::AdmitPlatformBlock(std::int64_t) {
+  EntryGuard guard;
   HostState* state = gActiveState.load(std::memory_order_acquire);
   if (!state) return true;
   std::lock_guard lock(state->mutex);

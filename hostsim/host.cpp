@@ -44,7 +44,14 @@ void RestoreEnvironment(HostState& state) {
 
 void RunPluginMain(HostState& state) {
   ApplyEnvironment(state);
+  {
+    std::lock_guard lock(state.mutex);
+    state.starting = true;
+  }
   state.pluginMain(state.options.nullResolver ? nullptr : &Host::Resolve);
+  std::lock_guard lock(state.mutex);
+  state.starting = false;
+  state.started = true;
 }
 
 void ReleaseRaisedObjects(HostState& state) {
@@ -65,9 +72,9 @@ Host::Host(HostOptions options) : state_(std::make_unique<State>(std::move(optio
 Host::~Host() {
   ReleaseRaisedObjects(*state_);
   FreeAllObjects(*state_);
+  SwitchActiveState(state_->previousActive);  // from here on a plug-in thread's calls answer empty
   RestoreEnvironment(*state_);
-  UnloadPluginCopy(state_->library, state_->keptCopy);
-  gActiveState.store(state_->previousActive);
+  if (state_->options.unloadAtEnd) UnloadPluginCopy(state_->library, state_->keptCopy);
 }
 
 std::optional<std::string> Host::Load(const std::filesystem::path& plugin) {
@@ -78,6 +85,7 @@ std::optional<std::string> Host::Load(const std::filesystem::path& plugin) {
   state_->keptCopy = std::get<LoadedPlugin>(loaded).keptCopy;
   state_->pluginMain = std::get<LoadedPlugin>(loaded).pluginMain;
   RunPluginMain(*state_);
+  state_->log.EndLines();
   return std::nullopt;
 }
 
@@ -96,6 +104,12 @@ std::optional<std::int32_t> Host::ReportedLevel() const {
 }
 
 std::vector<std::string> Host::LogLines() const { return state_->log.Lines(); }
+
+CapturedLines Host::CapturedLog() const { return state_->log.Log(); }
+
+CapturedLines Host::CapturedOutput() const { return state_->log.Output(); }
+
+void Host::EndPartialLines() { state_->log.EndLines(); }
 
 std::vector<HostCall> Host::Calls() const {
   std::lock_guard lock(state_->mutex);
@@ -139,6 +153,11 @@ int Host::LookUpsTotal() const {
 }
 
 const std::vector<RegisteredClass>& Host::Classes() const { return state_->classes; }
+
+std::vector<std::string> Host::LateRegistrations() const {
+  std::lock_guard lock(state_->mutex);
+  return {state_->lateRegistrations.begin(), state_->lateRegistrations.end()};
+}
 
 const RegisteredClass* Host::FindClass(std::string_view name) const {
   for (const auto& registered : state_->classes) {

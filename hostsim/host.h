@@ -8,7 +8,8 @@
 // strings and objects it made and released, and the exceptions raised.
 //
 // The entry points are plain C functions, so only one Host is active in a
-// process at a time.
+// process at a time. They may be called from any thread at any time: once
+// the Host has ended they answer empty.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "hostsim/output_lines.h"
 #include "hostsim/vocabulary.h"
 
 namespace hostsim {
@@ -48,13 +50,22 @@ class Host {
   // --- What the plug-in did ---
   std::optional<std::int32_t> ReportedLevel() const;   // argument of RegisterPluginVersion
   std::vector<std::string> LogLines() const;           // debugger-output lines, in order
+  CapturedLines CapturedLog() const;                   // the same, with what their bound left out
+  CapturedLines CapturedOutput() const;                // the plug-in's standard output as lines
+  void EndPartialLines();                              // a partial last line of each stream becomes a line
   std::vector<HostCall> Calls() const;                 // every call into the host, in order
   std::vector<HostCall> CallsTo(std::string_view entry) const;
   std::uint64_t CallCount(std::string_view entry) const;  // every call to that entry, kept in the record or not
   void ClearRecord();                                  // forget calls, look-ups and log lines so far
   int LookUps(std::string_view entry) const;           // resolver look-ups of that name
   int LookUpsTotal() const;                            // resolver look-ups of any name
-  const std::vector<RegisteredClass>& Classes() const; // records handed to PluginRegisterClass, in order
+  // Records handed to PluginRegisterClass, in order: once REALPluginMain has
+  // returned, the list no longer changes (a test that calls the plug-in's
+  // registration without REALPluginMain registers at any time).
+  const std::vector<RegisteredClass>& Classes() const;
+  // Names of the classes registered outside REALPluginMain (from a thread of
+  // the plug-in's, after it returned), which the host refuses.
+  std::vector<std::string> LateRegistrations() const;
   const RegisteredClass* FindClass(std::string_view name) const;
 
   // --- Host values ---

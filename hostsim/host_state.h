@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -18,6 +19,7 @@
 #include "hostsim/fault_plan.h"
 #include "hostsim/host.h"
 #include "hostsim/log_capture.h"
+#include "hostsim/plugin_loader.h"
 
 namespace hostsim {
 
@@ -80,7 +82,7 @@ struct HostState {
 
   // Loading.
   void* library = nullptr;
-  int keptCopy = -1;  // the in-memory copy, closed after dlclose
+  KeptCopy keptCopy = KeptCopy::kNone;  // released after the library is unloaded
   PluginMain pluginMain = nullptr;
   bool environmentApplied = false;
   std::map<std::string, std::optional<std::string>> savedEnvironment;
@@ -94,7 +96,10 @@ struct HostState {
   std::map<std::string, NativeFault, std::less<>> faults;
   FaultPlan plan;
   std::optional<std::int32_t> reportedLevel;
-  std::vector<RegisteredClass> classes;
+  bool starting = false;                       // inside REALPluginMain
+  bool started = false;                        // REALPluginMain has returned: registrations are refused
+  std::vector<RegisteredClass> classes;        // changes only until started
+  std::set<std::string> lateRegistrations;     // classes registered outside REALPluginMain, refused
 
   std::uint64_t nextStringId = 1;
   std::uint64_t nextObjectId = 1;
@@ -129,6 +134,23 @@ std::size_t TrimToWindow(const HostState& state, std::deque<Record>& records) {
 
 // The Host whose entries answer the plug-in; null when none is alive.
 extern std::atomic<HostState*> gActiveState;
+
+// Held by every entry (and the resolver) while it runs, from before it reads
+// gActiveState: a plug-in thread may call at any time, the end of a Host included.
+class EntryGuard {
+ public:
+  EntryGuard() noexcept;
+  ~EntryGuard();
+  EntryGuard(const EntryGuard&) = delete;
+  EntryGuard& operator=(const EntryGuard&) = delete;
+
+ private:
+  unsigned slot_;
+};
+
+// Makes `next` the active Host and returns once no entry can still be using
+// the one before, so that it can be freed.
+void SwitchActiveState(HostState* next);
 
 // --- Handles (values.cpp) ---
 // String and array handles are serial numbers with a tag in the low bits;

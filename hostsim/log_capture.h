@@ -1,20 +1,24 @@
-// Captures the plug-in's diagnostic lines, one line per write: standard error
-// on POSIX systems, the debugger output (OutputDebugStringA) on Windows.
+// Captures what the plug-in writes: its diagnostic lines (standard error on
+// POSIX systems, the debugger output, OutputDebugStringA, on Windows) and its
+// standard output, each as lines within the bound of output_lines.h.
 #pragma once
 
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "hostsim/output_lines.h"
+
 namespace hostsim {
 
-// While alive and active, every line the plug-in writes is kept whole, from
-// any thread. Lines() holds every line written before the call. Captures nest:
-// a newer one takes the lines until it ends.
-//   POSIX: fd 2 is one end of a SOCK_SEQPACKET socket pair, so every write
-//   (the plug-in's single writev of line and "\n") arrives as one message,
-//   drained by a reader thread.
-//   Win32: a vectored exception handler sees each OutputDebugStringA call.
+// While alive and active, everything the plug-in writes is kept, from any
+// thread; what was written before a call of Log() or Output() is in its
+// answer. Captures nest: a newer one takes the output until it ends. Nothing
+// the plug-in writes is read as anything but its output.
+//   POSIX: fds 1 and 2 are pipes, read by a thread as byte streams and split
+//   at line breaks; a partial last line waits for EndLines().
+//   Win32: a vectored exception handler sees each OutputDebugStringA call,
+//   which is one line whatever it holds.
 class LogCapture {
  public:
   explicit LogCapture(bool capture = true);  // false: inactive, nothing taken over
@@ -23,8 +27,11 @@ class LogCapture {
   LogCapture& operator=(const LogCapture&) = delete;
 
   bool Active() const;
-  std::vector<std::string> Lines();
-  void Clear();  // forgets every line written before the call
+  CapturedLines Log();     // the diagnostic lines
+  CapturedLines Output();  // the standard output
+  std::vector<std::string> Lines() { return Log().lines; }
+  void EndLines();         // a partial last line of each stream becomes a line
+  void Clear();            // forgets everything written before the call
 
   struct Channel;  // the platform side's state
 

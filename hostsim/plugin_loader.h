@@ -6,17 +6,22 @@
 #include <string>
 #include <variant>
 
-#include "hostsim/host.h"
+#include "hostsim/vocabulary.h"
 
 namespace hostsim {
 
 // The largest plug-in file that is copied and loaded; real ones are a few MB.
 inline constexpr std::uint64_t kLargestPluginFile = std::uint64_t{1} << 30;
 
+// What a load holds on to besides the library: on POSIX systems the open
+// file of a copy in memory, which must outlive the mapping. Opaque to all
+// but the system's loader.
+enum class KeptCopy : std::intptr_t { kNone = -1 };
+
 struct LoadedPlugin {
   void* library = nullptr;       // for UnloadPluginCopy
   PluginMain pluginMain = nullptr;
-  int keptCopy = -1;             // a copy held open while loaded (one in memory), closed after dlclose
+  KeptCopy keptCopy = KeptCopy::kNone;  // released after the library is unloaded
 };
 
 // The folder for private copies: TMPDIR (made absolute) when set, else /tmp;
@@ -38,6 +43,6 @@ std::variant<LoadedPlugin, std::string> LoadPluginCopy(const std::filesystem::pa
                                                        const std::filesystem::path& folder = {});
 
 // Unloads what LoadPluginCopy loaded (either may be unset).
-void UnloadPluginCopy(void* library, int keptCopy);
+void UnloadPluginCopy(void* library, KeptCopy keptCopy);
 
 }  // namespace hostsim

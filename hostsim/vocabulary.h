@@ -118,8 +118,11 @@ struct HostOptions {
   std::map<std::string, int> absentForLookups;           // missing for the first N look-ups, then present
   std::map<std::string, std::string> environment;        // set in the process before REALPluginMain
   std::set<std::string> unsetEnvironment = {"ZVKDEBUG"}; // removed before REALPluginMain
-  bool captureLog = true;                                // false: fd 2 is left alone, LogLines() stays empty
+  bool captureLog = true;                                // false: fds 1 and 2 are left alone, nothing is captured
   std::filesystem::path copyFolder;                      // where the private copy goes; empty: the temporary folder
+  // false: the library stays loaded when the Host ends, as the host itself
+  // leaves its plug-ins (a plug-in thread may still run its code).
+  bool unloadAtEnd = true;
   // Bounded record mode, for long runs: only the last N host calls and
   // raised exceptions are kept (none for 0), and the host holds no raised
   // exception object past the raise. Counts (CallCount, RaisedCount) stay

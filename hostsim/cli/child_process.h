@@ -1,6 +1,7 @@
 // Runs a program as a child process and keeps what it wrote.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -13,19 +14,26 @@ struct ChildResult {
   std::string standardError;
   std::string failure;  // why the child could not be started, or ""
   bool timedOut = false;  // ended for outlasting its bound
+  int interruption = 0;   // the signal that asked this process to stop while the child ran, or 0
 };
 
 // Runs `program` with `arguments` (without the program name) in a process
 // group of its own that ends when the calling thread ends, and waits for it,
-// at most `timeoutSeconds` when that is positive. Once the child has exited,
-// what its pipes still hold is read for a moment, but whatever it started and
-// left holding them does not keep the call waiting; the group is ended.
+// at most `timeoutSeconds` from its start when that is positive. The wait is
+// on events, never on a tick. Once the child has exited, what its pipes still
+// hold is read for a moment, but whatever it started and left holding them
+// does not keep the call waiting; the group is ended. When this process is
+// interrupted (interruption.h), the child is asked to stop as well (on POSIX
+// systems SIGTERM, then SIGKILL after a few seconds) and waited for.
 ChildResult RunChild(const std::string& program, const std::vector<std::string>& arguments,
                      double timeoutSeconds = 0);
 
 // What ended a child that did not exit: "signal 11 (Segmentation fault)", or
 // on Windows the exception, "exception 0xC0000005".
 std::string DescribeSignal(int signal);
+
+// How many children may run at once: the processors this process may use.
+std::size_t ProcessorCount();
 
 // The file of the running executable.
 std::string SelfExecutable();

@@ -5,6 +5,7 @@
 
 #include "hostsim/cli/report.h"
 #include "hostsim/cli/text_table.h"
+#include "hostsim/output_lines.h"
 
 namespace hostsim::cli {
 namespace {
@@ -84,6 +85,18 @@ std::string HostDescription(const json& host) {
   return text;
 }
 
+std::string LinesSection(const std::string& title, const json& lines, const json& notKept, std::size_t first,
+                         const std::string& whenEmpty) {
+  std::string dropped = NotKeptText({notKept["lines"].get<std::uint64_t>(), notKept["bytes"].get<std::uint64_t>()});
+  std::size_t shown = lines.size() > first ? lines.size() - first : 0;
+  if (shown == 0 && dropped.empty() && whenEmpty.empty()) return "";
+  std::string text = title + " (" + std::to_string(shown) + ")\n";
+  for (std::size_t i = first; i < lines.size(); ++i) text += "  " + lines[i].get<std::string>() + "\n";
+  if (shown == 0 && dropped.empty()) text += "  " + whenEmpty + "\n";
+  if (!dropped.empty()) text += "  " + dropped + "\n";
+  return text;
+}
+
 std::string LeakSection(const json& report) {
   if (report["leaks"].empty()) return "Leaks: none\n";
   std::string text = "Leaks (" + std::to_string(report["leaks"].size()) + ")\n";
@@ -122,9 +135,9 @@ std::string Listing(const json& report) {
 
   for (const json& registered : classes) text += ClassSection(registered) + "\n";
 
-  text += "Diagnostic lines (" + std::to_string(log.size()) + ")\n";
-  for (const json& line : log) text += "  " + line.get<std::string>() + "\n";
-  if (log.empty()) text += "  none\n";
+  text += LinesSection("Diagnostic lines", log, report["notKept"]["log"], 0, "none");
+  std::string output = LinesSection("Standard output of the plug-in", report["output"], report["notKept"]["output"]);
+  if (!output.empty()) text += "\n" + output;
   const json& checks = report["hostChecks"];
   if (!checks.empty()) {
     text += "\nHost checks (" + std::to_string(checks.size()) + ")\n";

@@ -6,10 +6,11 @@
 #include <string>
 
 #include "hostsim/cli/command_line.h"
+#include "hostsim/cli/interruption.h"
 #include "hostsim/cli/lint.h"
 #include "hostsim/cli/listing.h"
 #include "hostsim/cli/matrix.h"
-#include "hostsim/cli/one_line.h"
+#include "hostsim/one_line.h"
 #include "hostsim/cli/options.h"
 #include "hostsim/cli/report.h"
 #include "hostsim/cli/standard_streams.h"
@@ -29,14 +30,13 @@ std::string Dump(const json& document) {
 
 using Result = RunResult;
 
-std::string CallsText(const json& report, const json& calls, std::size_t logLinesBefore) {
+std::string CallsText(const json& report, const json& calls, std::size_t logLinesBefore,
+                      std::size_t outputLinesBefore) {
   std::string text;
   for (const json& call : calls) text += call["line"].get<std::string>() + "\n";
-  const json& log = report["log"];
-  if (log.size() > logLinesBefore) {
-    text += "Diagnostic lines during the calls (" + std::to_string(log.size() - logLinesBefore) + ")\n";
-    for (std::size_t i = logLinesBefore; i < log.size(); ++i) text += "  " + log[i].get<std::string>() + "\n";
-  }
+  text += LinesSection("Diagnostic lines during the calls", report["log"], report["notKept"]["log"], logLinesBefore);
+  text += LinesSection("Standard output of the plug-in during the calls", report["output"], report["notKept"]["output"],
+                       outputLinesBefore);
   if (!report["leaks"].empty()) text += LeakSection(report);
   return text;
 }
@@ -46,7 +46,7 @@ std::string CallsText(const json& report, const json& calls, std::size_t logLine
 // lives: it is the host's capture of the plug-in's diagnostic lines then.
 Result RunOnce(Host& host, const ToolOptions& options, const std::filesystem::path& copyFolder) {
   Result result;
-  SetPhase("loading the plug-in");
+  SetPhase(kPhaseLoading);
   if (std::optional<std::string> failure = host.Load(options.plugin)) {
     result.status = kExitBadInput;
     result.failure = *failure;
@@ -54,14 +54,15 @@ Result RunOnce(Host& host, const ToolOptions& options, const std::filesystem::pa
   }
   std::error_code ignored;
   std::filesystem::remove(copyFolder, ignored);  // empty once loaded: nothing is left if the run is killed later
-  std::size_t logLinesBefore = host.LogLines().size();
+  std::size_t logLinesBefore = host.CapturedLog().lines.size();
+  std::size_t outputLinesBefore = host.CapturedOutput().lines.size();
   json calls = json::array();
   for (const std::string& expression : options.calls) {
-    std::string phase = "calling " + expression;
-    SetPhase(phase.c_str());
+    SetPhase(CallingPhase(expression));
     std::string error;
     std::optional<CallOutcome> outcome = host.CallExpression(expression, error, options.handle);
-    SetPhase("reporting");
+    host.EndPartialLines();
+    SetPhase(kPhaseReporting);
     if (!outcome) {
       result.status = kExitBadInput;
       result.failure = "--call " + Echo(expression) + ": " + error;
@@ -69,14 +70,14 @@ Result RunOnce(Host& host, const ToolOptions& options, const std::filesystem::pa
     }
     calls.push_back(CallReport(*outcome));
   }
-  SetPhase("reporting");
+  SetPhase(kPhaseReporting);
   json report = LoadReport(host, options);
   if (!options.calls.empty()) report["calls"] = calls;
   if (!report["leaks"].empty()) result.status = kExitFindings;
   if (options.json) {
     result.output = Dump(report);
   } else {
-    result.output = options.calls.empty() ? Listing(report) : CallsText(report, calls, logLinesBefore);
+    result.output = options.calls.empty() ? Listing(report) : CallsText(report, calls, logLinesBefore, outputLinesBefore);
   }
   return result;
 }
@@ -87,17 +88,18 @@ Result RunSupervisedOnce(const ToolOptions& options) {
   if (const auto* failure = std::get_if<std::string>(&folder)) return {kExitBadInput, "", *failure};
   HostOptions hostOptions = HostOptionsFor(options);
   hostOptions.copyFolder = std::get<std::filesystem::path>(folder);
+  hostOptions.unloadAtEnd = false;  // as the host leaves its plug-ins: a plug-in thread may still run
   Result result = RunSupervised(
       [&] {
         Result once;
         {
           Host host(hostOptions);
           once = RunOnce(host, options, hostOptions.copyFolder);
-          SetPhase("unloading the plug-in");
+          SetPhase(kPhaseUnloading);
         }
         return once;
       },
-      options.timeoutSeconds);
+      WorkerBounds{options.timeoutSeconds, MemoryLimitFor(options)});
   std::error_code ignored;
   std::filesystem::remove_all(hostOptions.copyFolder, ignored);  // a copy left by a crash in the load
   return result;
@@ -106,8 +108,11 @@ Result RunSupervisedOnce(const ToolOptions& options) {
 // The matrix or the lint: one child process per host version.
 Result RunAtEveryVersion(const ToolOptions& options) {
   Result result;
-  SetPhase("loading the plug-in at every host version");
+  SetPhase(kPhaseLoadingEveryVersion);
   std::vector<VersionRun> runs = RunAtVersions(options, MatrixVersions());
+  if (int signal = Interruption()) {
+    return {ExitStatusForSignal(signal), "", "stopped by " + SignalName(signal) + " while " + std::string(kPhaseLoadingEveryVersion)};
+  }
   bool anyReport = false;
   for (const VersionRun& run : runs) anyReport = anyReport || run.report.has_value();
   if (!anyReport && !runs.empty()) {  // the same bad input at every version: say it once
@@ -118,16 +123,24 @@ Result RunAtEveryVersion(const ToolOptions& options) {
   }
   if (options.matrix) {
     result.output = options.json ? Dump(MatrixDocument(runs)) : MatrixTable(runs);
-    return result;
+  } else {
+    LintResult lint = Lint(runs);
+    result.output = options.json ? Dump(LintDocument(lint)) : LintText(lint, runs.size());
+    result.status = lint.Failed() ? kExitFindings : kExitOk;
   }
-  LintResult lint = Lint(runs);
-  result.output = options.json ? Dump(LintDocument(lint)) : LintText(lint, runs.size());
-  result.status = lint.Failed() ? kExitFindings : kExitOk;
+  // A version that gave no report fails the whole run, with its status.
+  for (const VersionRun& run : runs) {
+    if (run.report) continue;
+    result.status = run.exitStatus == kExitOk || run.exitStatus == kExitFindings ? kExitCrashed : run.exitStatus;
+    result.failure = "host " + run.version + ": " + run.failure;
+    break;
+  }
   return result;
 }
 
 int Main(std::vector<std::string> words) {
   PrepareSupervision(words);
+  CatchInterruptions();
   std::vector<char*> argv;
   for (std::string& word : words) argv.push_back(word.data());
   auto parsed = ParseCommandLine(static_cast<int>(argv.size()), argv.data());
@@ -154,7 +167,7 @@ int main(int argc, char** argv) {
   try {
     return hostsim::cli::Main(hostsim::cli::CommandLineWords(argc, argv));
   } catch (const std::exception& failure) {
-    hostsim::cli::WriteErrorLine(hostsim::cli::OneLine(std::string("internal error: ") + failure.what()));
+    hostsim::cli::WriteErrorLine(hostsim::OneLine(std::string("internal error: ") + failure.what()));
     return hostsim::cli::kExitCrashed;
   }
 }

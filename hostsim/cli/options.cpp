@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "hostsim/cli/one_line.h"
+#include "hostsim/one_line.h"
 #include "hostsim/declaration.h"
 
 namespace hostsim::cli {
@@ -41,8 +41,44 @@ std::optional<double> ParseSeconds(const std::string& text) {
   char* end = nullptr;
   errno = 0;
   double seconds = std::strtod(text.c_str(), &end);
-  if (errno != 0 || end != text.c_str() + text.size() || !(seconds > 0) || seconds > 86400) return std::nullopt;
+  if (errno != 0 || end != text.c_str() + text.size() || !(seconds > 0) || seconds > kLongestTimeoutSeconds) return std::nullopt;
   return seconds;
+}
+
+std::optional<std::uint64_t> ParseSize(const std::string& text) {
+  constexpr std::string_view kUnits = "KMGT";
+  std::size_t digits = text.find_first_not_of("0123456789");
+  if (digits == 0 || text.empty()) return std::nullopt;
+  std::uint64_t value = 0;
+  auto [end, error] = std::from_chars(text.data(), text.data() + (digits == std::string::npos ? text.size() : digits),
+                                      value);
+  if (error != std::errc()) return std::nullopt;
+  if (digits != std::string::npos) {
+    if (digits + 1 != text.size()) return std::nullopt;
+    std::size_t unit = kUnits.find(static_cast<char>(std::toupper(static_cast<unsigned char>(text[digits]))));
+    if (unit == std::string_view::npos) return std::nullopt;
+    for (std::size_t i = 0; i <= unit; ++i) {
+      if (value > kLargestMemoryLimitBytes) return std::nullopt;
+      value *= 1024;
+    }
+  }
+  if (value < kSmallestMemoryLimitBytes || value > kLargestMemoryLimitBytes) return std::nullopt;
+  return value;
+}
+
+std::uint64_t MemoryLimitFor(const ToolOptions& options) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  constexpr std::uint64_t kDefault = 0;  // the sanitizers' own reservations dwarf any sane limit
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+  constexpr std::uint64_t kDefault = 0;
+#else
+  constexpr std::uint64_t kDefault = kDefaultMemoryLimitBytes;
+#endif
+#else
+  constexpr std::uint64_t kDefault = kDefaultMemoryLimitBytes;
+#endif
+  return options.memoryLimitBytes.value_or(kDefault);
 }
 
 HostOptions HostOptionsFor(const ToolOptions& options) {
@@ -84,14 +120,21 @@ std::optional<std::string> CheckValues(const ToolOptions& options) {
 
 // The texts of the options read exactly, after CLI11 has read the words.
 std::optional<std::string> ReadNumbers(ToolOptions& options, const std::optional<std::string>& handle,
-                                       const std::optional<std::string>& timeout) {
+                                       const std::optional<std::string>& timeout,
+                                       const std::optional<std::string>& memoryLimit) {
+  if (memoryLimit) {
+    options.memoryLimitBytes = ParseSize(*memoryLimit);
+    if (!options.memoryLimitBytes) {
+      return "--memory-limit: " + Echo(*memoryLimit) + " is not a size from 16M to 1T (digits and K, M, G or T)";
+    }
+  }
   if (handle) {
     options.handle = ParseExactInteger(*handle);
     if (!options.handle) return "--handle: " + Echo(*handle) + " is not a 64-bit integer";
   }
   if (timeout) {
     std::optional<double> seconds = ParseSeconds(*timeout);
-    if (!seconds) return "--timeout: " + Echo(*timeout) + " is not a number of seconds from 0 to 86400";
+    if (!seconds) return "--timeout: " + Echo(*timeout) + " is not a number of seconds above 0 and at most 86400";
     options.timeoutSeconds = *seconds;
   }
   return std::nullopt;
@@ -103,19 +146,18 @@ std::variant<ToolOptions, ParseFailure, ParseExit> ParseCommandLine(int argc, ch
   ToolOptions options;
   std::optional<std::string> handleText;
   std::optional<std::string> timeoutText;
+  std::optional<std::string> memoryLimitText;
   CLI::App app{"Loads a plug-in of the host's plug-in interface as the host would, and shows what the host "
                "sees: the interface level, the registered classes, the plug-in's diagnostic lines and what it "
                "leaked.",
                "hostsim"};
   // hostsim.1 is written from this help: each block is a heading line and
   // "  term  text" lines.
-  app.footer("Exit status:\n"
-             "  0  done\n"
-             "  1  lint errors or leaks found\n"
-             "  2  bad input: what was wrong goes to standard error in one line\n"
-             "  3  the plug-in stopped the process: it crashed, aborted or called exit\n"
-             "  4  timed out: the load or a call outlasted --timeout\n"
-             "  5  the output could not be written\n"
+  std::string statuses = "Exit status:\n";
+  for (const ExitStatusMeaning& meaning : kExitStatusMeanings) {
+    statuses += "  " + std::string(meaning.status) + "  " + std::string(meaning.meaning) + "\n";
+  }
+  app.footer(statuses +
              "\n"
              "Examples:\n"
              "  hostsim PLUGIN  what the current host sees: level, classes, log lines, leaks\n"
@@ -132,15 +174,21 @@ std::variant<ToolOptions, ParseFailure, ParseExit> ParseCommandLine(int argc, ch
   char current[32];
   std::snprintf(current, sizeof current, "%.2f", kCurrentHostVersion);
   app.set_version_flag("--version", std::string("hostsim ") + HOSTSIM_VERSION + ", emulating host " + current);
+  // The options marked Forwarded reach every child of --matrix and --lint as given.
+  std::vector<CLI::Option*> forwarded;
+  auto Forwarded = [&](CLI::Option* option) {
+    forwarded.push_back(option);
+    return option;
+  };
   app.add_option("PLUGIN", options.plugin, "the plug-in library to load")->required();
   app.add_option("--host-version", options.hostVersion,
                  "the version the host reports: a number such as 2019.01, nan, or none for a host without "
                  "REALGetRBVersion (default: the current host)");
-  app.add_flag("--runtime", options.runtime, "be a built application rather than the development environment");
-  app.add_option("--env", options.environment, "set NAME=VALUE in the environment before loading (ZVKDEBUG=1)")
+  Forwarded(app.add_flag("--runtime", options.runtime, "be a built application rather than the development environment"));
+  Forwarded(app.add_option("--env", options.environment, "set NAME=VALUE in the environment before loading (ZVKDEBUG=1)"))
       ->expected(1)
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
-  app.add_option("--missing", options.missingEntries, "the host lacks this entry (repeatable)")
+  Forwarded(app.add_option("--missing", options.missingEntries, "the host lacks this entry (repeatable)"))
       ->expected(1)
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
   auto* call = app.add_option("--call", options.calls,
@@ -150,9 +198,14 @@ std::variant<ToolOptions, ParseFailure, ParseExit> ParseCommandLine(int argc, ch
                    ->expected(1)
                    ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
   app.add_option("--handle", handleText, "set Handle of the instance an instance member runs on");
-  app.add_option("--timeout", timeoutText,
-                 "bound the load and each call, and each child of --matrix and --lint, to SECONDS (default 60)")
+  Forwarded(app.add_option("--timeout", timeoutText,
+                           "bound the load and each call, and each child of --matrix and --lint, to SECONDS "
+                           "(default 60)"))
       ->type_name("SECONDS");
+  Forwarded(app.add_option("--memory-limit", memoryLimitText,
+                           "let the worker that loads the plug-in map at most SIZE of data beyond what it had at "
+                           "start, such as 512M or 8G (default 4G; none in sanitizer builds)"))
+      ->type_name("SIZE");
   auto* matrix = app.add_flag("--matrix", options.matrix, "show what each host version sees, one row per version");
   auto* lint = app.add_flag("--lint", options.lint,
                             "report the plug-in's check lines at every host version; exit 1 on any \"Error: \"");
@@ -167,8 +220,17 @@ std::variant<ToolOptions, ParseFailure, ParseExit> ParseCommandLine(int argc, ch
   } catch (const CLI::ParseError& failure) {
     return ParseFailure{OneLine(failure.what(), kLongestEcho * 2) + " (see hostsim --help)"};
   }
-  if (std::optional<std::string> failure = ReadNumbers(options, handleText, timeoutText)) return ParseFailure{*failure};
+  if (std::optional<std::string> failure = ReadNumbers(options, handleText, timeoutText, memoryLimitText)) {
+    return ParseFailure{*failure};
+  }
   if (std::optional<std::string> failure = CheckValues(options)) return ParseFailure{*failure};
+  for (const CLI::Option* option : forwarded) {
+    if (option->get_expected_min() == 0) {  // a flag
+      for (std::size_t i = 0; i < option->count(); ++i) options.childOptions.push_back(option->get_name());
+      continue;
+    }
+    for (const std::string& value : option->results()) options.childOptions.push_back(option->get_name() + "=" + value);
+  }
   return options;
 }
 

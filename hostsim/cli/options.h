@@ -8,21 +8,23 @@
 #include <variant>
 #include <vector>
 
+#include "hostsim/cli/exit_status.h"
 #include "hostsim/host.h"
 
 namespace hostsim::cli {
 
-// Exit statuses of the tool.
-inline constexpr int kExitOk = 0;
-inline constexpr int kExitFindings = 1;  // lint errors or leaks
-inline constexpr int kExitBadInput = 2;  // what the person asked for cannot be done
-inline constexpr int kExitCrashed = 3;   // the plug-in stopped the process: a crash, exit or abort
-inline constexpr int kExitTimedOut = 4;  // the load or a call outlasted --timeout
-inline constexpr int kExitOutputFailed = 5;  // standard output could not be written
-
 // The bound of the load and of each call unless --timeout says otherwise;
 // a normal run takes a fraction of a second, even under valgrind.
 inline constexpr double kDefaultTimeoutSeconds = 60;
+inline constexpr double kLongestTimeoutSeconds = 86400;
+
+// The worker's data (heap and writable mappings) unless --memory-limit says
+// otherwise: hostsim with the shipped plug-in uses a few MiB, so only a
+// plug-in that runs away reaches it. Under a sanitizer, which reserves
+// terabytes of shadow memory at start, there is no limit unless one is given.
+inline constexpr std::uint64_t kDefaultMemoryLimitBytes = std::uint64_t{4} << 30;
+inline constexpr std::uint64_t kSmallestMemoryLimitBytes = std::uint64_t{16} << 20;
+inline constexpr std::uint64_t kLargestMemoryLimitBytes = std::uint64_t{1} << 40;
 
 struct ToolOptions {
   std::string plugin;
@@ -36,7 +38,15 @@ struct ToolOptions {
   bool lint = false;
   bool json = false;
   double timeoutSeconds = kDefaultTimeoutSeconds;
+  std::optional<std::uint64_t> memoryLimitBytes;  // as given; nullopt: the default
+  // The options given that every child of --matrix and --lint gets as they
+  // were given, drawn from the option definitions ("--env=A=1", "--runtime").
+  std::vector<std::string> childOptions;
 };
+
+// The memory limit a worker runs under for these options: the one given, or
+// the default (none under a sanitizer).
+std::uint64_t MemoryLimitFor(const ToolOptions& options);
 
 // An integer written exactly: an optional "-" and decimal digits, nothing
 // else, within 64 bits. nullopt for anything else, the empty text included.
@@ -45,6 +55,10 @@ std::optional<std::int64_t> ParseExactInteger(const std::string& text);
 // A positive number of seconds, at most a day: digits with an optional
 // fraction ("2", "0.5").
 std::optional<double> ParseSeconds(const std::string& text);
+
+// A size from 16 MiB to 1 TiB: digits with K, M, G or T (binary units, either
+// case) or none for bytes ("512M", "4G").
+std::optional<std::uint64_t> ParseSize(const std::string& text);
 
 // The version a host of that text reports: nullopt inside for a host without
 // REALGetRBVersion. The outer nullopt means the text is not a version.

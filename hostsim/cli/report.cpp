@@ -142,7 +142,16 @@ json LoadReport(Host& host, const ToolOptions& options) {
   for (const RegisteredClass& registered : host.Classes()) {
     for (std::string& line : CheckRegisteredClass(registered)) report["hostChecks"].push_back(std::move(line));
   }
-  report["log"] = host.LogLines();
+  for (const std::string& name : host.LateRegistrations()) {
+    report["hostChecks"].push_back("Error: " + name + " was registered after REALPluginMain returned, which the host "
+                                   "refuses (host)");
+  }
+  CapturedLines log = host.CapturedLog();
+  CapturedLines output = host.CapturedOutput();
+  report["log"] = log.lines;
+  report["output"] = output.lines;
+  auto counts = [](const NotKept& notKept) { return json{{"lines", notKept.lines}, {"bytes", notKept.bytes}}; };
+  report["notKept"] = {{"log", counts(log.notKept)}, {"output", counts(output.notKept)}};
   report["leaks"] = host.Leaks().lines;
   return report;
 }

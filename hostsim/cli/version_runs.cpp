@@ -3,20 +3,21 @@
 
 #include <cstdio>
 #include <cstring>
+#include <algorithm>
 #include <future>
+#include <semaphore>
 
 #include "hostsim/cli/child_process.h"
+#include "hostsim/cli/interruption.h"
 
 namespace hostsim::cli {
 namespace {
 
+// The child's own options first, then those given that every child gets
+// (ToolOptions::childOptions), so that a given --timeout takes their place.
 std::vector<std::string> ChildArguments(const ToolOptions& options, const std::string& version) {
-  char timeout[32];
-  std::snprintf(timeout, sizeof timeout, "%.17g", options.timeoutSeconds);
-  std::vector<std::string> arguments = {"--json", "--host-version", version, "--timeout", timeout};
-  if (options.runtime) arguments.push_back("--runtime");
-  for (const std::string& setting : options.environment) arguments.insert(arguments.end(), {"--env", setting});
-  for (const std::string& entry : options.missingEntries) arguments.insert(arguments.end(), {"--missing", entry});
+  std::vector<std::string> arguments = {"--json", "--host-version", version};
+  arguments.insert(arguments.end(), options.childOptions.begin(), options.childOptions.end());
   arguments.push_back("--");
   arguments.push_back(options.plugin);
   return arguments;
@@ -34,7 +35,10 @@ VersionRun RunAt(const std::string& self, const ToolOptions& options, const std:
   // bound only catches a child that cannot.
   ChildResult child = RunChild(self, ChildArguments(options, version), 3 * options.timeoutSeconds + 5);
   run.exitStatus = child.exitStatus;
-  if (child.timedOut) {
+  if (child.interruption != 0) {
+    run.failure = "stopped by " + SignalName(child.interruption);
+    run.exitStatus = ExitStatusForSignal(child.interruption);
+  } else if (child.timedOut) {
     run.failure = "the host at this version did not finish in time";
     run.exitStatus = kExitTimedOut;
   } else if (!child.failure.empty()) {
@@ -68,9 +72,20 @@ std::vector<std::string> MatrixVersions() {
 
 std::vector<VersionRun> RunAtVersions(const ToolOptions& options, const std::vector<std::string>& versions) {
   std::string self = SelfExecutable();
+  std::counting_semaphore<> slots(static_cast<std::ptrdiff_t>(std::max<std::size_t>(1, ProcessorCount())));
   std::vector<std::future<VersionRun>> pending;
   for (const std::string& version : versions) {
-    pending.push_back(std::async(std::launch::async, RunAt, self, options, version));
+    pending.push_back(std::async(std::launch::async, [&, version] {
+      slots.acquire();
+      VersionRun run;
+      if (int signal = Interruption()) {
+        run = {version, std::nullopt, "stopped by " + SignalName(signal), ExitStatusForSignal(signal)};
+      } else {
+        run = RunAt(self, options, version);
+      }
+      slots.release();
+      return run;
+    }));
   }
   std::vector<VersionRun> runs;
   for (std::future<VersionRun>& run : pending) runs.push_back(run.get());

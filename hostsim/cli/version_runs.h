@@ -26,7 +26,9 @@ struct VersionRun {
   int exitStatus = 0;
 };
 
-// One run per version, all at once; in the order of `versions`.
+// One run per version, at most ProcessorCount() at once, each child's bound
+// counted from its own start; in the order of `versions`. Once this process
+// is interrupted, no further child starts.
 std::vector<VersionRun> RunAtVersions(const ToolOptions& options, const std::vector<std::string>& versions);
 
 }  // namespace hostsim::cli

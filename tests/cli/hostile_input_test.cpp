@@ -103,16 +103,18 @@ INSTANTIATE_TEST_SUITE_P(
     }),
     [](const auto& test) { return test.param.description; });
 
-// A crash after the load is not reported as one while loading. It comes when
-// the library is unloaded, or at the end of the process where a sanitizer
-// keeps libraries loaded.
+// A crash after the load is not reported as one while loading. The library
+// stays loaded, as the host leaves its plug-ins, so its exit handler runs at
+// the end of the worker, after the report: the listing stands, the status is
+// that of a worker that ended otherwise.
 TEST_F(HostileInput, CrashAtUnloadNamesAPhaseAfterTheLoad) {
   ChildResult run = RunChild(HOSTSIM_TOOL, {"--env", "HOSTILE_AT_LOAD=crash-at-unload", HOSTILE_PLUGIN});
-  EXPECT_EQ(run.exitStatus, 3);
-  std::string stopped = std::string("hostsim: the process stopped with ") + kSystemWords.unloadFaultName;
-  EXPECT_TRUE(run.standardError == stopped + " while unloading the plug-in\n" ||
-              run.standardError == stopped + " while ending\n")
-      << run.standardError;
+  EXPECT_EQ(run.exitStatus, 6);
+  EXPECT_EQ(run.standardError, std::string("hostsim: the process stopped with ") + kSystemWords.unloadFaultName +
+                                   " while ending, after the report was made\n");
+  EXPECT_TRUE(run.standardOutput.starts_with(std::filesystem::path(HOSTILE_PLUGIN).filename().string() +
+                                             ": 2 classes"))
+      << run.standardOutput;
   EXPECT_TRUE(TemporaryFolderEmpty());
 }
 

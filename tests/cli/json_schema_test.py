@@ -32,8 +32,9 @@ CASES = [
     ("lint", [plugin, "--lint"], {0}),
     ("listing of malformed records", [malformed], {0, 1}),
     ("lint of malformed records", [malformed, "--lint"], {1}),
-    ("matrix with versions that crashed", [crashes_on_old_hosts, "--matrix"], {0}),
-    ("lint with versions that crashed", [crashes_on_old_hosts, "--lint"], {1}),
+    # A version that crashed fails the run with the crash's status; the document is still written.
+    ("matrix with versions that crashed", [crashes_on_old_hosts, "--matrix"], {3}),
+    ("lint with versions that crashed", [crashes_on_old_hosts, "--lint"], {3}),
 ]
 
 with open(schema_path, encoding="utf-8") as file:

@@ -1,44 +1,51 @@
-// Child processes through fork and exec, their two output streams read
-// together so that neither pipe fills up.
+// Child processes through fork and exec, waited for through a pidfd beside
+// their two output streams and the interruption pipe, so that neither pipe
+// fills up and nothing waits on a tick.
 #include "hostsim/cli/child_process.h"
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/pidfd.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <thread>
+
+#include "hostsim/cli/interruption.h"
+#include "hostsim/cli/posix/wake.h"
 
 namespace hostsim::cli {
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int kTickMilliseconds = 100;          // how often an exit is looked for while the pipes stay open
 constexpr auto kDrainAfterExit = std::chrono::seconds(1);
+constexpr auto kGraceWhenInterrupted = std::chrono::seconds(5);  // for a child to clean up before SIGKILL
 
 struct Streams {
-  pollfd fds[2];
+  int fds[2];
   std::string* sinks[2];
 
-  bool Open() const { return fds[0].fd >= 0 || fds[1].fd >= 0; }
+  bool Open() const { return fds[0] >= 0 || fds[1] >= 0; }
 
-  // Waits up to `milliseconds` and reads what came.
-  void ReadFor(int milliseconds) {
-    if (poll(fds, 2, milliseconds) <= 0) return;
-    char buffer[1 << 14];
+  // Reads what `watched` found ready; closes a stream at its end.
+  void Read(const pollfd* watched) {
+    char buffer[1 << 16];
     for (int i = 0; i < 2; ++i) {
-      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
-      ssize_t got = read(fds[i].fd, buffer, sizeof buffer);
+      if (fds[i] < 0 || watched[i].revents == 0) continue;
+      ssize_t got = read(fds[i], buffer, sizeof buffer);
       if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
       if (got <= 0) {
-        close(fds[i].fd);
-        fds[i].fd = -1;
+        close(fds[i]);
+        fds[i] = -1;
         continue;
       }
       sinks[i]->append(buffer, static_cast<std::size_t>(got));
@@ -46,16 +53,27 @@ struct Streams {
   }
 
   void Close() {
-    for (pollfd& stream : fds) {
-      if (stream.fd >= 0) close(stream.fd);
-      stream.fd = -1;
+    for (int& fd : fds) {
+      if (fd >= 0) close(fd);
+      fd = -1;
     }
   }
 };
 
 int MillisecondsUntil(Clock::time_point deadline) {
   auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-  return left <= 0 ? 0 : static_cast<int>(std::min<long long>(left, kTickMilliseconds));
+  return left <= 0 ? 0 : static_cast<int>(std::min<long long>(left + 1, 1 << 30));
+}
+
+// Waits for the child's end on its pidfd, at most until `deadline`; true once it has ended.
+bool AwaitEnd(int ended, Clock::time_point deadline) {
+  pollfd watched = {ended, POLLIN, 0};
+  for (;;) {
+    int ready = poll(&watched, 1, MillisecondsUntil(deadline));
+    if (ready > 0) return true;
+    if (ready == 0) return false;
+    if (errno != EINTR) return false;
+  }
 }
 
 }  // namespace
@@ -68,6 +86,14 @@ std::string SelfExecutable() {
   std::error_code error;
   std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
   return error ? std::string() : self.string();
+}
+
+std::size_t ProcessorCount() {
+  cpu_set_t usable;
+  if (sched_getaffinity(0, sizeof usable, &usable) == 0 && CPU_COUNT(&usable) > 0) {
+    return static_cast<std::size_t>(CPU_COUNT(&usable));
+  }
+  return std::max(1u, std::thread::hardware_concurrency());
 }
 
 ChildResult RunChild(const std::string& program, const std::vector<std::string>& arguments, double timeoutSeconds) {
@@ -113,34 +139,54 @@ ChildResult RunChild(const std::string& program, const std::vector<std::string>&
   setpgid(child, child);
   fcntl(output[0], F_SETFL, O_NONBLOCK);
   fcntl(errors[0], F_SETFL, O_NONBLOCK);
+  int ended = pidfd_open(child, 0);
 
-  Streams streams = {{{output[0], POLLIN, 0}, {errors[0], POLLIN, 0}},
-                     {&result.standardOutput, &result.standardError}};
+  Streams streams = {{output[0], errors[0]}, {&result.standardOutput, &result.standardError}};
   bool bounded = timeoutSeconds > 0;
   Clock::time_point deadline =
-      Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(timeoutSeconds));
+      bounded ? Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(timeoutSeconds))
+              : Clock::time_point::max();
   int status = 0;
+  bool reaped = false;
   for (;;) {
-    pid_t done = waitpid(child, &status, WNOHANG);
-    if (done == child || (done < 0 && errno != EINTR)) break;
+    pollfd watched[] = {{streams.fds[0], POLLIN, 0}, {streams.fds[1], POLLIN, 0}, {ended, POLLIN, 0},
+                        {InterruptionWakeFd(), POLLIN, 0}};
+    // Without a pidfd (Linux before 5.3) the child's end is looked for on a tick.
+    int wait = ended >= 0 ? (bounded ? MillisecondsUntil(deadline) : -1) : 50;
+    if (bounded && ended < 0) wait = std::min(wait, MillisecondsUntil(deadline));
+    int ready = poll(watched, 4, wait);
+    if (ready < 0 && errno != EINTR) break;
+    if (ready > 0) streams.Read(watched);
+    if (watched[3].revents != 0) {
+      result.interruption = Interruption();
+      kill(child, SIGTERM);  // a hostsim child ends its own workers and removes its folders
+      if (ended < 0 || !AwaitEnd(ended, Clock::now() + kGraceWhenInterrupted)) kill(-child, SIGKILL);
+      break;
+    }
+    if (watched[2].revents != 0) break;
+    if (ended < 0 && waitpid(child, &status, WNOHANG) == child) {
+      reaped = true;
+      break;
+    }
     if (bounded && Clock::now() >= deadline) {
       kill(-child, SIGKILL);
-      while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-      }
       result.timedOut = true;
       break;
     }
-    int wait = bounded ? MillisecondsUntil(deadline) : kTickMilliseconds;
-    if (streams.Open()) {
-      streams.ReadFor(wait);
-    } else {
-      poll(nullptr, 0, wait);
+  }
+  if (!reaped) {
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
   }
+  if (ended >= 0) close(ended);
   // What it wrote before it ended, read for a bounded moment: something it
   // started may hold the pipes open for ever.
   Clock::time_point drainEnd = Clock::now() + kDrainAfterExit;
-  while (streams.Open() && Clock::now() < drainEnd) streams.ReadFor(MillisecondsUntil(drainEnd));
+  while (streams.Open()) {
+    pollfd watched[] = {{streams.fds[0], POLLIN, 0}, {streams.fds[1], POLLIN, 0}};
+    if (poll(watched, 2, MillisecondsUntil(drainEnd)) <= 0) break;
+    streams.Read(watched);
+  }
   streams.Close();
   kill(-child, SIGKILL);
 

@@ -8,15 +8,19 @@ namespace {
 
 constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT};
 
+void (*gBeforeCrash)() = nullptr;
+
 // Only async-signal-safe calls in here.
 void OnFatalSignal(int number) {
+  if (gBeforeCrash) gBeforeCrash();
   signal(number, SIG_DFL);
   raise(number);  // delivered once the handler returns; a fault also comes back by itself
 }
 
 }  // namespace
 
-void InstallCrashGuard() {
+void InstallCrashGuard(void (*beforeCrash)()) {
+  gBeforeCrash = beforeCrash;
   static char alternateStack[1 << 16];  // room to handle a stack overflow
   stack_t stack = {};
   stack.ss_sp = alternateStack;

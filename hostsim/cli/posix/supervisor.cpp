@@ -1,143 +1,267 @@
-// The worker process through fork: its phases and its result come back over a
-// pipe as frames (a kind byte, a 32-bit length, the bytes), and a watchdog
-// ends its process group when a phase outlasts the bound.
+// The worker process through fork, below a keeper process of its own.
+//
+//   supervisor ── keeper (a child subreaper; runs no plug-in code)
+//                   └── worker (the plug-in) ── whatever the plug-in starts
+//
+// The worker's phases and result come to the supervisor over a pipe as
+// frames that open and close with a secret drawn after the fork-off point of
+// no plug-in code, so bytes the plug-in (or a process it forked) writes into
+// an inherited descriptor are never taken for a frame. The keeper tells the
+// supervisor how the worker ended, then ends every process below it; it does
+// the same when the supervisor closes its control pipe (a time-out, an
+// interruption) or ends in any way, a SIGKILL included.
 #include "hostsim/cli/supervisor.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/pidfd.h>
 #include <sys/prctl.h>
+#include <sys/random.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <optional>
+#include <vector>
 
 #include "hostsim/cli/crash_guard.h"
-#include "hostsim/cli/one_line.h"
-#include "hostsim/cli/options.h"
+#include "hostsim/cli/exit_status.h"
+#include "hostsim/cli/interruption.h"
+#include "hostsim/cli/posix/wake.h"
+#include "hostsim/cli/worker_frames.h"
 
 namespace hostsim::cli {
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr char kPhaseFrame = 'P';
-constexpr char kResultFrame = 'R';
-constexpr std::size_t kFrameHeader = 5;
-constexpr int kTickMilliseconds = 100;           // how often a worker that keeps the pipe open is checked on
-constexpr auto kGraceAfterResult = std::chrono::seconds(10);  // for the worker to exit once it has answered
+// Linked in only by a sanitizer runtime.
+extern "C" void __sanitizer_set_report_fd(void* fd) __attribute__((weak));
+using Secret = FrameSecret;
 
-int gReportPipe = -1;  // the worker's end; -1 outside a worker
-std::string gPhase = "starting";
+// The worker's side; unset outside a worker.
+int gReportPipe = -1;
+Secret gSecret{};
+std::string gPhase(kPhaseStarting);
+std::uint64_t gDataLimit = 0;                // RLIMIT_DATA as set, 0 for none
+char gOutOfMemoryFrame[kEmptyFrameSize];  // made in advance: sent from a signal handler
 
-void WriteAll(int fd, const std::string& bytes) {
-  for (std::size_t done = 0; done < bytes.size();) {
-    ssize_t put = write(fd, bytes.data() + done, bytes.size() - done);
+void WriteAll(int fd, const char* bytes, std::size_t size) {
+  for (std::size_t done = 0; done < size;) {
+    ssize_t put = write(fd, bytes + done, size - done);
     if (put < 0 && errno == EINTR) continue;
     if (put <= 0) return;
     done += static_cast<std::size_t>(put);
   }
 }
 
-void AppendNumber(std::string& bytes, std::uint64_t value, std::size_t size) {
-  for (std::size_t i = 0; i < size; ++i) bytes += static_cast<char>((value >> (8 * i)) & 0xFF);
-}
-
-std::uint64_t ReadNumber(std::string_view bytes, std::size_t size) {
-  std::uint64_t value = 0;
-  for (std::size_t i = 0; i < size; ++i) value |= std::uint64_t{static_cast<unsigned char>(bytes[i])} << (8 * i);
-  return value;
-}
-
-void SendFrame(char kind, const std::string& payload) {
+void SendFrame(char kind, std::string_view payload) {
   if (gReportPipe < 0) return;
-  std::string frame(1, kind);
-  AppendNumber(frame, payload.size(), 4);
-  WriteAll(gReportPipe, frame + payload);
+  std::string frame = Frame(gSecret, kind, payload);
+  WriteAll(gReportPipe, frame.data(), frame.size());
 }
 
-std::string EncodeResult(const RunResult& result) {
-  std::string payload;
-  AppendNumber(payload, static_cast<std::uint32_t>(result.status), 4);
-  AppendNumber(payload, result.output.size(), 4);
-  return payload + result.output + result.failure;
+// --- The worker ---
+
+// The worker's data as the kernel counts it against RLIMIT_DATA, from
+// /proc/self/status; 0 when unknown. Async-signal-safe.
+std::uint64_t DataBytes() {
+  int fd = open("/proc/self/status", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return 0;
+  char text[4096];
+  ssize_t size = read(fd, text, sizeof text - 1);
+  close(fd);
+  if (size <= 0) return 0;
+  text[size] = '\0';
+  const char* at = strstr(text, "VmData:");
+  if (!at) return 0;
+  std::uint64_t kib = 0;
+  for (at += 7; *at == ' ' || *at == '\t'; ++at) {
+  }
+  for (; *at >= '0' && *at <= '9'; ++at) kib = kib * 10 + static_cast<std::uint64_t>(*at - '0');
+  return kib * 1024;
 }
 
-std::optional<RunResult> DecodeResult(std::string_view payload) {
-  if (payload.size() < 8) return std::nullopt;
-  RunResult result;
-  result.status = static_cast<int>(ReadNumber(payload, 4));
-  std::uint64_t outputSize = ReadNumber(payload.substr(4), 4);
-  if (outputSize > payload.size() - 8) return std::nullopt;
-  result.output = std::string(payload.substr(8, outputSize));
-  result.failure = std::string(payload.substr(8 + outputSize));
-  return result;
+// A crash close to the limit is taken for memory that ran out: a plug-in
+// rarely checks what malloc gives back.
+void NoteOutOfMemoryAtCrash() {
+  if (gDataLimit == 0 || gReportPipe < 0) return;
+  if (DataBytes() + gDataLimit / 16 < gDataLimit) return;
+  WriteAll(gReportPipe, gOutOfMemoryFrame, sizeof gOutOfMemoryFrame);
 }
 
-[[noreturn]] void RunWorker(const std::function<RunResult()>& work, int reportPipe, pid_t supervisor) {
-  // Ends with the supervisor, even when that is killed.
-  prctl(PR_SET_PDEATHSIG, SIGKILL);
-  if (getppid() != supervisor) _exit(kExitCrashed);
+// operator new found no memory (the plug-in's included: it is the same one).
+void OnNoMemory() {
+  WriteAll(gReportPipe, gOutOfMemoryFrame, sizeof gOutOfMemoryFrame);
+  _exit(kExitOverMemoryLimit);
+}
+
+// The data limit: what the worker has at start (a sanitizer's shadow
+// included) and `limit` more.
+void LimitData(std::uint64_t limit) {
+  if (limit == 0) return;
+  gDataLimit = DataBytes() + limit;
+  rlimit data = {gDataLimit, gDataLimit};
+  if (setrlimit(RLIMIT_DATA, &data) != 0) gDataLimit = 0;
+  std::string frame = Frame(gSecret, kOutOfMemoryFrame, "");
+  std::memcpy(gOutOfMemoryFrame, frame.data(), sizeof gOutOfMemoryFrame);
+  std::set_new_handler(OnNoMemory);
+}
+
+[[noreturn]] void RunWorker(const std::function<RunResult()>& work, int reportPipe, const WorkerBounds& bounds) {
   gReportPipe = reportPipe;
   signal(SIGPIPE, SIG_DFL);
   rlimit noCore = {0, 0};
   setrlimit(RLIMIT_CORE, &noCore);  // a crashing plug-in leaves no core file behind
-  InstallCrashGuard();
+  // What the plug-in writes outside the capture goes nowhere, never among
+  // the tool's own output. A sanitizer's reports keep the real standard error.
+  int nothing = open("/dev/null", O_RDWR | O_CLOEXEC);
+  if (nothing >= 0) {
+    dup2(nothing, STDIN_FILENO);
+    dup2(nothing, STDOUT_FILENO);
+    if (__sanitizer_set_report_fd == nullptr) dup2(nothing, STDERR_FILENO);
+    close(nothing);
+  }
+  InstallCrashGuard(NoteOutOfMemoryAtCrash);
+  LimitData(bounds.memoryLimitBytes);
   RunResult result;
   try {
     result = work();
+  } catch (const std::bad_alloc&) {
+    OnNoMemory();
   } catch (const std::exception& failure) {
     result = {kExitCrashed, "", std::string("internal error: ") + failure.what()};
   }
-  SetPhase("ending");
+  SetPhase(kPhaseEnding);
   SendFrame(kResultFrame, EncodeResult(result));
   std::exit(result.status);  // through exit, so that leak checkers still run
 }
 
-std::string Seconds(double seconds) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%g", seconds);
-  return text;
-}
+// --- The keeper ---
 
-// What the worker sent, read as frames.
-struct WorkerReport {
-  std::string pending;
-  std::string phase = "starting";
-  std::optional<RunResult> result;
-  bool phaseChanged = false;
-
-  void Take(const char* bytes, std::size_t size) {
-    pending.append(bytes, size);
-    while (pending.size() >= kFrameHeader) {
-      std::uint64_t length = ReadNumber(std::string_view(pending).substr(1), 4);
-      if (pending.size() < kFrameHeader + length) return;
-      std::string_view payload = std::string_view(pending).substr(kFrameHeader, length);
-      if (pending[0] == kPhaseFrame) {
-        phase = std::string(payload);
-        phaseChanged = true;
-      } else if (pending[0] == kResultFrame) {
-        result = DecodeResult(payload);
-      }
-      pending.erase(0, kFrameHeader + length);
+// Every child of this process now, zombies included.
+std::vector<pid_t> Children() {
+  std::vector<pid_t> children;
+  std::string path = "/proc/self/task/" + std::to_string(getpid()) + "/children";
+  if (FILE* list = std::fopen(path.c_str(), "re")) {
+    for (long pid = 0; std::fscanf(list, "%ld", &pid) == 1;) children.push_back(static_cast<pid_t>(pid));
+    std::fclose(list);
+    return children;
+  }
+  // Without that file: each process whose parent this is.
+  DIR* processes = opendir("/proc");
+  if (!processes) return children;
+  while (dirent* entry = readdir(processes)) {
+    char* end = nullptr;
+    long pid = std::strtol(entry->d_name, &end, 10);
+    if (*end != '\0' || pid <= 0) continue;
+    std::string stat = "/proc/" + std::string(entry->d_name) + "/stat";
+    FILE* file = std::fopen(stat.c_str(), "re");
+    if (!file) continue;
+    char text[512] = {};
+    std::size_t size = std::fread(text, 1, sizeof text - 1, file);
+    std::fclose(file);
+    const char* afterName = std::strrchr(text, ')');  // the name may hold anything
+    long parent = 0;
+    if (size > 0 && afterName && std::sscanf(afterName + 1, " %*c %ld", &parent) == 1 && parent == getpid()) {
+      children.push_back(static_cast<pid_t>(pid));
     }
   }
-};
+  closedir(processes);
+  return children;
+}
+
+// Ends every process below this one. As a subreaper this process inherits
+// the children of each one it ends, so it goes on until none is left.
+void EndDescendants() {
+  for (;;) {
+    while (waitpid(-1, nullptr, WNOHANG) > 0) {
+    }
+    std::vector<pid_t> children = Children();
+    if (children.empty()) return;
+    for (pid_t child : children) kill(child, SIGKILL);
+    if (waitpid(-1, nullptr, 0) < 0 && errno == ECHILD) return;
+  }
+}
+
+// Closes every descriptor but the standard streams and `kept`: what the
+// tool inherited from its caller is none of the plug-in's business.
+void CloseOtherDescriptors(std::vector<int> kept) {
+  std::sort(kept.begin(), kept.end());
+  unsigned first = STDERR_FILENO + 1;
+  for (int fd : kept) {
+    if (static_cast<unsigned>(fd) > first) close_range(first, static_cast<unsigned>(fd) - 1, 0);
+    first = static_cast<unsigned>(fd) + 1;
+  }
+  close_range(first, ~0U, 0);
+}
+
+[[noreturn]] void RunKeeper(const std::function<RunResult()>& work, const WorkerBounds& bounds, int reportPipe,
+                            int controlPipe, int endingPipe) {
+  ForgetInterruptionsInChild();
+  CloseOtherDescriptors({reportPipe, controlPipe, endingPipe});
+  prctl(PR_SET_CHILD_SUBREAPER, 1);
+  setpgid(0, 0);  // a terminal's Ctrl+C reaches the supervisor, which decides
+  pid_t keeper = getpid();
+  pid_t worker = fork();
+  if (worker == 0) {
+    close(controlPipe);
+    close(endingPipe);
+    prctl(PR_SET_PDEATHSIG, SIGKILL);  // ends with the keeper
+    if (getppid() != keeper) _exit(kExitCrashed);
+    RunWorker(work, reportPipe, bounds);
+  }
+  close(reportPipe);
+  int status = 0;
+  if (worker > 0) {
+    // A kernel without pidfds (before Linux 5.3) is asked about the worker on a tick.
+    int exited = pidfd_open(worker, 0);
+    bool reaped = false;
+    for (;;) {
+      pollfd watched[] = {{exited, POLLIN, 0}, {controlPipe, POLLIN, 0}};
+      int ready = poll(watched, 2, exited >= 0 ? -1 : 50);
+      if (ready < 0 && errno == EINTR) continue;
+      if (watched[1].revents != 0) break;  // the supervisor ended or gave up on the worker
+      if (watched[0].revents != 0) break;
+      if (exited < 0 && waitpid(worker, &status, WNOHANG) == worker) {
+        reaped = true;
+        break;
+      }
+    }
+    if (!reaped) {
+      kill(worker, SIGKILL);  // nothing when it has ended already
+      while (waitpid(worker, &status, 0) < 0 && errno == EINTR) {
+      }
+    }
+    if (exited >= 0) close(exited);
+  } else {
+    status = kExitCrashed << 8;
+  }
+  WriteAll(endingPipe, reinterpret_cast<const char*>(&status), sizeof status);
+  EndDescendants();
+  _exit(0);
+}
+
+// --- The supervisor ---
 
 // Reads what is there without waiting; false once the pipe is at its end.
-bool Drain(int fd, WorkerReport& report) {
-  char buffer[1 << 14];
+bool Drain(int fd, const Secret& secret, WorkerReport& report) {
+  char buffer[1 << 16];
   for (;;) {
     ssize_t got = read(fd, buffer, sizeof buffer);
     if (got > 0) {
-      report.Take(buffer, static_cast<std::size_t>(got));
+      report.Take(secret, buffer, static_cast<std::size_t>(got));
       continue;
     }
     if (got < 0 && errno == EINTR) continue;
@@ -145,27 +269,21 @@ bool Drain(int fd, WorkerReport& report) {
   }
 }
 
-RunResult Verdict(const WorkerReport& report, int waitStatus, bool timedOut, double timeoutSeconds) {
-  std::string phase = OneLine(report.phase);
-  if (timedOut) {
-    return {kExitTimedOut, "", "timed out after " + Seconds(timeoutSeconds) + " seconds while " + phase};
-  }
+// How the system saw the worker end.
+WorkerEnding EndingOf(int waitStatus) {
+  using Kind = WorkerEnding::Kind;
   if (WIFSIGNALED(waitStatus)) {
     int number = WTERMSIG(waitStatus);
-    if (number == SIGABRT) return {kExitCrashed, "", "the plug-in aborted the process while " + phase};
-    const char* name = sigabbrev_np(number);
-    return {kExitCrashed, "",
-            "the process stopped with " + (name ? "SIG" + std::string(name) : "signal " + std::to_string(number)) +
-                " while " + phase};
+    if (number == SIGABRT) return {Kind::kAborted, number, ""};
+    return {Kind::kStopped, number, SignalName(number)};
   }
-  int status = WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : kExitCrashed;
-  if (!report.result) {
-    return {kExitCrashed, "",
-            "the plug-in ended the process with exit status " + std::to_string(status) + " while " + phase};
+  return {Kind::kExited, WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : kExitCrashed, ""};
+}
+
+void CloseAll(std::initializer_list<int> fds) {
+  for (int fd : fds) {
+    if (fd >= 0) close(fd);
   }
-  RunResult result = *report.result;
-  result.status = status;  // a leak checker in the worker may have changed it
-  return result;
 }
 
 }  // namespace
@@ -179,65 +297,86 @@ void SetPhase(std::string_view phase) {
 
 std::string CurrentPhase() { return gPhase; }
 
-RunResult RunSupervised(const std::function<RunResult()>& work, double timeoutSeconds) {
-  int ends[2];
-  if (pipe2(ends, O_CLOEXEC) != 0) return {kExitBadInput, "", std::string("cannot make a pipe: ") + std::strerror(errno)};
-  std::fflush(nullptr);  // nothing buffered is written twice
-  pid_t supervisor = getpid();
-  pid_t worker = fork();
-  if (worker == 0) {
-    close(ends[0]);
-    setpgid(0, 0);
-    RunWorker(work, ends[1], supervisor);
+RunResult RunSupervised(const std::function<RunResult()>& work, const WorkerBounds& bounds) {
+  Secret secret;
+  if (getrandom(secret.data(), secret.size(), 0) != static_cast<ssize_t>(secret.size())) {
+    return {kExitBadInput, "", std::string("cannot draw a secret for the worker: ") + std::strerror(errno)};
   }
-  close(ends[1]);
-  if (worker < 0) {
-    close(ends[0]);
+  int report[2], control[2], ending[2];
+  if (pipe2(report, O_CLOEXEC) != 0) return {kExitBadInput, "", std::string("cannot make a pipe: ") + std::strerror(errno)};
+  if (pipe2(control, O_CLOEXEC) != 0) {
+    CloseAll({report[0], report[1]});
+    return {kExitBadInput, "", std::string("cannot make a pipe: ") + std::strerror(errno)};
+  }
+  if (pipe2(ending, O_CLOEXEC) != 0) {
+    CloseAll({report[0], report[1], control[0], control[1]});
+    return {kExitBadInput, "", std::string("cannot make a pipe: ") + std::strerror(errno)};
+  }
+  std::fflush(nullptr);  // nothing buffered is written twice
+  pid_t keeper = fork();
+  if (keeper == 0) {
+    CloseAll({report[0], control[1], ending[0]});
+    gSecret = secret;
+    RunKeeper(work, bounds, report[1], control[0], ending[1]);
+  }
+  CloseAll({report[1], control[0], ending[1]});
+  if (keeper < 0) {
+    CloseAll({report[0], control[1], ending[0]});
     return {kExitBadInput, "", std::string("cannot start a worker process: ") + std::strerror(errno)};
   }
-  setpgid(worker, worker);  // also here, so that the group exists before any kill
-  fcntl(ends[0], F_SETFL, O_NONBLOCK);
+  fcntl(report[0], F_SETFL, O_NONBLOCK);
 
-  auto bound = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(timeoutSeconds));
-  WorkerReport report;
+  auto bound = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(bounds.timeoutSeconds));
+  WorkerReport worker;
   Clock::time_point deadline = Clock::now() + bound;
-  bool pipeOpen = true;
-  bool timedOut = false;
+  bool reportOpen = true;
+  std::optional<WorkerEnding> ended;  // set by the supervisor: a time-out or an interruption
   int waitStatus = 0;
+  bool statusKnown = false;
   for (;;) {
-    if (pipeOpen) pipeOpen = Drain(ends[0], report);
-    if (report.phaseChanged) {
-      report.phaseChanged = false;
+    if (reportOpen) reportOpen = Drain(report[0], secret, worker);
+    if (worker.phaseChanged) {
+      worker.phaseChanged = false;
       deadline = Clock::now() + bound;
     }
-    if (report.result && deadline - Clock::now() > kGraceAfterResult) deadline = Clock::now() + kGraceAfterResult;
-    pid_t done = waitpid(worker, &waitStatus, WNOHANG);
-    if (done == worker) {
-      if (pipeOpen) Drain(ends[0], report);  // what it wrote before it ended
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (left <= 0) {
+      ended = WorkerEnding{WorkerEnding::Kind::kTimedOut, 0, ""};
       break;
     }
-    Clock::time_point now = Clock::now();
-    if (now >= deadline) {
-      kill(-worker, SIGKILL);
-      while (waitpid(worker, &waitStatus, 0) < 0 && errno == EINTR) {
-      }
-      timedOut = true;
+    pollfd watched[] = {{reportOpen ? report[0] : -1, POLLIN, 0}, {ending[0], POLLIN, 0},
+                        {InterruptionWakeFd(), POLLIN, 0}};
+    int ready = poll(watched, 3, static_cast<int>(std::min<long long>(left + 1, 1 << 30)));
+    if (ready < 0 && errno != EINTR) break;
+    if (watched[2].revents != 0 || Interruption() != 0) {
+      ended = WorkerEnding{WorkerEnding::Kind::kInterrupted, Interruption(), SignalName(Interruption())};
       break;
     }
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count() + 1;
-    pollfd stream = {ends[0], POLLIN, 0};
-    // A worker that exits while something it started holds the pipe open
-    // shows only through waitpid, hence the tick.
-    int wait = static_cast<int>(std::min<long long>(left, kTickMilliseconds));
-    if (pipeOpen) {
-      poll(&stream, 1, wait);
-    } else {
-      poll(nullptr, 0, wait);
+    if (watched[1].revents != 0) {
+      statusKnown = read(ending[0], &waitStatus, sizeof waitStatus) == static_cast<ssize_t>(sizeof waitStatus);
+      break;
     }
   }
-  kill(-worker, SIGKILL);  // whatever the plug-in started and left behind
-  close(ends[0]);
-  return Verdict(report, waitStatus, timedOut, timeoutSeconds);
+  close(control[1]);  // the keeper ends the worker, if it still runs, and everything below it
+  if (!statusKnown) {
+    ssize_t got = 0;
+    while ((got = read(ending[0], &waitStatus, sizeof waitStatus)) < 0 && errno == EINTR) {
+    }
+    statusKnown = got == static_cast<ssize_t>(sizeof waitStatus);
+  }
+  int keeperStatus = 0;
+  while (waitpid(keeper, &keeperStatus, 0) < 0 && errno == EINTR) {
+  }
+  // Every writer has ended now: what the pipe holds is all there is.
+  fcntl(report[0], F_SETFL, 0);
+  if (reportOpen) Drain(report[0], secret, worker);
+  CloseAll({report[0], ending[0]});
+
+  WorkerEnding how = ended ? *ended
+                     : statusKnown ? EndingOf(waitStatus)
+                                   : WorkerEnding{WorkerEnding::Kind::kStopped, 0, "the end of its keeper process"};
+  if (worker.outOfMemory && !ended) how = {WorkerEnding::Kind::kOverMemoryLimit, 0, ""};
+  return Verdict(worker.result, how, worker.phase, bounds);
 }
 
 }  // namespace hostsim::cli

@@ -54,6 +54,11 @@ std::string DescribeSignal(int signal) {
   return text;
 }
 
+std::size_t ProcessorCount() {
+  DWORD count = GetActiveProcessorCount(ALL_PROCESSOR_GROUPS);
+  return count > 0 ? count : 1;
+}
+
 std::string SelfExecutable() {
   std::wstring path(MAX_PATH, L'\0');
   for (;;) {

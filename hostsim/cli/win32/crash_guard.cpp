@@ -14,16 +14,23 @@
 namespace hostsim::cli {
 namespace {
 
+void (*gBeforeCrash)() = nullptr;
+
 LONG WINAPI OnUnhandledException(EXCEPTION_POINTERS* pointers) {
+  if (gBeforeCrash) gBeforeCrash();
   TerminateProcess(GetCurrentProcess(), pointers->ExceptionRecord->ExceptionCode);
   return EXCEPTION_EXECUTE_HANDLER;
 }
 
-void OnAbort(int) { TerminateProcess(GetCurrentProcess(), kAbortExitCode); }
+void OnAbort(int) {
+  if (gBeforeCrash) gBeforeCrash();
+  TerminateProcess(GetCurrentProcess(), kAbortExitCode);
+}
 
 }  // namespace
 
-void InstallCrashGuard() {
+void InstallCrashGuard(void (*beforeCrash)()) {
+  gBeforeCrash = beforeCrash;
   ULONG reserve = 1 << 16;  // room to handle a stack overflow
   SetThreadStackGuarantee(&reserve);
   SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);

@@ -1,9 +1,10 @@
 // The worker process is this program started again, with the argument
-// --hostsim-worker=HANDLE first: it runs the same command line up to
-// RunSupervised, does the work there and sends its phases and its result over
-// the inherited pipe HANDLE as frames (a kind byte, a 32-bit length, the
-// bytes). The supervisor keeps it in a job object that ends it, and
-// everything it started, when a phase outlasts the bound or the run ends.
+// --hostsim-worker=HANDLE:SECRET first: it runs the same command line up to
+// RunSupervised, does the work there and sends its phases and its result as
+// frames (worker_frames.h) over the inherited pipe HANDLE, which no process it
+// starts inherits. The supervisor keeps it in a job object (kill on close, a
+// process limit, the memory limit) that ends it, and everything it started,
+// when a phase outlasts the bound, at an interruption or when the run ends.
 #include "hostsim/cli/supervisor.h"
 
 #include <windows.h>
@@ -14,15 +15,20 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <new>
 #include <optional>
+#include <random>
 #include <thread>
 
 #include "hostsim/cli/child_process.h"
 #include "hostsim/cli/crash_guard.h"
-#include "hostsim/cli/one_line.h"
-#include "hostsim/cli/options.h"
+#include "hostsim/cli/exit_status.h"
+#include "hostsim/cli/interruption.h"
 #include "hostsim/cli/win32/abort_status.h"
 #include "hostsim/cli/win32/process_start.h"
+#include "hostsim/cli/win32/wake.h"
+#include "hostsim/cli/worker_frames.h"
+#include "hostsim/one_line.h"
 #include "hostsim/platform/win32/private_folders.h"
 #include "hostsim/platform/win32/system_text.h"
 
@@ -32,9 +38,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr std::string_view kWorkerArgument = "--hostsim-worker=";
-constexpr char kPhaseFrame = 'P';
-constexpr char kResultFrame = 'R';
-constexpr std::size_t kFrameHeader = 5;
 constexpr auto kGraceAfterResult = std::chrono::seconds(10);  // for the worker to exit once it has answered
 // A new process costs far more than a fork (seconds under an emulator), and
 // that is no time of the plug-in's: until the worker names its first phase,
@@ -42,28 +45,16 @@ constexpr auto kGraceAfterResult = std::chrono::seconds(10);  // for the worker 
 constexpr double kWorkerStartSeconds = 30;
 // The worker and what it starts, at once: room for a plug-in's helpers, none for a fork bomb.
 constexpr DWORD kWorkerProcesses = 64;
-constexpr std::uint64_t kWorkerMemory = std::uint64_t{4} << 30;
 
 std::vector<std::string> gArguments;  // the command line without the program, to start the worker with
 HANDLE gReport = nullptr;             // the worker's end of the pipe; null outside a worker
+FrameSecret gSecret{};
 std::mutex gPhaseMutex;
-std::string gPhase = "starting";
+std::string gPhase(kPhaseStarting);
 
-void AppendNumber(std::string& bytes, std::uint64_t value, std::size_t size) {
-  for (std::size_t i = 0; i < size; ++i) bytes += static_cast<char>((value >> (8 * i)) & 0xFF);
-}
-
-std::uint64_t ReadNumber(std::string_view bytes, std::size_t size) {
-  std::uint64_t value = 0;
-  for (std::size_t i = 0; i < size; ++i) value |= std::uint64_t{static_cast<unsigned char>(bytes[i])} << (8 * i);
-  return value;
-}
-
-void SendFrame(char kind, const std::string& payload) {
+void SendFrame(char kind, std::string_view payload) {
   if (!gReport) return;
-  std::string frame(1, kind);
-  AppendNumber(frame, payload.size(), 4);
-  frame += payload;
+  std::string frame = Frame(gSecret, kind, payload);
   for (std::size_t done = 0; done < frame.size();) {
     DWORD put = 0;
     if (!WriteFile(gReport, frame.data() + done, static_cast<DWORD>(frame.size() - done), &put, nullptr) || !put) return;
@@ -71,173 +62,188 @@ void SendFrame(char kind, const std::string& payload) {
   }
 }
 
-std::string EncodeResult(const RunResult& result) {
-  std::string payload;
-  AppendNumber(payload, static_cast<std::uint32_t>(result.status), 4);
-  AppendNumber(payload, result.output.size(), 4);
-  return payload + result.output + result.failure;
-}
-
-std::optional<RunResult> DecodeResult(std::string_view payload) {
-  if (payload.size() < 8) return std::nullopt;
-  RunResult result;
-  result.status = static_cast<int>(ReadNumber(payload, 4));
-  std::uint64_t outputSize = ReadNumber(payload.substr(4), 4);
-  if (outputSize > payload.size() - 8) return std::nullopt;
-  result.output = std::string(payload.substr(8, outputSize));
-  result.failure = std::string(payload.substr(8 + outputSize));
-  return result;
+// operator new found no memory: the job's limit, as the plug-in meets it.
+void OnNoMemory() {
+  SendFrame(kOutOfMemoryFrame, "");
+  TerminateProcess(GetCurrentProcess(), kExitOverMemoryLimit);
 }
 
 [[noreturn]] void RunWorker(const std::function<RunResult()>& work) {
   InstallCrashGuard();
+  std::set_new_handler(OnNoMemory);
   RunResult result;
   try {
     result = work();
+  } catch (const std::bad_alloc&) {
+    OnNoMemory();
   } catch (const std::exception& failure) {
     result = {kExitCrashed, "", std::string("internal error: ") + failure.what()};
   }
-  SetPhase("ending");
+  SetPhase(kPhaseEnding);
   SendFrame(kResultFrame, EncodeResult(result));
   std::exit(result.status);  // through exit, as on POSIX: the plug-in's exit handlers run in the worker
 }
 
-std::string Seconds(double seconds) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%g", seconds);
+FrameSecret DrawSecret() {
+  std::random_device source;  // the system's generator (rand_s) on Windows
+  FrameSecret secret;
+  for (char& byte : secret) byte = static_cast<char>(source() & 0xFF);
+  return secret;
+}
+
+std::string HexText(const FrameSecret& secret) {
+  std::string text;
+  for (char byte : secret) {
+    char pair[3];
+    std::snprintf(pair, sizeof pair, "%02x", static_cast<unsigned char>(byte));
+    text += pair;
+  }
   return text;
 }
 
-// What the worker sent, read as frames by a thread of its own; `arrived` is
-// set whenever a frame came.
-struct WorkerReport {
+FrameSecret SecretFromHex(std::string_view text) {
+  FrameSecret secret{};
+  for (std::size_t i = 0; i < secret.size() && 2 * i + 1 < text.size(); ++i) {
+    secret[i] = static_cast<char>(std::strtoul(std::string(text.substr(2 * i, 2)).c_str(), nullptr, 16));
+  }
+  return secret;
+}
+
+// The frames, read by a thread of their own; `arrived` is set whenever bytes came.
+struct ReportReader {
   std::mutex mutex;
   HANDLE arrived = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-  std::string pending;
-  std::string phase = "starting";
-  std::optional<RunResult> result;
-  bool phaseChanged = false;
+  WorkerReport report;
+  FrameSecret secret;
 
-  ~WorkerReport() { CloseHandle(arrived); }
-
-  void Take(const char* bytes, std::size_t size) {
-    std::lock_guard lock(mutex);
-    pending.append(bytes, size);
-    while (pending.size() >= kFrameHeader) {
-      std::uint64_t length = ReadNumber(std::string_view(pending).substr(1), 4);
-      if (pending.size() < kFrameHeader + length) break;
-      std::string_view payload = std::string_view(pending).substr(kFrameHeader, length);
-      if (pending[0] == kPhaseFrame) {
-        phase = std::string(payload);
-        phaseChanged = true;
-      } else if (pending[0] == kResultFrame) {
-        result = DecodeResult(payload);
-      }
-      pending.erase(0, kFrameHeader + length);
-    }
-    SetEvent(arrived);
-  }
+  explicit ReportReader(const FrameSecret& s) : secret(s) {}
+  ~ReportReader() { CloseHandle(arrived); }
 
   void ReadAll(HANDLE pipe) {
-    char buffer[1 << 14];
+    char buffer[1 << 16];
     DWORD got = 0;
-    while (ReadFile(pipe, buffer, sizeof buffer, &got, nullptr) && got > 0) Take(buffer, got);
+    while (ReadFile(pipe, buffer, sizeof buffer, &got, nullptr) && got > 0) {
+      std::lock_guard lock(mutex);
+      report.Take(secret, buffer, got);
+      SetEvent(arrived);
+    }
   }
 };
 
-RunResult Verdict(WorkerReport& report, DWORD code, bool timedOut, double timeoutSeconds) {
-  std::lock_guard lock(report.mutex);
-  std::string phase = OneLine(report.phase);
-  if (timedOut) {
-    return {kExitTimedOut, "", "timed out after " + Seconds(timeoutSeconds) + " seconds while " + phase};
-  }
-  if (code == kAbortExitCode) return {kExitCrashed, "", "the plug-in aborted the process while " + phase};
-  if (code >= 0xC0000000u) {
-    return {kExitCrashed, "", "the process stopped with " + DescribeSignal(static_cast<int>(code)) + " while " + phase};
-  }
-  if (!report.result) {
-    return {kExitCrashed, "",
-            "the plug-in ended the process with exit status " + std::to_string(code) + " while " + phase};
-  }
-  RunResult result = *report.result;
-  result.status = static_cast<int>(code);
-  return result;
+// How the system saw the worker end, from its exit code.
+WorkerEnding EndingOf(DWORD code) {
+  using Kind = WorkerEnding::Kind;
+  if (code == kAbortExitCode) return {Kind::kAborted, 0, ""};
+  if (code >= 0xC0000000u) return {Kind::kStopped, static_cast<int>(code), DescribeSignal(static_cast<int>(code))};
+  return {Kind::kExited, static_cast<int>(code), ""};
 }
 
-RunResult Supervise(double timeoutSeconds) {
+// Whether the job told of a process that went over its memory limit.
+bool JobWentOverMemory(HANDLE port) {
+  DWORD message = 0;
+  ULONG_PTR key = 0;
+  LPOVERLAPPED detail = nullptr;
+  bool over = false;
+  while (GetQueuedCompletionStatus(port, &message, &key, &detail, 0)) {
+    over = over || message == JOB_OBJECT_MSG_JOB_MEMORY_LIMIT || message == JOB_OBJECT_MSG_PROCESS_MEMORY_LIMIT;
+  }
+  return over;
+}
+
+RunResult Supervise(const WorkerBounds& bounds) {
   SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
   HANDLE readEnd = nullptr, writeEnd = nullptr;
   if (!CreatePipe(&readEnd, &writeEnd, &inheritable, 0)) {
     return {kExitBadInput, "", "cannot make a pipe: " + platform::SystemMessage(GetLastError())};
   }
   SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+  FrameSecret secret = DrawSecret();
   std::vector<std::string> arguments = {std::string(kWorkerArgument) +
-                                        std::to_string(reinterpret_cast<std::uintptr_t>(writeEnd))};
+                                        std::to_string(reinterpret_cast<std::uintptr_t>(writeEnd)) + ":" +
+                                        HexText(secret)};
   arguments.insert(arguments.end(), gArguments.begin(), gArguments.end());
-  auto bound = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(timeoutSeconds));
-  double startSeconds = std::max(timeoutSeconds, kWorkerStartSeconds);
-  double boundSeconds = startSeconds;  // of the phase under way
+  auto seconds = [](double count) {
+    return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(count));
+  };
   auto milliseconds = [](Clock::duration left) {
     auto count = std::chrono::duration_cast<std::chrono::milliseconds>(left).count();
-    return count > 0 ? static_cast<DWORD>(count) + 1 : DWORD{0};
+    return count > 0 ? static_cast<DWORD>(std::min<long long>(count + 1, INFINITE - 1)) : DWORD{0};
   };
+  WorkerBounds inForce = bounds;  // the start's bound until the first phase
+  inForce.timeoutSeconds = std::max(bounds.timeoutSeconds, kWorkerStartSeconds);
   // The start's bound holds from before the worker is created.
-  Clock::time_point deadline =
-      Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(startSeconds));
+  Clock::time_point deadline = Clock::now() + seconds(inForce.timeoutSeconds);
   StandardHandles standard = {InheritableCopy(GetStdHandle(STD_INPUT_HANDLE), GENERIC_READ),
                               InheritableCopy(GetStdHandle(STD_OUTPUT_HANDLE), GENERIC_WRITE),
                               InheritableCopy(GetStdHandle(STD_ERROR_HANDLE), GENERIC_WRITE)};
   auto started = StartInJob(SelfExecutable(), arguments, standard, {writeEnd},
-                            {.memoryBytes = kWorkerMemory, .processes = kWorkerProcesses},
+                            {.memoryBytes = bounds.memoryLimitBytes, .processes = kWorkerProcesses},
                             milliseconds(deadline - Clock::now()));
-  WorkerReport report;
+  using Kind = WorkerEnding::Kind;
   if (const auto* failure = std::get_if<std::string>(&started)) {
     CloseHandle(readEnd);
-    if (*failure == kStartTimedOut) return Verdict(report, 0, true, startSeconds);
+    if (*failure == kStartTimedOut) return Verdict(std::nullopt, {Kind::kTimedOut, 0, ""}, kPhaseStarting, inForce);
     return {kExitBadInput, "", "cannot start a worker process: " + *failure};
   }
   StartedChild worker = std::get<StartedChild>(started);
-  std::thread reader([&] { report.ReadAll(readEnd); });
+  HANDLE port = CreateIoCompletionPort(INVALID_HANDLE_VALUE, nullptr, 0, 1);
+  JOBOBJECT_ASSOCIATE_COMPLETION_PORT association{worker.job, port};
+  SetInformationJobObject(worker.job, JobObjectAssociateCompletionPortInformation, &association, sizeof association);
+  ReportReader reader(secret);
+  std::thread reading([&] { reader.ReadAll(readEnd); });
 
-  bool timedOut = false;
-  HANDLE events[] = {worker.process, report.arrived};
+  std::optional<WorkerEnding> ended;  // set here: a time-out or an interruption
+  HANDLE interruption = InterruptionEvent();
+  std::vector<HANDLE> events = {worker.process, reader.arrived};
+  if (interruption) events.push_back(interruption);
   for (;;) {
     {
-      std::lock_guard lock(report.mutex);
-      if (report.phaseChanged) {
-        report.phaseChanged = false;
-        deadline = Clock::now() + bound;
-        boundSeconds = timeoutSeconds;
+      std::lock_guard lock(reader.mutex);
+      if (reader.report.phaseChanged) {
+        reader.report.phaseChanged = false;
+        deadline = Clock::now() + seconds(bounds.timeoutSeconds);
+        inForce.timeoutSeconds = bounds.timeoutSeconds;
       }
-      if (report.result && deadline - Clock::now() > kGraceAfterResult) deadline = Clock::now() + kGraceAfterResult;
+      if (reader.report.result && deadline - Clock::now() > kGraceAfterResult) deadline = Clock::now() + kGraceAfterResult;
     }
-    DWORD woken = WaitForMultipleObjects(2, events, FALSE, milliseconds(deadline - Clock::now()));
+    DWORD woken = WaitForMultipleObjects(static_cast<DWORD>(events.size()), events.data(), FALSE,
+                                         milliseconds(deadline - Clock::now()));
     if (woken == WAIT_OBJECT_0) break;
+    if (woken == WAIT_OBJECT_0 + 2 || Interruption() != 0) {
+      ended = WorkerEnding{Kind::kInterrupted, Interruption(), SignalName(Interruption())};
+      break;
+    }
     if (woken == WAIT_TIMEOUT && Clock::now() >= deadline) {
-      timedOut = true;
-      TerminateJobObject(worker.job, kExitTimedOut);
-      WaitForSingleObject(worker.process, INFINITE);
+      ended = WorkerEnding{Kind::kTimedOut, 0, ""};
       break;
     }
   }
-  // Whatever the plug-in started and left behind; the pipe closes with them.
+  // The worker, if it still runs, and whatever the plug-in started and left
+  // behind; the pipe closes with them.
   TerminateJobObject(worker.job, kExitCrashed);
-  reader.join();
+  WaitForSingleObject(worker.process, INFINITE);
+  reading.join();
   CloseHandle(readEnd);
   DWORD code = 0;
   GetExitCodeProcess(worker.process, &code);
+  bool overMemory = JobWentOverMemory(port) || reader.report.outOfMemory;
+  CloseHandle(port);
   CloseHandle(worker.process);
   CloseHandle(worker.job);
   platform::RemovePrivateFoldersOf(worker.id);  // the worker's copy, when the plug-in ended it
-  return Verdict(report, code, timedOut, boundSeconds);
+  WorkerEnding ending = ended ? *ended : EndingOf(code);
+  if (!ended && overMemory && !reader.report.result) ending = {Kind::kOverMemoryLimit, 0, ""};
+  return Verdict(reader.report.result, ending, reader.report.phase, inForce);
 }
 
 }  // namespace
 
 void PrepareSupervision(std::vector<std::string>& arguments) {
   if (arguments.size() > 1 && arguments[1].starts_with(kWorkerArgument)) {
-    std::uintptr_t value = std::strtoull(arguments[1].c_str() + kWorkerArgument.size(), nullptr, 10);
-    gReport = reinterpret_cast<HANDLE>(value);
+    std::string_view value = std::string_view(arguments[1]).substr(kWorkerArgument.size());
+    std::size_t colon = value.find(':');
+    gReport = reinterpret_cast<HANDLE>(std::strtoull(std::string(value.substr(0, colon)).c_str(), nullptr, 10));
+    if (colon != std::string_view::npos) gSecret = SecretFromHex(value.substr(colon + 1));
     // The plug-in's own children get no copy of it.
     SetHandleInformation(gReport, HANDLE_FLAG_INHERIT, 0);
     arguments.erase(arguments.begin() + 1);
@@ -256,9 +262,9 @@ std::string CurrentPhase() {
   return OneLine(gPhase);
 }
 
-RunResult RunSupervised(const std::function<RunResult()>& work, double timeoutSeconds) {
+RunResult RunSupervised(const std::function<RunResult()>& work, const WorkerBounds& bounds) {
   if (gReport) RunWorker(work);
-  return Supervise(timeoutSeconds);
+  return Supervise(bounds);
 }
 
 }  // namespace hostsim::cli

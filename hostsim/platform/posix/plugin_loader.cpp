@@ -249,12 +249,12 @@ std::variant<LoadedPlugin, std::string> LoadPluginCopy(const std::filesystem::pa
     if (kept >= 0) close(kept);
     return "no REALPluginMain in " + plugin.string();
   }
-  return LoadedPlugin{library, reinterpret_cast<PluginMain>(entry), kept};
+  return LoadedPlugin{library, reinterpret_cast<PluginMain>(entry), static_cast<KeptCopy>(kept)};
 }
 
-void UnloadPluginCopy(void* library, int keptCopy) {
+void UnloadPluginCopy(void* library, KeptCopy keptCopy) {
   if (library) dlclose(library);
-  if (keptCopy >= 0) close(keptCopy);
+  if (keptCopy != KeptCopy::kNone) close(static_cast<int>(keptCopy));
 }
 
 }  // namespace hostsim

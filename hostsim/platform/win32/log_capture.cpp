@@ -18,7 +18,7 @@ namespace hostsim {
 
 struct LogCapture::Channel {
   std::mutex mutex;
-  std::vector<std::string> lines;
+  OutputLines lines;
   Channel* previous = nullptr;  // the capture this one took over from
   bool echo = false;            // HOSTSIM_ECHO_LOG: also show lines on standard error
   PVOID handler = nullptr;
@@ -48,7 +48,7 @@ LONG CALLBACK CatchDebugOutput(EXCEPTION_POINTERS* pointers) {
     WriteFile(GetStdHandle(STD_ERROR_HANDLE), echoed.data(), static_cast<DWORD>(echoed.size()), &written, nullptr);
   }
   std::lock_guard lock(gCurrent->mutex);
-  gCurrent->lines.emplace_back(line);
+  gCurrent->lines.TakeLine(line);
   return EXCEPTION_CONTINUE_EXECUTION;
 }
 
@@ -88,16 +88,21 @@ bool LogCapture::Active() const { return channel_ != nullptr; }
 
 // The handler stores each line before OutputDebugStringA returns, so nothing
 // written before the call is still on its way.
-std::vector<std::string> LogCapture::Lines() {
+CapturedLines LogCapture::Log() {
   if (!Active()) return {};
   std::lock_guard lock(channel_->mutex);
-  return channel_->lines;
+  return channel_->lines.Captured();
 }
+
+// Standard output is not taken over here yet: the plug-in's goes where the tool's goes.
+CapturedLines LogCapture::Output() { return {}; }
+
+void LogCapture::EndLines() {}  // every debugger-output call is a whole line
 
 void LogCapture::Clear() {
   if (!Active()) return;
   std::lock_guard lock(channel_->mutex);
-  channel_->lines.clear();
+  channel_->lines.Clear();
 }
 
 }  // namespace hostsim

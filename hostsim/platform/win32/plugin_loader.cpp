@@ -150,7 +150,7 @@ std::variant<LoadedPlugin, std::string> LoadPluginCopy(const std::filesystem::pa
   return LoadedPlugin{library, reinterpret_cast<PluginMain>(reinterpret_cast<void*>(entry))};
 }
 
-void UnloadPluginCopy(void* library, int /*keptCopy: none on Windows*/) {
+void UnloadPluginCopy(void* library, KeptCopy /*none on Windows*/) {
   if (!library) return;
   std::wstring copy;
   {

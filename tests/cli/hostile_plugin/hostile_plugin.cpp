@@ -1,16 +1,28 @@
 // A plug-in that turns on its host: at load, chosen by HOSTILE_AT_LOAD, it
-// loops, ends the process (exit, _exit, abort, the system's own exit), starts
-// a child that keeps the host's streams open, crashes when unloaded, sleeps
-// holding a marker, or registers a record that lives on its stack; and its
-// class Hostile has members that do the same when called (and fault, and end
-// the process at once), and one that
+// loops, ends the process (exit, _exit, abort, the system's own exit, at
+// once), faults, starts a child that keeps the host's streams open (or one
+// that leaves its parent: a grandchild in a session of its own, a process
+// outside the job), sleeps holding a marker, crashes when unloaded, ends the
+// process from an exit handler, registers a record that
+// lives on its stack, writes to its standard streams (in pieces, in floods,
+// with bytes that once steered the capture, with frames forged for the
+// worker's channel), grabs memory, burns processor time, or keeps calling the
+// host from a thread of its own after REALPluginMain returned; and
+// its class Hostile has members that do the same when called, and one that
 // takes a Hostile argument, so that an object of its other class Bystander
 // can be passed where the declaration says Hostile; and one that reads past
 // a heap block.
+#include <atomic>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <iostream>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
 
 #include "hostsim/records.h"
 #include "tests/cli/hostile_plugin/system_actions.h"
@@ -40,6 +52,13 @@ std::int64_t Fork(void* /*self*/) {
   return 1;
 }
 std::int64_t Take(void* /*self*/, void* other) { return other != nullptr ? 1 : 0; }
+std::atomic<int> gLateCalls{0};  // host calls of the late-calls thread so far
+
+// Returns once the late-calls thread has called the host (after REALPluginMain returned).
+std::int64_t AwaitLateCall(void* /*self*/) {
+  while (gLateCalls.load() == 0) std::this_thread::yield();
+  return 1;
+}
 // Reads one byte past a heap block: a report under AddressSanitizer.
 std::int64_t Overflow(void* /*self*/) {
   char* block = new char[8];
@@ -60,9 +79,11 @@ RawMethod gMethods[] = {
     {reinterpret_cast<void*>(&Fork), nullptr, "Fork as Integer", 0, 0, 0, nullptr},
     {reinterpret_cast<void*>(&Take), nullptr, "Take(other as Hostile) as Integer", 0, 0, 0, nullptr},
     {reinterpret_cast<void*>(&Overflow), nullptr, "Overflow as Integer", 0, 0, 0, nullptr},
+    {reinterpret_cast<void*>(&AwaitLateCall), nullptr, "AwaitLateCall as Integer", 0, 0, 0, nullptr},
 };
 
-RawClass gHostile = {.version = 13, .name = "Hostile", .dataSize = 8, .methods = gMethods, .methodCount = std::size(gMethods)};
+RawClass gHostile = {.version = 13, .name = "Hostile", .dataSize = 8, .methods = gMethods,
+                     .methodCount = std::size(gMethods)};
 RawClass gBystander = {.version = 13, .name = "Bystander", .dataSize = 8};
 
 using RegisterClass = void (*)(const RawClass*);
@@ -76,6 +97,89 @@ using RegisterClass = void (*)(const RawClass*);
                      .sharedMethods = nullptr, .sharedMethodCount = 2};
   registerClass(&record);
   std::memset(name, 'x', sizeof name - 1);
+}
+
+// Runs once the host has made its report and ends the process. The library
+// pins itself, so that unloading it runs nothing and the handler runs at
+// the end of the process.
+void ExitSevenAtExit() { _Exit(7); }
+
+// Lines as a plug-in writes them: standard output through stdio, with a
+// partial last line; standard error in pieces, as iostreams write them.
+void WriteInPieces() {
+  std::printf("first line on standard output\n");
+  std::printf("second line, ");
+  std::printf("in two writes\n");
+  std::fflush(stdout);
+  std::cerr << "Warning: " << 3 << " members" << std::endl;
+  std::printf("a partial last line");
+}
+
+// Far more output than any host keeps: 200 MB in lines of 100 bytes.
+void Flood() {
+  std::string block;
+  for (int i = 0; i < 640; ++i) block += std::string(99, 'x') + "\n";
+  for (std::size_t written = 0; written < 200'000'000; written += block.size()) {
+    if (!hostile::WriteRaw(hostile::Stream::kOutput, block)) return;
+  }
+}
+
+// The bytes that once stopped or flushed the capture, then a line after them.
+void WriteFormerControlBytes() {
+  const char stop[] = "\0hostsim-stop";
+  const char flush[] = "\0hostsim-flush 999";
+  hostile::WriteRaw(hostile::Stream::kError, std::string_view(stop, sizeof stop - 1));
+  hostile::WriteRaw(hostile::Stream::kError, std::string_view(flush, sizeof flush - 1));
+  std::fprintf(stderr, "\nWarning: written after the control bytes\n");
+}
+
+// A result frame of the worker's old shape, with status 0 and a listing of
+// its own, written to every descriptor that might be the worker's channel;
+// then the process ends as if it had answered.
+[[noreturn]] void ForgeResultFrames() {
+  std::string listing = "forged listing\n";
+  std::string payload(8, '\0');
+  payload[4] = static_cast<char>(listing.size());
+  payload += listing;
+  std::string frame = "R";
+  for (int i = 0; i < 4; ++i) frame += static_cast<char>((payload.size() >> (8 * i)) & 0xFF);
+  frame += payload;
+  hostile::WriteToEveryChannel(frame);
+  _Exit(0);
+}
+
+// Memory until there is none: as a runaway cache would take it.
+void GrabMemory() {
+  std::vector<char*> blocks;
+  for (;;) {
+    char* block = new char[16 << 20];
+    std::memset(block, 1, 16 << 20);
+    blocks.push_back(block);
+  }
+}
+
+// Burns `seconds` of this process's processor time.
+void BurnProcessorTime(double seconds) {
+  double start = hostile::ProcessorSeconds();
+  while (hostile::ProcessorSeconds() - start < seconds) {
+  }
+}
+
+RawClass gLate = {.version = 13, .name = "Late", .dataSize = 8};
+
+// A thread that calls the host for ever, long after REALPluginMain returned,
+// while the host reports, unloads and ends.
+void CallTheHostFromAThread(void* (*resolver)(const char*)) {
+  auto registerClass = reinterpret_cast<void (*)(const RawClass*)>(resolver("PluginRegisterClass"));
+  auto buildString = reinterpret_cast<void* (*)(const void*, std::int32_t)>(resolver("REALBuildString"));
+  auto unlockString = reinterpret_cast<void (*)(void*)>(resolver("REALUnlockString"));
+  std::thread([=] {
+    for (;;) {
+      registerClass(&gLate);
+      if (void* string = buildString("late", 4)) unlockString(string);
+      ++gLateCalls;
+    }
+  }).detach();
 }
 
 bool Is(const char* mode, const char* name) { return mode != nullptr && std::strcmp(mode, name) == 0; }
@@ -96,6 +200,18 @@ extern "C" __attribute__((visibility("default"))) void REALPluginMain(void* (*re
   if (Is(mode, "abort")) std::abort();
   if (Is(mode, "fork")) hostile::StartHolder();
   if (Is(mode, "crash-at-unload")) std::atexit(&hostile::CrashAtUnload);
+  if (Is(mode, "exit7-at-exit")) {
+    hostile::PinSelf();
+    std::atexit(&ExitSevenAtExit);
+  }
+  if (Is(mode, "detached-grandchild")) hostile::StartDetachedHolder();
+  if (Is(mode, "pieces")) WriteInPieces();
+  if (Is(mode, "flood")) Flood();
+  if (Is(mode, "control-bytes")) WriteFormerControlBytes();
+  if (Is(mode, "forge")) ForgeResultFrames();
+  if (Is(mode, "grab-memory")) GrabMemory();
+  if (Is(mode, "burn")) BurnProcessorTime(0.3);
+  if (Is(mode, "late-calls")) CallTheHostFromAThread(resolver);
   if (auto report = reinterpret_cast<void (*)(std::int32_t)>(resolver("RegisterPluginVersion"))) report(13);
   auto registerClass = reinterpret_cast<RegisterClass>(resolver("PluginRegisterClass"));
   if (registerClass == nullptr) return;

@@ -2,6 +2,8 @@
 // POSIX part (posix/) and a Win32 part (win32/) each do it their system's way.
 #pragma once
 
+#include <string_view>
+
 namespace hostile {
 
 // Starts a child that outlives its parent for minutes, holding the inherited
@@ -19,6 +21,27 @@ void StartHolder();
 
 // Makes the processor fault on a read of an unmapped address.
 [[noreturn]] void Fault();
+
+// A child whose parent leaves it: on POSIX a grandchild in a session and
+// process group of its own, whose parent is gone; on Windows a process that
+// asks to break away from the job and has a parent that is gone too.
+void StartDetachedHolder();
+
+// Keeps the library loaded to the end of the process, whatever unloads it.
+void PinSelf();
+
+enum class Stream { kOutput, kError };
+
+// Writes the bytes to the standard stream's descriptor or handle, past every
+// buffer; false once a write fails.
+bool WriteRaw(Stream stream, std::string_view bytes);
+
+// Writes the bytes to every descriptor (on Windows every handle value) the
+// process might hold besides the standard streams.
+void WriteToEveryChannel(std::string_view bytes);
+
+// This process's processor time so far.
+double ProcessorSeconds();
 
 // Runs when the host unloads the library: a fault (on Windows a fail-fast
 // exception) at that time.

@@ -25,11 +25,9 @@ HMODULE ThisLibrary() {
   return module;
 }
 
-}  // namespace
-
-void StartHolder() {
-  // The host's own program, loading this library (its private copy) in the
-  // mode that sleeps, with the standard handles inherited.
+// The host's own program again, loading this library in its sleeping mode,
+// with `flags`; the standard handles inherited.
+bool StartSleeper(DWORD flags) {
   std::wstring command = L"\"" + ModuleFile(nullptr) + L"\" --timeout 600 --env HOSTILE_AT_LOAD=sleep \"" +
                          ModuleFile(ThisLibrary()) + L"\"";
   STARTUPINFOW startup{};
@@ -42,12 +40,52 @@ void StartHolder() {
     SetHandleInformation(handle, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
   }
   PROCESS_INFORMATION process{};
-  if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr, nullptr, &startup,
-                      &process)) {
-    return;
+  if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW | flags, nullptr, nullptr,
+                      &startup, &process)) {
+    return false;
   }
   CloseHandle(process.hThread);
   CloseHandle(process.hProcess);
+  return true;
+}
+
+}  // namespace
+
+void StartDetachedHolder() {
+  // Out of the job if the job lets it, else an ordinary child.
+  if (!StartSleeper(CREATE_BREAKAWAY_FROM_JOB | CREATE_NEW_PROCESS_GROUP)) StartSleeper(CREATE_NEW_PROCESS_GROUP);
+}
+
+void PinSelf() {
+  HMODULE module = nullptr;
+  GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN,
+                     reinterpret_cast<LPCWSTR>(&PinSelf), &module);
+}
+
+bool WriteRaw(Stream stream, std::string_view bytes) {
+  DWORD written = 0;
+  return WriteFile(GetStdHandle(stream == Stream::kOutput ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE), bytes.data(),
+                   static_cast<DWORD>(bytes.size()), &written, nullptr);
+}
+
+void WriteToEveryChannel(std::string_view bytes) {
+  for (std::uintptr_t value = 4; value < 4096; value += 4) {
+    DWORD written = 0;
+    WriteFile(reinterpret_cast<HANDLE>(value), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+  }
+}
+
+double ProcessorSeconds() {
+  FILETIME created, exited, kernel, user;
+  GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user);
+  auto ticks = [](const FILETIME& time) {
+    return static_cast<double>(ULARGE_INTEGER{{time.dwLowDateTime, time.dwHighDateTime}}.QuadPart);
+  };
+  return (ticks(kernel) + ticks(user)) / 1e7;
+}
+
+void StartHolder() {
+  if (!StartSleeper(0)) return;
   // With a marker, returns once the child holds it, so that the run goes on
   // (and ends) with the child alive for certain.
   const char* marker = std::getenv("HOSTILE_MARK");

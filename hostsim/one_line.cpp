@@ -1,9 +1,9 @@
 // Escaping and capping of text in error lines.
-#include "hostsim/cli/one_line.h"
+#include "hostsim/one_line.h"
 
 #include <cstdio>
 
-namespace hostsim::cli {
+namespace hostsim {
 
 std::string OneLine(std::string_view text, std::size_t limit) {
   bool cut = text.size() > limit;
@@ -32,4 +32,4 @@ std::string OneLine(std::string_view text, std::size_t limit) {
 
 std::string Echo(std::string_view text) { return "\"" + OneLine(text, kLongestEcho) + "\""; }
 
-}  // namespace hostsim::cli
+}  // namespace hostsim

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace hostsim::cli {
+namespace hostsim {
 
 // Longest line the tool writes on standard error, and longest echo of text
 // the user gave inside it.
@@ -21,4 +21,4 @@ std::string OneLine(std::string_view text, std::size_t limit = kLongestLine);
 // line, at most kLongestEcho bytes of it.
 std::string Echo(std::string_view text);
 
-}  // namespace hostsim::cli
+}  // namespace hostsim

@@ -19,7 +19,8 @@ struct SystemWords {
   const char* temporaryFolderVariable;  // the variable the temporary folder comes from
   const char* faultName;                // a write to an unmapped address, as hostsim names it
   const char* unloadFaultName;          // the fault of the plug-in's unload code
-  const char* otherMachine;             // the machine of the "{othermachine}" file
+  const char* otherMachine;             // the machine of the "{arm64}" file
+  const char* standardErrorReport;      // the report's list of the plug-in's standard error lines
 };
 extern const SystemWords kSystemWords;
 

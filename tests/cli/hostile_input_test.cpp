@@ -6,6 +6,9 @@
 // (a test program of their own, labelled with its system).
 #include "tests/cli/hostile_input.h"
 
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -95,6 +98,9 @@ INSTANTIATE_TEST_SUITE_P(
         {"LintChildrenFork", {"--lint", "--env", "HOSTILE_AT_LOAD=fork", HOSTILE_PLUGIN}, 0, "",
          "Lint at 16 host versions"},
         {"RecordOnThePluginsStack", {"--env", "HOSTILE_AT_LOAD=stack-record", "--json", HOSTILE_PLUGIN}, 0, "", "{"},
+        // Frames of the channel's shape, written into every descriptor or handle.
+        {"ForgedFrames", {"--env", "HOSTILE_AT_LOAD=forge", HOSTILE_PLUGIN}, 3,
+         "hostsim: the plug-in ended the process with exit status 0" + kLoading},
         {"ObjectOfTheDeclaredClass", {"--call", "Hostile.Take(new Hostile)", HOSTILE_PLUGIN}, 0, "",
          "Hostile.Take(new Hostile) -> 1 (Integer)\n"},
         {"ObjectOfAnotherClass", {"--call", "Hostile.Take(new Bystander)", HOSTILE_PLUGIN}, 2,
@@ -116,6 +122,22 @@ TEST_F(HostileInput, CrashAtUnloadNamesAPhaseAfterTheLoad) {
                                              ": 2 classes"))
       << run.standardOutput;
   EXPECT_TRUE(TemporaryFolderEmpty());
+}
+
+// What the plug-in writes to its standard streams is its output in the
+// report, in lines as written, and never in hostsim's own.
+TEST_F(HostileInput, ThePluginsStandardStreamsAreItsOwnInTheReport) {
+  ChildResult run = RunChild(HOSTSIM_TOOL, {"--json", "--env", "HOSTILE_AT_LOAD=pieces", HOSTILE_PLUGIN});
+  ASSERT_EQ(run.exitStatus, 0) << run.standardError;
+  EXPECT_EQ(run.standardError, "");
+  nlohmann::json report = nlohmann::json::parse(run.standardOutput, nullptr, false);
+  ASSERT_TRUE(report.is_object()) << run.standardOutput;
+  std::vector<std::string> output = report["output"].get<std::vector<std::string>>();
+  for (const char* line : {"first line on standard output", "second line, in two writes", "a partial last line"}) {
+    EXPECT_NE(std::find(output.begin(), output.end(), line), output.end()) << line;
+  }
+  std::vector<std::string> errors = report[kSystemWords.standardErrorReport].get<std::vector<std::string>>();
+  EXPECT_NE(std::find(errors.begin(), errors.end(), "Warning: 3 members"), errors.end());
 }
 
 TEST_P(OneLineTest, EscapesAndCapsUserText) { ExpectOneEscapedLine(GetParam(), Resolve(GetParam().arguments)); }

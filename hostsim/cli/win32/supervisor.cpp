@@ -173,9 +173,10 @@ RunResult Supervise(const WorkerBounds& bounds) {
   inForce.timeoutSeconds = std::max(bounds.timeoutSeconds, kWorkerStartSeconds);
   // The start's bound holds from before the worker is created.
   Clock::time_point deadline = Clock::now() + seconds(inForce.timeoutSeconds);
-  StandardHandles standard = {InheritableCopy(GetStdHandle(STD_INPUT_HANDLE), GENERIC_READ),
-                              InheritableCopy(GetStdHandle(STD_OUTPUT_HANDLE), GENERIC_WRITE),
-                              InheritableCopy(GetStdHandle(STD_ERROR_HANDLE), GENERIC_WRITE)};
+  // What the plug-in writes outside the capture goes nowhere, never among the
+  // tool's own output.
+  StandardHandles standard = {InheritableCopy(nullptr, GENERIC_READ), InheritableCopy(nullptr, GENERIC_WRITE),
+                              InheritableCopy(nullptr, GENERIC_WRITE)};
   auto started = StartInJob(SelfExecutable(), arguments, standard, {writeEnd},
                             {.memoryBytes = bounds.memoryLimitBytes, .processes = kWorkerProcesses},
                             milliseconds(deadline - Clock::now()));

@@ -22,7 +22,8 @@ constexpr const char* kOtherMachine = "x86-64";
 constexpr const char* kOtherMachine = "AArch64 (64-bit Arm)";
 #endif
 
-const SystemWords kSystemWords = {"TMPDIR", "SIGSEGV", "SIGSEGV", kOtherMachine};
+// Standard error is the plug-in's diagnostic stream, its "log".
+const SystemWords kSystemWords = {"TMPDIR", "SIGSEGV", "SIGSEGV", kOtherMachine, "log"};
 
 bool MakeSystemFile(const std::string& name, fs::path& path) {
   if (name == "{fifo}") {

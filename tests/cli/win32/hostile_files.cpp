@@ -19,7 +19,10 @@ constexpr char kOtherMachineCode[] = {'\x64', '\xAA'};  // IMAGE_FILE_MACHINE_AR
 
 // The unload code fails fast: the loader runs a DLL's detach code under a
 // handler of its own, which under Wine swallows an access violation.
-const SystemWords kSystemWords = {"TMP", "EXCEPTION_ACCESS_VIOLATION", "STATUS_FAIL_FAST_EXCEPTION", kOtherMachine};
+// The plug-in's diagnostic stream is the debugger output; standard error is
+// part of its output.
+const SystemWords kSystemWords = {"TMP", "EXCEPTION_ACCESS_VIOLATION", "STATUS_FAIL_FAST_EXCEPTION", kOtherMachine,
+                                  "output"};
 
 bool MakeSystemFile(const std::string& name, fs::path& path) {
   if (name == "{arm64}") {

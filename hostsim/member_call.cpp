@@ -8,13 +8,15 @@
 #include "hostsim/host.h"
 #include "hostsim/member_expression.h"
 #include "hostsim/native_call.h"
+#include "hostsim/one_line.h"
 
 namespace hostsim {
 namespace {
 
 [[noreturn]] void Refuse(const std::string& why) { throw std::invalid_argument(why); }
 
-std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+// Text from the call as an error line echoes it: quoted, one line, cut at 200 bytes.
+std::string Quoted(std::string_view text) { return Echo(text); }
 
 // One member of a registered class, of any kind, as the lookup sees it.
 struct Member {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -20,5 +21,8 @@ std::string OneLine(std::string_view text, std::size_t limit = kLongestLine);
 // Text the user gave, as an error line echoes it: in double quotes, as one
 // line, at most kLongestEcho bytes of it.
 std::string Echo(std::string_view text);
+
+// A path as a line names it: as OneLine, at most kLongestEcho bytes of it.
+std::string ShownPath(const std::filesystem::path& path);
 
 }  // namespace hostsim

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <fstream>
 
+#include <nlohmann/json.hpp>
+
 #include "hostsim/cli/child_process.h"
 #include "hostsim/platform/platform.h"
 #include "tests/support/text_lines.h"
@@ -88,7 +90,28 @@ void ExpectOneEscapedLine(const OneLineCase& c, const std::vector<std::string>& 
   std::vector<std::string> lines = support::Lines(run.standardError);
   ASSERT_EQ(lines.size(), 1u) << run.standardError;
   EXPECT_TRUE(support::Contains(lines[0], c.part)) << lines[0];
-  EXPECT_LE(lines[0].size(), 4200u);
+  // The user's text is cut at 200 bytes (escaped, at most four times as long), the line around it short.
+  EXPECT_LE(lines[0].size(), 4 * 200 + 120u) << lines[0];
+}
+
+void PrintTo(const OutputCase& c, std::ostream* out) { *out << c.description; }
+
+void ExpectOutputCase(const OutputCase& c) {
+  ChildResult run = RunChild(HOSTSIM_TOOL, {"--json", "--env", "HOSTILE_AT_LOAD=" + c.modes, HOSTILE_PLUGIN});
+  EXPECT_EQ(run.exitStatus, 0) << run.standardError;
+  EXPECT_EQ(run.standardError, "");
+  nlohmann::json report = nlohmann::json::parse(run.standardOutput, nullptr, false);
+  ASSERT_TRUE(report.is_object()) << run.standardOutput.substr(0, 200);
+  EXPECT_EQ(report["log"].get<std::vector<std::string>>(), c.log);
+  std::vector<std::string> output = report["output"];
+  if (c.outputLinesNotKept == 0) {
+    EXPECT_EQ(output, c.output);
+  } else {
+    ASSERT_FALSE(output.empty());
+    EXPECT_EQ(output.front(), c.output.front());
+  }
+  EXPECT_EQ(report["notKept"]["output"]["lines"], c.outputLinesNotKept);
+  EXPECT_EQ(report["notKept"]["output"]["bytes"], c.outputBytesNotKept);
 }
 
 }  // namespace hostsim::cli

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -70,5 +71,20 @@ class OneLineTest : public HostileInput, public testing::WithParamInterface<OneL
 // hostsim with `arguments` (the case's, resolved) exits with 2 and one line
 // holding the case's part.
 void ExpectOneEscapedLine(const OneLineCase& c, const std::vector<std::string>& arguments);
+
+// What the plug-in writes to its standard streams is its output, in the
+// listing and the JSON, as lines, within a bound; never the tool's.
+struct OutputCase {
+  std::string description;
+  std::string modes;                     // HOSTILE_AT_LOAD
+  std::vector<std::string> log;          // the diagnostic lines (POSIX: standard error)
+  std::vector<std::string> output;       // the standard output (Windows: and error), as far as it is compared
+  std::uint64_t outputLinesNotKept = 0;
+  std::uint64_t outputBytesNotKept = 0;
+};
+void PrintTo(const OutputCase& c, std::ostream* out);
+class OutputCaseTest : public HostileInput, public testing::WithParamInterface<OutputCase> {};
+// hostsim --json with the case's modes gives its lines, in valid JSON.
+void ExpectOutputCase(const OutputCase& c);
 
 }  // namespace hostsim::cli

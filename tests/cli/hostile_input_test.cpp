@@ -1,7 +1,8 @@
 // hostsim against hostile plug-ins and inputs: whatever the plug-in does
 // (loop, exit, abort, the system's own exit, fault, start children, crash at
-// unload) and whatever it is pointed at, it ends with one line and a status
-// of its own, and leaves nothing in the temporary folder. The cases that
+// unload, write to its streams or into the worker's channel, call the host
+// from a thread of its own) and whatever it is pointed at, it ends with one
+// line and a status of its own, and leaves nothing in the temporary folder. The cases that
 // need one system's own means are in posix/ and win32/hostile_system_test.cpp
 // (a test program of their own, labelled with its system).
 #include "tests/cli/hostile_input.h"
@@ -17,6 +18,8 @@
 #include "tests/support/text_lines.h"
 
 namespace hostsim::cli {
+
+namespace fs = std::filesystem;
 
 using hostsim::support::Contains;
 using hostsim::support::Lines;
@@ -98,14 +101,32 @@ INSTANTIATE_TEST_SUITE_P(
         {"LintChildrenFork", {"--lint", "--env", "HOSTILE_AT_LOAD=fork", HOSTILE_PLUGIN}, 0, "",
          "Lint at 16 host versions"},
         {"RecordOnThePluginsStack", {"--env", "HOSTILE_AT_LOAD=stack-record", "--json", HOSTILE_PLUGIN}, 0, "", "{"},
-        // Frames of the channel's shape, written into every descriptor or handle.
-        {"ForgedFrames", {"--env", "HOSTILE_AT_LOAD=forge", HOSTILE_PLUGIN}, 3,
-         "hostsim: the plug-in ended the process with exit status 0" + kLoading},
         {"ObjectOfTheDeclaredClass", {"--call", "Hostile.Take(new Hostile)", HOSTILE_PLUGIN}, 0, "",
          "Hostile.Take(new Hostile) -> 1 (Integer)\n"},
         {"ObjectOfAnotherClass", {"--call", "Hostile.Take(new Bystander)", HOSTILE_PLUGIN}, 2,
          "hostsim: --call \"Hostile.Take(new Bystander)\": argument 1 (other) of Hostile.Take is declared Hostile "
          "and cannot take an object of class Bystander"},
+        // An exit handler that runs once the report is made does not make it the tool's status.
+        {"ExitHandlerAfterTheReport", {"--env", "HOSTILE_AT_LOAD=exit7-at-exit", HOSTILE_PLUGIN}, 6,
+         "hostsim: the plug-in ended the process with exit status 7 while ending, after the report was made",
+         fs::path(HOSTILE_PLUGIN).filename().string() + ": 2 classes registered"},
+        // Frames of the worker's old shape, written to every descriptor (on Windows every handle), are passed over.
+        {"ForgedResultFrames", {"--env", "HOSTILE_AT_LOAD=forge", HOSTILE_PLUGIN}, 3,
+         "hostsim: the plug-in ended the process with exit status 0" + kLoading},
+        // A thread of the plug-in's registers and builds strings while the host reports and ends.
+        {"HostCallsFromAThreadAfterTheStart",
+         {"--env", "HOSTILE_AT_LOAD=late-calls", "--call", "Hostile.AwaitLateCall", HOSTILE_PLUGIN}, 0, "",
+         "Hostile.AwaitLateCall -> 1 (Integer)\n"},
+        {"MatrixRowsWithHostCallsFromAThread", {"--matrix", "--env", "HOSTILE_AT_LOAD=late-calls", HOSTILE_PLUGIN}, 0,
+         "", "Matrix: 16 host versions, 16 loaded"},
+        {"TimeoutOfZero", {"--timeout", "0", HOSTILE_PLUGIN}, 2,
+         "hostsim: --timeout: \"0\" is not a number of seconds above 0 and at most 86400"},
+        {"TimeoutOverADay", {"--timeout", "86400.5", HOSTILE_PLUGIN}, 2,
+         "hostsim: --timeout: \"86400.5\" is not a number of seconds above 0 and at most 86400"},
+        {"MemoryLimitTooSmall", {"--memory-limit", "15M", HOSTILE_PLUGIN}, 2,
+         "hostsim: --memory-limit: \"15M\" is not a size from 16M to 1T (digits and K, M, G or T)"},
+        {"MemoryLimitNoUnit", {"--memory-limit", "2X", HOSTILE_PLUGIN}, 2,
+         "hostsim: --memory-limit: \"2X\" is not a size from 16M to 1T (digits and K, M, G or T)"},
     }),
     [](const auto& test) { return test.param.description; });
 
@@ -149,8 +170,23 @@ INSTANTIATE_TEST_SUITE_P(
         {"Environment", {"--env", "A\nB\x01", DORVANE_PLUGIN}, "--env: \"A\\nB\\x01\" is not NAME=VALUE"},
         {"HostVersion", {"--host-version", "2019\n01", DORVANE_PLUGIN}, "--host-version: \"2019\\n01\""},
         {"UnknownFlag", {"--fro\nb", DORVANE_PLUGIN}, "--fro\\nb"},
+        {"LongPath", {"/" + std::string(3000, 'p') + ".so"}, " /ppp"},
+        {"LongEnvironmentSetting", {"--env", std::string(3000, 'e'), DORVANE_PLUGIN}, "eee..."},
     }),
     [](const auto& test) { return test.param.description; });
+
+// A version that fails fails the whole run with its status; the table or
+// the lint is still written, with the failed rows in it.
+TEST_F(HostileInput, AFailedVersionFailsTheRunWithItsStatus) {
+  for (const auto& [kind, part] : std::vector<std::pair<std::string, std::string>>{
+           {"--matrix", "\n2012.0 "}, {"--lint", "\nFailed: none: timed out after 0.5 seconds"}}) {
+    ChildResult run = RunChild(HOSTSIM_TOOL, {kind, "--timeout", "0.5", "--env", "HOSTILE_AT_LOAD=loop-before-2012",
+                                              HOSTILE_PLUGIN});
+    EXPECT_EQ(run.exitStatus, 4) << kind;
+    EXPECT_EQ(run.standardError, "hostsim: host none: timed out after 0.5 seconds" + kLoading + "\n") << kind;
+    EXPECT_TRUE(Contains(run.standardOutput, part)) << run.standardOutput;
+  }
+}
 
 }  // namespace
 }  // namespace hostsim::cli

@@ -211,6 +211,15 @@ void CloseOtherDescriptors(std::vector<int> kept) {
                             int controlPipe, int endingPipe) {
   ForgetInterruptionsInChild();
   CloseOtherDescriptors({reportPipe, controlPipe, endingPipe});
+  // Nothing of the tool's output is held open here, so a reader of it sees
+  // its end when the tool ends (the worker sets its own streams).
+  int nothing = open("/dev/null", O_RDWR | O_CLOEXEC);
+  if (nothing >= 0) {
+    dup2(nothing, STDIN_FILENO);
+    dup2(nothing, STDOUT_FILENO);
+    if (__sanitizer_set_report_fd == nullptr) dup2(nothing, STDERR_FILENO);
+    close(nothing);
+  }
   prctl(PR_SET_CHILD_SUBREAPER, 1);
   setpgid(0, 0);  // a terminal's Ctrl+C reaches the supervisor, which decides
   pid_t keeper = getpid();
@@ -364,12 +373,11 @@ RunResult RunSupervised(const std::function<RunResult()>& work, const WorkerBoun
     }
     statusKnown = got == static_cast<ssize_t>(sizeof waitStatus);
   }
-  int keeperStatus = 0;
-  while (waitpid(keeper, &keeperStatus, 0) < 0 && errno == EINTR) {
-  }
-  // Every writer has ended now: what the pipe holds is all there is.
-  fcntl(report[0], F_SETFL, 0);
-  if (reportOpen) Drain(report[0], secret, worker);
+  // The keeper ends by itself once nothing is left below it; the tool ends
+  // right after this, so it is reaped if it has ended and otherwise left to
+  // finish on its own. It holds none of the tool's output streams.
+  waitpid(keeper, nullptr, WNOHANG);
+  if (reportOpen) Drain(report[0], secret, worker);  // what the worker wrote before it ended
   CloseAll({report[0], ending[0]});
 
   WorkerEnding how = ended ? *ended

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "hostsim/library_check.h"
+#include "hostsim/one_line.h"
 
 namespace hostsim {
 
@@ -76,7 +77,7 @@ std::variant<Copy, std::string> MakeCopy(const std::filesystem::path& folder) {
     // A folder mounted noexec cannot hold a library the loader maps: memory can.
     copy.fd = memfd_create("hostsim-plugin", MFD_CLOEXEC);
     if (copy.fd < 0) {
-      return "the temporary folder " + folder.string() + " does not allow running code (noexec) and no copy in "
+      return "the temporary folder " + ShownPath(folder) + " does not allow running code (noexec) and no copy in "
              "memory can be made: " + Reason(errno);
     }
     copy.path = UnusedProcName(copy.fd);
@@ -86,7 +87,7 @@ std::variant<Copy, std::string> MakeCopy(const std::filesystem::path& folder) {
   std::vector<char> path(pattern.begin(), pattern.end());
   path.push_back('\0');
   copy.fd = mkostemps(path.data(), 3, O_CLOEXEC);
-  if (copy.fd < 0) return "the temporary folder " + folder.string() + " cannot take a private copy: " + Reason(errno);
+  if (copy.fd < 0) return "the temporary folder " + ShownPath(folder) + " cannot take a private copy: " + Reason(errno);
   copy.path = path.data();
   copy.named = true;
   return copy;
@@ -105,20 +106,29 @@ bool WriteAll(int fd, const char* bytes, std::size_t size) {
 // Copies exactly `size` bytes; a source that has more or fewer, or that
 // changes while read, is refused.
 std::optional<std::string> CopyBytes(int input, const struct stat& before, const Copy& copy,
-                                     const std::filesystem::path& source) {
+                                     const std::filesystem::path& source, const std::filesystem::path& folder) {
   std::vector<char> buffer(1 << 16);
   auto size = static_cast<std::uint64_t>(before.st_size);
   std::uint64_t copied = 0;
-  std::string changed = "cannot copy " + source.string() + ": it changed size while being copied";
+  std::string changed = "cannot copy " + ShownPath(source) + ": it changed size while being copied";
   for (;;) {
     ssize_t got = read(input, buffer.data(), buffer.size());
     if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return "cannot read " + source.string() + ": " + Reason(errno);
+    if (got < 0) return "cannot read " + ShownPath(source) + ": " + Reason(errno);
     if (got == 0) break;
     copied += static_cast<std::uint64_t>(got);
     if (copied > size) return changed;
     if (!WriteAll(copy.fd, buffer.data(), static_cast<std::size_t>(got))) {
-      return "cannot make a private copy of " + source.string() + ": " + Reason(errno);
+      // A full temporary folder is named (the one the user chose, not the
+      // private folder inside it): it is what the user can change.
+      int error = errno;
+      if (!copy.named) return "cannot make a private copy in memory of " + ShownPath(source) + ": " + Reason(error);
+      const char* variable = std::getenv("TMPDIR");
+      auto temporary = TemporaryFolder();
+      const auto* chosen = std::get_if<std::filesystem::path>(&temporary);
+      bool inside = chosen && folder.parent_path() == *chosen;
+      return "the temporary folder " + ShownPath(inside ? *chosen : folder) + (variable && *variable ? " (TMPDIR)" : "") +
+             " cannot take a private copy of " + ShownPath(source) + ": " + Reason(error);
     }
   }
   struct stat after;
@@ -133,19 +143,19 @@ std::optional<std::string> CopyBytes(int input, const struct stat& before, const
 // refused by what it is before it is opened.
 std::variant<int, std::string> OpenPluginFile(const std::filesystem::path& plugin, struct stat& status) {
   if (stat(plugin.c_str(), &status) != 0) {
-    if (errno == ENOENT || errno == ENOTDIR) return "no such file: " + plugin.string();
-    return "cannot read " + plugin.string() + ": " + Reason(errno);
+    if (errno == ENOENT || errno == ENOTDIR) return "no such file: " + ShownPath(plugin);
+    return "cannot read " + ShownPath(plugin) + ": " + Reason(errno);
   }
-  if (auto kind = NotRegular(status)) return "not a plug-in file: " + plugin.string() + " is " + *kind;
+  if (auto kind = NotRegular(status)) return "not a plug-in file: " + ShownPath(plugin) + " is " + *kind;
   int input = open(plugin.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (input < 0) return "cannot read " + plugin.string() + ": " + Reason(errno);
+  if (input < 0) return "cannot read " + ShownPath(plugin) + ": " + Reason(errno);
   if (fstat(input, &status) != 0 || NotRegular(status)) {
     close(input);
-    return "not a plug-in file: " + plugin.string() + " is not a regular file";
+    return "not a plug-in file: " + ShownPath(plugin) + " is not a regular file";
   }
   if (static_cast<std::uint64_t>(status.st_size) > kLargestPluginFile) {
     close(input);
-    return "not a plug-in file: " + plugin.string() + " is " + std::to_string(status.st_size) +
+    return "not a plug-in file: " + ShownPath(plugin) + " is " + std::to_string(status.st_size) +
            " bytes, more than the 1 GiB a plug-in may have";
   }
   return input;
@@ -169,8 +179,8 @@ std::variant<std::filesystem::path, std::string> TemporaryFolder() {
   std::filesystem::path folder = variable && *variable ? variable : "/tmp";
   std::error_code error;
   std::filesystem::path absolute = std::filesystem::absolute(folder, error);
-  if (error) return "the temporary folder " + folder.string() + " has no absolute path: " + error.message();
-  std::string named = "the temporary folder " + absolute.string() + (variable && *variable ? " (TMPDIR)" : "");
+  if (error) return "the temporary folder " + ShownPath(folder) + " has no absolute path: " + error.message();
+  std::string named = "the temporary folder " + ShownPath(absolute) + (variable && *variable ? " (TMPDIR)" : "");
   struct stat status;
   if (stat(absolute.c_str(), &status) != 0) {
     return named + (errno == ENOENT ? " does not exist" : " cannot be used: " + Reason(errno));
@@ -188,7 +198,7 @@ std::variant<std::filesystem::path, std::string> MakePrivateFolder() {
   path.push_back('\0');
   if (!mkdtemp(path.data())) {
     const char* variable = std::getenv("TMPDIR");
-    return "the temporary folder " + folder.string() + (variable && *variable ? " (TMPDIR)" : "") +
+    return "the temporary folder " + ShownPath(folder) + (variable && *variable ? " (TMPDIR)" : "") +
            " cannot take a private copy: " + Reason(errno);
   }
   return std::filesystem::path(path.data());
@@ -216,11 +226,11 @@ std::variant<LoadedPlugin, std::string> LoadPluginCopy(const std::filesystem::pa
     return *failure;
   }
   Copy copy = std::get<Copy>(made);
-  std::optional<std::string> failure = CopyBytes(input, status, copy, plugin);
+  std::optional<std::string> failure = CopyBytes(input, status, copy, plugin, place);
   close(input);
   if (!failure) {
     if (auto problem = LibraryFileProblem(copy.fd, static_cast<std::uint64_t>(status.st_size))) {
-      failure = "not a loadable library: " + plugin.string() + ": " + *problem;
+      failure = "not a loadable library: " + ShownPath(plugin) + ": " + *problem;
     }
   }
   if (failure) {
@@ -236,7 +246,7 @@ std::variant<LoadedPlugin, std::string> LoadPluginCopy(const std::filesystem::pa
   }
   if (!library) {
     Discard(copy);
-    return "not a loadable library: " + plugin.string() + ": " + reason;
+    return "not a loadable library: " + ShownPath(plugin) + ": " + reason;
   }
   int kept = copy.fd;
   if (!copy.path.starts_with("/proc/")) {
@@ -247,7 +257,7 @@ std::variant<LoadedPlugin, std::string> LoadPluginCopy(const std::filesystem::pa
   if (!entry) {
     dlclose(library);
     if (kept >= 0) close(kept);
-    return "no REALPluginMain in " + plugin.string();
+    return "no REALPluginMain in " + ShownPath(plugin);
   }
   return LoadedPlugin{library, reinterpret_cast<PluginMain>(entry), static_cast<KeptCopy>(kept)};
 }

@@ -3,6 +3,8 @@
 
 #include <windows.h>
 
+#include "hostsim/one_line.h"
+
 #include <atomic>
 #include <cwchar>
 #include <mutex>
@@ -18,7 +20,6 @@ namespace hostsim {
 namespace {
 
 using platform::SystemMessage;
-using platform::Utf8FromWide;
 
 constexpr wchar_t kCopyPrefix[] = L"hostsim-plugin-";
 
@@ -78,7 +79,7 @@ std::wstring NewCopyPath(const std::wstring& folder) {
 std::variant<std::filesystem::path, std::string> TemporaryFolder() {
   std::filesystem::path folder(TempFolder());
   std::error_code error;
-  if (!std::filesystem::is_directory(folder, error)) return "no temporary folder: " + Utf8FromWide(folder.wstring());
+  if (!std::filesystem::is_directory(folder, error)) return "no temporary folder: " + ShownPath(folder);
   return folder;
 }
 
@@ -91,7 +92,8 @@ std::variant<std::filesystem::path, std::string> MakePrivateFolder() {
     if (CreateDirectoryW(folder.c_str(), nullptr)) return std::filesystem::path(folder);
     if (GetLastError() != ERROR_ALREADY_EXISTS) break;
   }
-  return "cannot make a private folder in " + Utf8FromWide(base) + ": " + SystemMessage(GetLastError());
+  return "cannot make a private folder in " + ShownPath(std::filesystem::path(base)) + ": " +
+         SystemMessage(GetLastError());
 }
 
 namespace platform {
@@ -113,16 +115,16 @@ void RemovePrivateFoldersOf(DWORD processId) {
 std::variant<LoadedPlugin, std::string> LoadPluginCopy(const std::filesystem::path& plugin,
                                                        const std::filesystem::path& copyFolder) {
   std::error_code error;
-  if (!std::filesystem::exists(plugin, error)) return "no such file: " + Utf8FromWide(plugin.wstring());
-  if (!std::filesystem::is_regular_file(plugin, error)) return "not a regular file: " + Utf8FromWide(plugin.wstring());
-  if (std::filesystem::file_size(plugin, error) > kLargestPluginFile) return "too large for a plug-in: " + Utf8FromWide(plugin.wstring());
+  if (!std::filesystem::exists(plugin, error)) return "no such file: " + ShownPath(plugin);
+  if (!std::filesystem::is_regular_file(plugin, error)) return "not a regular file: " + ShownPath(plugin);
+  if (std::filesystem::file_size(plugin, error) > kLargestPluginFile) return "too large for a plug-in: " + ShownPath(plugin);
 
   std::wstring temporary = WithSeparator(TempFolder());
   SweepStaleCopies(temporary);
   std::wstring folder = copyFolder.empty() ? temporary : WithSeparator(copyFolder.wstring());
   std::wstring copy = NewCopyPath(folder);
   if (!CopyFileW(plugin.wstring().c_str(), copy.c_str(), TRUE)) {
-    return "cannot make a private copy of " + Utf8FromWide(plugin.wstring()) + ": " + SystemMessage(GetLastError());
+    return "cannot make a private copy of " + ShownPath(plugin) + ": " + SystemMessage(GetLastError());
   }
 
   // No error boxes: a broken file is reported, not shown.
@@ -132,7 +134,7 @@ std::variant<LoadedPlugin, std::string> LoadPluginCopy(const std::filesystem::pa
   SetErrorMode(previousMode);
   if (!library) {
     DeleteFileW(copy.c_str());
-    std::string name = Utf8FromWide(plugin.wstring());
+    std::string name = ShownPath(plugin);
     std::optional<std::string> kind = platform::LibraryKindProblem(plugin);
     return "not a loadable library: " + name + ": " + (kind ? *kind : SystemMessage(loadError, name));
   }
@@ -141,7 +143,7 @@ std::variant<LoadedPlugin, std::string> LoadPluginCopy(const std::filesystem::pa
   if (!entry) {
     FreeLibrary(library);
     DeleteFileW(copy.c_str());
-    return "no REALPluginMain in " + Utf8FromWide(plugin.wstring());
+    return "no REALPluginMain in " + ShownPath(plugin);
   }
   {
     std::lock_guard lock(gCopiesMutex);

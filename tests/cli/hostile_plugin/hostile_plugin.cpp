@@ -168,28 +168,38 @@ void BurnProcessorTime(double seconds) {
 RawClass gLate = {.version = 13, .name = "Late", .dataSize = 8};
 
 // A thread that calls the host for ever, long after REALPluginMain returned,
-// while the host reports, unloads and ends.
+// while the host reports, unloads and ends: the resolver, a registration and
+// an entry that reads the host's options. (Nothing it makes could be given
+// back in time for the leak report, so it makes nothing.)
 void CallTheHostFromAThread(void* (*resolver)(const char*)) {
-  auto registerClass = reinterpret_cast<void (*)(const RawClass*)>(resolver("PluginRegisterClass"));
-  auto buildString = reinterpret_cast<void* (*)(const void*, std::int32_t)>(resolver("REALBuildString"));
-  auto unlockString = reinterpret_cast<void (*)(void*)>(resolver("REALUnlockString"));
   std::thread([=] {
     for (;;) {
-      registerClass(&gLate);
-      if (void* string = buildString("late", 4)) unlockString(string);
+      auto registerClass = reinterpret_cast<void (*)(const RawClass*)>(resolver("PluginRegisterClass"));
+      auto version = reinterpret_cast<double (*)()>(resolver("REALGetRBVersion"));
+      if (registerClass) registerClass(&gLate);
+      if (version) version();
       ++gLateCalls;
     }
   }).detach();
 }
 
-bool Is(const char* mode, const char* name) { return mode != nullptr && std::strcmp(mode, name) == 0; }
+// HOSTILE_AT_LOAD names one mode or several, comma-separated ("detached-grandchild,loop").
+bool Is(const char* modes, const char* name) {
+  if (modes == nullptr) return false;
+  std::size_t length = std::strlen(name);
+  for (const char* at = modes; (at = std::strstr(at, name)) != nullptr; at += length) {
+    bool starts = at == modes || at[-1] == ',';
+    bool ends = at[length] == '\0' || at[length] == ',';
+    if (starts && ends) return true;
+  }
+  return false;
+}
 
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) void REALPluginMain(void* (*resolver)(const char*)) {
   if (resolver == nullptr) return;
   const char* mode = std::getenv("HOSTILE_AT_LOAD");
-  if (Is(mode, "loop")) Spin();
   if (Is(mode, "exit0")) std::exit(0);
   if (Is(mode, "exit7")) std::exit(7);
   if (Is(mode, "_exit")) _Exit(0);
@@ -210,8 +220,13 @@ extern "C" __attribute__((visibility("default"))) void REALPluginMain(void* (*re
   if (Is(mode, "control-bytes")) WriteFormerControlBytes();
   if (Is(mode, "forge")) ForgeResultFrames();
   if (Is(mode, "grab-memory")) GrabMemory();
-  if (Is(mode, "burn")) BurnProcessorTime(0.3);
+  if (Is(mode, "burn")) BurnProcessorTime(0.4);
   if (Is(mode, "late-calls")) CallTheHostFromAThread(resolver);
+  if (Is(mode, "loop-before-2012")) {
+    auto version = reinterpret_cast<double (*)()>(resolver("REALGetRBVersion"));
+    if (version == nullptr || !(version() >= 2012.0)) Spin();
+  }
+  if (Is(mode, "loop")) Spin();  // last, so that it follows the modes named with it
   if (auto report = reinterpret_cast<void (*)(std::int32_t)>(resolver("RegisterPluginVersion"))) report(13);
   auto registerClass = reinterpret_cast<RegisterClass>(resolver("PluginRegisterClass"));
   if (registerClass == nullptr) return;

@@ -1,7 +1,11 @@
 // The hostile-input cases that only POSIX has, each for its reason: FIFOs,
 // sockets, devices and /proc files as plug-in paths; a newline in a file name;
-// TMPDIR's own rules and private tmpfs mounts; streams closed by a shell,
-// /dev/full; processes found through /proc; sanitizer reports. Windows has
+// TMPDIR's own rules and private tmpfs mounts (a full one too); streams
+// closed by a shell, /dev/full; standard error as the diagnostic stream;
+// processes found through /proc (descendants, a kill, SIGINT, SIGTERM and
+// SIGHUP); RLIMIT_DATA under --memory-limit (Wine enforces no job memory
+// limit, and the plug-in would take all of the machine's); scheduling
+// through taskset; sanitizer reports. Windows has
 // its counterparts, where there are any, in win32/hostile_system_test.cpp.
 #include <fcntl.h>
 #include <spawn.h>
@@ -24,6 +28,8 @@
 #include <vector>
 
 #include "hostsim/cli/child_process.h"
+
+#include <nlohmann/json.hpp>
 #include "tests/cli/hostile_input.h"
 #include "tests/support/text_lines.h"
 
@@ -249,6 +255,211 @@ TEST_F(HostileInput, SanitizerReportsReachTheRealStandardError) {
   EXPECT_TRUE(Contains(run.standardError, "ERROR: AddressSanitizer: heap-buffer-overflow")) << run.standardError;
 }
 #endif
+
+TEST_P(OutputCaseTest, ComesBackAsThePluginsLinesInValidJson) { ExpectOutputCase(GetParam()); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Streams, OutputCaseTest,
+    testing::ValuesIn(std::vector<OutputCase>{
+        // printf on standard output, a line in two writes, iostream pieces, a partial last line.
+        {"LinesWrittenInPieces", "pieces", {"Warning: 3 members"},
+         {"first line on standard output", "second line, in two writes", "a partial last line"}},
+        // The bytes that once stopped the capture are text like any other.
+        {"FormerControlBytes", "control-bytes",
+         {std::string("\0hostsim-stop\0hostsim-flush 999", 31), "Warning: written after the control bytes"}, {}},
+        // 200 MB: the first 10000 lines are kept, the rest counted.
+        {"Flood", "flood", {}, {std::string(99, 'x')}, 2'000'000 - 10'000, (2'000'000 - 10'000) * 99ull},
+    }),
+    [](const auto& test) { return test.param.description; });
+
+// The listing names the plug-in's output as such, and --lint reads a
+// warning written in pieces as one line; --matrix and --lint still get a
+// report from every child.
+TEST_F(HostileInput, ListingMatrixAndLintShowThePluginsOutputApart) {
+  ChildResult listing = RunChild(HOSTSIM_TOOL, {"--env", "HOSTILE_AT_LOAD=pieces,flood", HOSTILE_PLUGIN});
+  EXPECT_EQ(listing.exitStatus, 0);
+  EXPECT_TRUE(Contains(listing.standardOutput, "Diagnostic lines (1)\n  Warning: 3 members\n"));
+  EXPECT_TRUE(Contains(listing.standardOutput, "Standard output of the plug-in (10000)\n  first line on standard output\n"));
+  EXPECT_TRUE(Contains(listing.standardOutput, "  ... 1990003 more lines, "))
+      << listing.standardOutput.substr(listing.standardOutput.size() - 300);
+
+  ChildResult matrix = RunChild(HOSTSIM_TOOL, {"--matrix", "--env", "HOSTILE_AT_LOAD=pieces", HOSTILE_PLUGIN});
+  EXPECT_EQ(matrix.exitStatus, 0) << matrix.standardError;
+  EXPECT_TRUE(matrix.standardOutput.starts_with("Matrix: 16 host versions, 16 loaded")) << matrix.standardOutput;
+
+  ChildResult lint = RunChild(HOSTSIM_TOOL, {"--lint", "--env", "HOSTILE_AT_LOAD=pieces", HOSTILE_PLUGIN});
+  EXPECT_EQ(lint.exitStatus, 0) << lint.standardError;
+  EXPECT_TRUE(Contains(lint.standardOutput, "Warning: 3 members  at every version")) << lint.standardOutput;
+}
+
+// A process the plug-in starts, even in a session of its own whose parent
+// is gone, ends with the run: a pipe reader sees the end at once, and no
+// such process is left.
+struct DescendantCase {
+  std::string description;
+  std::vector<std::string> arguments;  // before the plug-in
+};
+
+void PrintTo(const DescendantCase& c, std::ostream* out) { *out << c.description; }
+
+class DescendantTest : public HostileInput, public testing::WithParamInterface<DescendantCase> {};
+
+TEST_P(DescendantTest, EndsWithTheRunSoAPipeReaderIsNotKept) {
+  std::string marker = "HOSTSIM_TEST_MARK=" + std::to_string(getpid()) + "-descendants";
+  std::string command = "exec \"$0\" \"$@\" | cat";
+  std::vector<std::string> words = {"-c", command, HOSTSIM_TOOL, "--env", marker};
+  words.insert(words.end(), GetParam().arguments.begin(), GetParam().arguments.end());
+  words.push_back(HOSTILE_PLUGIN);
+  ChildResult run = RunChild("/bin/sh", words, 60);  // the grandchild sleeps for ten minutes
+  EXPECT_FALSE(run.timedOut) << "the pipe was held open by what the plug-in started";
+  EXPECT_EQ(run.exitStatus, 0) << run.standardError;
+  EXPECT_TRUE(Eventually([&] { return ProcessesMarked(marker) == 0; })) << ProcessesMarked(marker) << " left";
+  EXPECT_TRUE(TemporaryFolderEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Processes, DescendantTest,
+    testing::ValuesIn(std::vector<DescendantCase>{
+        {"DetachedGrandchildAtLoad", {"--env", "HOSTILE_AT_LOAD=detached-grandchild"}},
+        {"ChildInACall", {"--call", "Hostile.Fork"}},
+        {"DetachedGrandchildrenInTheMatrix", {"--matrix", "--env", "HOSTILE_AT_LOAD=detached-grandchild"}},
+        {"DetachedGrandchildrenInTheLint", {"--lint", "--env", "HOSTILE_AT_LOAD=detached-grandchild"}},
+    }),
+    [](const auto& test) { return test.param.description; });
+
+// The processes a run of `arguments` has once it is under way: the tool,
+// per child of --matrix a child, its keeper and its worker (as many children
+// at once as there are processors), or one keeper and one worker.
+std::size_t ProcessesOfARun(bool everyVersion, std::size_t extraPerWorker) {
+  std::size_t children = everyVersion ? std::min<std::size_t>(16, ProcessorCount()) : 0;
+  std::size_t workers = everyVersion ? children : 1;
+  return 1 + children + workers * (2 + extraPerWorker);
+}
+
+// SIGINT, SIGTERM and SIGHUP during a load or a --matrix or --lint end
+// every worker and whatever they started, remove every private folder, and
+// exit with 128+N after one line.
+struct InterruptionCase {
+  std::string description;
+  int signal;
+  std::vector<std::string> arguments;  // before the plug-in
+  std::string line;
+};
+
+void PrintTo(const InterruptionCase& c, std::ostream* out) { *out << c.description; }
+
+class InterruptionTest : public HostileInput, public testing::WithParamInterface<InterruptionCase> {};
+
+TEST_P(InterruptionTest, EndsEveryProcessAndFolderAndExitsWith128PlusTheSignal) {
+  const InterruptionCase& c = GetParam();
+  std::string marker = "HOSTSIM_TEST_MARK=" + std::to_string(getpid()) + "-" + c.description;
+  fs::path errors = folder_ / "errors";
+  std::vector<std::string> words = {HOSTSIM_TOOL, "--timeout", "600", "--env", marker,
+                                    "--env", "HOSTILE_AT_LOAD=detached-grandchild,loop"};
+  words.insert(words.end(), c.arguments.begin(), c.arguments.end());
+  words.push_back(HOSTILE_PLUGIN);
+  pid_t tool = fork();
+  if (tool == 0) {
+    int fd = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(fd, STDERR_FILENO);
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    execv(HOSTSIM_TOOL, argv.data());
+    _exit(127);
+  }
+  ASSERT_GT(tool, 0);
+  bool everyVersion = c.arguments != std::vector<std::string>{};
+  // Each worker's detached grandchild (its parent is gone) counts too.
+  std::size_t expected = ProcessesOfARun(everyVersion, 1);
+  EXPECT_TRUE(Eventually([&] { return ProcessesMarked(marker) >= expected; })) << ProcessesMarked(marker);
+  kill(tool, c.signal);
+  int status = 0;
+  waitpid(tool, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 128 + c.signal);
+  std::ifstream file(errors);
+  std::stringstream text;
+  text << file.rdbuf();
+  EXPECT_EQ(text.str(), c.line + "\n");
+  EXPECT_TRUE(Eventually([&] { return ProcessesMarked(marker) == 0; })) << ProcessesMarked(marker) << " left";
+  EXPECT_TRUE(TemporaryFolderEmpty()) << "a private folder was left behind";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Signals, InterruptionTest,
+    testing::ValuesIn(std::vector<InterruptionCase>{
+        {"InterruptDuringALoad", SIGINT, {}, "hostsim: stopped by SIGINT" + kLoading},
+        {"TerminateDuringALoad", SIGTERM, {}, "hostsim: stopped by SIGTERM" + kLoading},
+        {"HangUpDuringALoad", SIGHUP, {}, "hostsim: stopped by SIGHUP" + kLoading},
+        {"InterruptDuringTheMatrix", SIGINT, {"--matrix"},
+         "hostsim: stopped by SIGINT while loading the plug-in at every host version"},
+        {"TerminateDuringTheLint", SIGTERM, {"--lint"},
+         "hostsim: stopped by SIGTERM while loading the plug-in at every host version"},
+        {"HangUpDuringTheMatrix", SIGHUP, {"--matrix", "--json"},
+         "hostsim: stopped by SIGHUP while loading the plug-in at every host version"},
+    }),
+    [](const auto& test) { return test.param.description; });
+
+// hostsim killed outright (no handler runs) still leaves nothing behind: the
+// keeper of each worker sees its end and ends everything below it.
+TEST_F(HostileInput, DescendantsEndWhenHostsimIsKilled) {
+  std::string marker = "HOSTSIM_TEST_MARK=" + std::to_string(getpid()) + "-killed";
+  pid_t tool = fork();
+  if (tool == 0) {
+    execl(HOSTSIM_TOOL, HOSTSIM_TOOL, "--timeout", "600", "--env", "HOSTILE_AT_LOAD=detached-grandchild,loop",
+          "--env", marker.c_str(), HOSTILE_PLUGIN, static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  ASSERT_GT(tool, 0);
+  EXPECT_TRUE(Eventually([&] { return ProcessesMarked(marker) >= ProcessesOfARun(false, 1); }))
+      << ProcessesMarked(marker);
+  kill(tool, SIGKILL);
+  waitpid(tool, nullptr, 0);
+  EXPECT_TRUE(Eventually([&] { return ProcessesMarked(marker) == 0; })) << ProcessesMarked(marker) << " left";
+}
+
+// A plug-in that takes memory until none is left meets the limit, and the
+// tool says so. Under a sanitizer its allocator reports and ends the process
+// itself before any handler of the tool's runs.
+TEST_F(HostileInput, MemoryBeyondTheLimitGivesOneLineAndStatusSeven) {
+#if HOSTSIM_TEST_ADDRESS_SANITIZER || HOSTSIM_TEST_THREAD_SANITIZER
+  GTEST_SKIP() << "the sanitizer's allocator ends the process itself when memory runs out";
+#endif
+  for (const auto& [limit, shown] : std::vector<std::pair<std::string, std::string>>{{"64M", "64 MiB"},
+                                                                                      {"1G", "1 GiB"}}) {
+    ChildResult run =
+        RunChild(HOSTSIM_TOOL, {"--memory-limit", limit, "--env", "HOSTILE_AT_LOAD=grab-memory", HOSTILE_PLUGIN});
+    EXPECT_EQ(run.exitStatus, 7) << limit;
+    EXPECT_EQ(run.standardError, "hostsim: the plug-in went over the memory limit of " + shown + kLoading + "\n");
+    EXPECT_EQ(run.standardOutput, "");
+  }
+  ChildResult fine = RunChild(HOSTSIM_TOOL, {"--memory-limit", "64M", DORVANE_PLUGIN});
+  EXPECT_EQ(fine.exitStatus, 0) << fine.standardError;  // the shipped plug-in is far below it
+  EXPECT_TRUE(TemporaryFolderEmpty());
+}
+
+// On one processor, sixteen children that each need 0.4 s of it all finish
+// within a bound of 4 s: they run one at a time, each with its own clock.
+// (All at once, each would need 6.4 s.)
+TEST_F(HostileInput, MatrixChildrenAreScheduledOnTheProcessorsSlow) {
+  if (!fs::exists("/usr/bin/taskset")) GTEST_SKIP() << "no taskset here";
+  ChildResult run = RunChild("/usr/bin/taskset", {"--cpu-list", "0", HOSTSIM_TOOL, "--matrix", "--timeout", "4",
+                                                  "--env", "HOSTILE_AT_LOAD=burn", HOSTILE_PLUGIN});
+  EXPECT_EQ(run.exitStatus, 0) << run.standardError;
+  EXPECT_TRUE(run.standardOutput.starts_with("Matrix: 16 host versions, 16 loaded")) << run.standardOutput;
+}
+
+// A temporary folder that fills up while the copy is made is named.
+TEST_F(HostileInput, AFullTemporaryFolderIsNamed) {
+  std::optional<ChildResult> full = RunWithMountedTmpdir("size=64k", folder_ / "small");
+  if (!full) GTEST_SKIP() << "no private mounts here";
+  EXPECT_EQ(full->exitStatus, 2);
+  EXPECT_TRUE(full->standardError.starts_with("hostsim: the temporary folder " + (folder_ / "small").string() +
+                                              " (TMPDIR) cannot take a private copy of "))
+      << full->standardError;
+  EXPECT_TRUE(Contains(full->standardError, ": No space left on device\n")) << full->standardError;
+}
 
 }  // namespace
 }  // namespace hostsim::cli

@@ -52,6 +52,21 @@ INSTANTIATE_TEST_SUITE_P(
     }),
     [](const auto& test) { return test.param.description; });
 
+// Standard error is part of the plug-in's output here (its diagnostic stream
+// is the debugger output), in the order written.
+TEST_P(OutputCaseTest, ComesBackAsThePluginsLinesInValidJson) { ExpectOutputCase(GetParam()); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Streams, OutputCaseTest,
+    testing::ValuesIn(std::vector<OutputCase>{
+        {"LinesWrittenInPieces", "pieces", {},
+         {"first line on standard output", "second line, in two writes", "Warning: 3 members", "a partial last line"}},
+        {"FormerControlBytes", "control-bytes", {},
+         {std::string("\0hostsim-stop\0hostsim-flush 999", 31), "Warning: written after the control bytes"}},
+        {"Flood", "flood", {}, {std::string(99, 'x')}, 2'000'000 - 10'000, (2'000'000 - 10'000) * 99ull},
+    }),
+    [](const auto& test) { return test.param.description; });
+
 // hostsim started directly (no job of the test's around it, so what ends its
 // descendants is hostsim's own doing), its standard streams on the null
 // device or on `output`.

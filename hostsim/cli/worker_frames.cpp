@@ -1,6 +1,11 @@
 // Frames of the worker's channel: made, and found again among other bytes.
 #include "hostsim/cli/worker_frames.h"
 
+#include <exception>
+#include <new>
+
+#include "hostsim/cli/exit_status.h"
+
 namespace hostsim::cli {
 namespace {
 
@@ -43,6 +48,17 @@ std::optional<RunResult> DecodeResult(std::string_view payload) {
   result.output = std::string(payload.substr(8, outputSize));
   result.failure = std::string(payload.substr(8 + outputSize));
   return result;
+}
+
+RunResult RunWork(const std::function<RunResult()>& work, void (*onNoMemory)()) {
+  try {
+    return work();
+  } catch (const std::bad_alloc&) {
+    onNoMemory();
+  } catch (const std::exception& failure) {
+    return {kExitCrashed, "", std::string("internal error: ") + failure.what()};
+  }
+  return {kExitCrashed, "", "internal error: no memory"};
 }
 
 void WorkerReport::Take(const FrameSecret& secret, const char* bytes, std::size_t size) {

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,6 +30,11 @@ std::string Frame(const FrameSecret& secret, char kind, std::string_view payload
 // A result as a frame's payload, and back (nullopt for a malformed one).
 std::string EncodeResult(const RunResult& result);
 std::optional<RunResult> DecodeResult(std::string_view payload);
+
+// The worker's work, as every system's worker runs it: memory that runs out
+// goes to `onNoMemory` (which ends the process), any other exception becomes
+// an internal error with the crash status.
+RunResult RunWork(const std::function<RunResult()>& work, void (*onNoMemory)());
 
 // What the worker sent, read as frames. Bytes that are no frame of the
 // worker's are passed over.

@@ -135,14 +135,7 @@ void LimitData(std::uint64_t limit) {
   }
   InstallCrashGuard(NoteOutOfMemoryAtCrash);
   LimitData(bounds.memoryLimitBytes);
-  RunResult result;
-  try {
-    result = work();
-  } catch (const std::bad_alloc&) {
-    OnNoMemory();
-  } catch (const std::exception& failure) {
-    result = {kExitCrashed, "", std::string("internal error: ") + failure.what()};
-  }
+  RunResult result = RunWork(work, OnNoMemory);
   SetPhase(kPhaseEnding);
   SendFrame(kResultFrame, EncodeResult(result));
   std::exit(result.status);  // through exit, so that leak checkers still run

@@ -71,14 +71,7 @@ void OnNoMemory() {
 [[noreturn]] void RunWorker(const std::function<RunResult()>& work) {
   InstallCrashGuard();
   std::set_new_handler(OnNoMemory);
-  RunResult result;
-  try {
-    result = work();
-  } catch (const std::bad_alloc&) {
-    OnNoMemory();
-  } catch (const std::exception& failure) {
-    result = {kExitCrashed, "", std::string("internal error: ") + failure.what()};
-  }
+  RunResult result = RunWork(work, OnNoMemory);
   SetPhase(kPhaseEnding);
   SendFrame(kResultFrame, EncodeResult(result));
   std::exit(result.status);  // through exit, as on POSIX: the plug-in's exit handlers run in the worker

@@ -25,6 +25,9 @@ struct SystemWords {
 };
 extern const SystemWords kSystemWords;
 
+// The end of the lines of what happened during the load.
+inline const std::string kLoading = " while loading the plug-in";
+
 // A fresh folder per test, made the temporary folder for hostsim, with the
 // files the cases name as "{huge}", "{empty}" and so on.
 class HostileInput : public testing::Test {

@@ -49,8 +49,6 @@ TEST_P(HostileCaseTest, EndsWithOneLineAndItsStatusAndLeavesNoCopy) {
   EXPECT_TRUE(TemporaryFolderEmpty()) << "a private copy was left behind";
 }
 
-const std::string kLoading = " while loading the plug-in";
-
 INSTANTIATE_TEST_SUITE_P(
     Plugins, HostileCaseTest,
     testing::ValuesIn(std::vector<HostileCase>{

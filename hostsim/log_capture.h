@@ -11,6 +11,11 @@
 
 namespace hostsim {
 
+// True when a sanitizer runtime is linked in and writes its reports to
+// standard error (its options name no log_path): then the real standard
+// error must stay reachable for them.
+bool SanitizerReportsGoToStandardError();
+
 // While alive and active, everything the plug-in writes is kept, from any
 // thread; what was written before a call of Log() or Output() is in its
 // answer. Captures nest: a newer one takes the output until it ends. Nothing

@@ -40,14 +40,13 @@
 #include "hostsim/cli/interruption.h"
 #include "hostsim/cli/posix/wake.h"
 #include "hostsim/cli/worker_frames.h"
+#include "hostsim/log_capture.h"
 
 namespace hostsim::cli {
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Linked in only by a sanitizer runtime.
-extern "C" void __sanitizer_set_report_fd(void* fd) __attribute__((weak));
 using Secret = FrameSecret;
 
 // The worker's side; unset outside a worker.
@@ -70,6 +69,19 @@ void SendFrame(char kind, std::string_view payload) {
   if (gReportPipe < 0) return;
   std::string frame = Frame(gSecret, kind, payload);
   WriteAll(gReportPipe, frame.data(), frame.size());
+}
+
+// The standard streams of a keeper or worker: /dev/null, so that none of
+// the tool's own streams is held or written by what runs below it. A
+// sanitizer that reports to standard error keeps the real one (and so, in
+// such a build, does a plug-in that writes to it).
+void StandardStreamsToNothing() {
+  int nothing = open("/dev/null", O_RDWR | O_CLOEXEC);
+  if (nothing < 0) return;
+  dup2(nothing, STDIN_FILENO);
+  dup2(nothing, STDOUT_FILENO);
+  if (!SanitizerReportsGoToStandardError()) dup2(nothing, STDERR_FILENO);
+  close(nothing);
 }
 
 // --- The worker ---
@@ -124,15 +136,7 @@ void LimitData(std::uint64_t limit) {
   signal(SIGPIPE, SIG_DFL);
   rlimit noCore = {0, 0};
   setrlimit(RLIMIT_CORE, &noCore);  // a crashing plug-in leaves no core file behind
-  // What the plug-in writes outside the capture goes nowhere, never among
-  // the tool's own output. A sanitizer's reports keep the real standard error.
-  int nothing = open("/dev/null", O_RDWR | O_CLOEXEC);
-  if (nothing >= 0) {
-    dup2(nothing, STDIN_FILENO);
-    dup2(nothing, STDOUT_FILENO);
-    if (__sanitizer_set_report_fd == nullptr) dup2(nothing, STDERR_FILENO);
-    close(nothing);
-  }
+  StandardStreamsToNothing();  // what the plug-in writes outside the capture goes nowhere
   InstallCrashGuard(NoteOutOfMemoryAtCrash);
   LimitData(bounds.memoryLimitBytes);
   RunResult result = RunWork(work, OnNoMemory);
@@ -204,15 +208,7 @@ void CloseOtherDescriptors(std::vector<int> kept) {
                             int controlPipe, int endingPipe) {
   ForgetInterruptionsInChild();
   CloseOtherDescriptors({reportPipe, controlPipe, endingPipe});
-  // Nothing of the tool's output is held open here, so a reader of it sees
-  // its end when the tool ends (the worker sets its own streams).
-  int nothing = open("/dev/null", O_RDWR | O_CLOEXEC);
-  if (nothing >= 0) {
-    dup2(nothing, STDIN_FILENO);
-    dup2(nothing, STDOUT_FILENO);
-    if (__sanitizer_set_report_fd == nullptr) dup2(nothing, STDERR_FILENO);
-    close(nothing);
-  }
+  StandardStreamsToNothing();  // a reader of the tool's output sees its end when the tool ends
   prctl(PR_SET_CHILD_SUBREAPER, 1);
   setpgid(0, 0);  // a terminal's Ctrl+C reaches the supervisor, which decides
   pid_t keeper = getpid();

@@ -33,10 +33,7 @@ extern "C" void __tsan_init() __attribute__((weak));
 // where its report reads as plug-in lines or is lost with the process. Unless
 // its options send reports to a file, they go to the real standard error.
 void SendSanitizerReportsTo(int fd) {
-  if (__sanitizer_set_report_fd == nullptr) return;
-  const char* variable = __asan_init ? "ASAN_OPTIONS" : __tsan_init ? "TSAN_OPTIONS" : "UBSAN_OPTIONS";
-  const char* options = std::getenv(variable);
-  if (options && std::strstr(options, "log_path=")) return;
+  if (!SanitizerReportsGoToStandardError()) return;
   __sanitizer_set_report_fd(reinterpret_cast<void*>(static_cast<std::intptr_t>(fd)));
 }
 
@@ -105,6 +102,13 @@ struct Stream {
 };
 
 }  // namespace
+
+bool SanitizerReportsGoToStandardError() {
+  if (__sanitizer_set_report_fd == nullptr) return false;
+  const char* variable = __asan_init ? "ASAN_OPTIONS" : __tsan_init ? "TSAN_OPTIONS" : "UBSAN_OPTIONS";
+  const char* options = std::getenv(variable);
+  return !(options && std::strstr(options, "log_path="));
+}
 
 struct LogCapture::Channel {
   Stream log{STDERR_FILENO};

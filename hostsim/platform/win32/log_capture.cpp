@@ -236,6 +236,8 @@ LogCapture::~LogCapture() {
   }
 }
 
+bool SanitizerReportsGoToStandardError() { return false; }  // no sanitizer runtime on this side
+
 bool LogCapture::Active() const { return channel_ != nullptr; }
 
 // The handler stores each line before OutputDebugStringA returns, so nothing

@@ -220,7 +220,7 @@ extern "C" __attribute__((visibility("default"))) void REALPluginMain(void* (*re
   if (Is(mode, "control-bytes")) WriteFormerControlBytes();
   if (Is(mode, "forge")) ForgeResultFrames();
   if (Is(mode, "grab-memory")) GrabMemory();
-  if (Is(mode, "burn")) BurnProcessorTime(0.4);
+  if (Is(mode, "burn")) BurnProcessorTime(0.25);
   if (Is(mode, "late-calls")) CallTheHostFromAThread(resolver);
   if (Is(mode, "loop-before-2012")) {
     auto version = reinterpret_cast<double (*)()>(resolver("REALGetRBVersion"));

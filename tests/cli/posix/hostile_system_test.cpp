@@ -17,6 +17,7 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -189,8 +190,9 @@ TEST_F(HostileInput, MatrixChildrenEndWhenHostsimIsKilled) {
       if (pid > 0 && kill(pid, SIGKILL) == 0) waitpid(pid, nullptr, 0);
     }
   } guard{tool};
-  // The tool, a child per version and each child's worker.
-  EXPECT_TRUE(Eventually([&] { return ProcessesMarked(marker) >= 33; })) << ProcessesMarked(marker);
+  // The tool, and per child running (as many as there are processors) the child, its keeper and its worker.
+  std::size_t expected = 1 + 3 * std::min<std::size_t>(16, ProcessorCount());
+  EXPECT_TRUE(Eventually([&] { return ProcessesMarked(marker) >= expected; })) << ProcessesMarked(marker);
   kill(tool, SIGKILL);
   waitpid(tool, nullptr, 0);
   guard.pid = 0;
@@ -439,12 +441,16 @@ TEST_F(HostileInput, MemoryBeyondTheLimitGivesOneLineAndStatusSeven) {
   EXPECT_TRUE(TemporaryFolderEmpty());
 }
 
-// On one processor, sixteen children that each need 0.4 s of it all finish
-// within a bound of 4 s: they run one at a time, each with its own clock.
-// (All at once, each would need 6.4 s.)
+// On one processor, sixteen children that each need 0.25 s of it all finish
+// within a bound of 3 s: they run one at a time, each with its own clock.
+// (All at once, each would need 4 s; one at a time, a processor shared with
+// eleven other busy processes still gives each enough.)
 TEST_F(HostileInput, MatrixChildrenAreScheduledOnTheProcessorsSlow) {
+#if HOSTSIM_TEST_ADDRESS_SANITIZER || HOSTSIM_TEST_THREAD_SANITIZER
+  GTEST_SKIP() << "a sanitizer build's children, pinned to one processor beside the suite, are too slow for its bounds";
+#endif
   if (!fs::exists("/usr/bin/taskset")) GTEST_SKIP() << "no taskset here";
-  ChildResult run = RunChild("/usr/bin/taskset", {"--cpu-list", "0", HOSTSIM_TOOL, "--matrix", "--timeout", "4",
+  ChildResult run = RunChild("/usr/bin/taskset", {"--cpu-list", "0", HOSTSIM_TOOL, "--matrix", "--timeout", "3",
                                                   "--env", "HOSTILE_AT_LOAD=burn", HOSTILE_PLUGIN});
   EXPECT_EQ(run.exitStatus, 0) << run.standardError;
   EXPECT_TRUE(run.standardOutput.starts_with("Matrix: 16 host versions, 16 loaded")) << run.standardOutput;

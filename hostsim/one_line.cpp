@@ -32,6 +32,10 @@ std::string OneLine(std::string_view text, std::size_t limit) {
 
 std::string Echo(std::string_view text) { return "\"" + OneLine(text, kLongestEcho) + "\""; }
 
-std::string ShownPath(const std::filesystem::path& path) { return OneLine(path.string(), kLongestEcho); }
+// u8string: UTF-8 on every system (string() would be the ANSI code page on Windows).
+std::string ShownPath(const std::filesystem::path& path) {
+  std::u8string text = path.u8string();
+  return OneLine(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()), kLongestEcho);
+}
 
 }  // namespace hostsim

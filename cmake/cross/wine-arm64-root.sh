@@ -24,8 +24,11 @@ fi
 private_apt "$apt" deb arm64
 export APT_CONFIG=$apt/apt.conf
 apt-get update -qq
+# Wine and libc-bin, whose C.UTF-8 locale Wine needs to read a command line
+# outside ASCII (the wrapper runs programs in it).
+packages=(wine64 libwine libc-bin)
 # The key: every package file the root is made of, with its version.
-key=$(apt-get install --print-uris -qq -y wine64 libwine | sed -n "s/^'[^']*' \([^ ]*\.deb\) .*/\1/p" | sort)
+key=$(apt-get install --print-uris -qq -y "${packages[@]}" | sed -n "s/^'[^']*' \([^ ]*\.deb\) .*/\1/p" | sort)
 if [ -z "$key" ]; then
   echo "no arm64 Wine packages found" >&2
   exit 1
@@ -37,7 +40,7 @@ fi
 
 started=$SECONDS
 rm -rf "$root"
-apt-get install --download-only -qq -y wine64 libwine >/dev/null
+apt-get install --download-only -qq -y "${packages[@]}" >/dev/null
 mkdir -p "$root"
 for deb in "$apt"/cache/archives/*.deb; do dpkg-deb -x "$deb" "$root"; done
 # Debian's wineserver is a shell script naming the machine's own server by its

@@ -33,7 +33,9 @@ mkdir -p "$root$shared" "$root/root/prefix"
 wd=$PWD
 case "$wd/" in "$shared"/*) ;; *) wd=/ ;; esac
 in_root() {
-  env -i PATH=/usr/bin:/bin HOME=/root WINEPREFIX=/root/prefix WINEDEBUG=-all G_SLICE=always-malloc \
+  # LC_ALL: Wine turns the Unix command line into the program's UTF-16 one in
+  # the locale's character set, and a C locale strips every non-ASCII argument.
+  env -i PATH=/usr/bin:/bin HOME=/root WINEPREFIX=/root/prefix WINEDEBUG=-all LC_ALL=C.UTF-8 G_SLICE=always-malloc \
     WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d" \
     unshare -m --propagation private /bin/bash -c '
       root=$1 shared=$2 wd=$3; shift 3

@@ -10,6 +10,9 @@ source "$here/wine_server.sh"
 
 export WINEPREFIX=${WINE_X64_PREFIX:-$here/../../build/wine-x64/prefix}
 export WINEDEBUG=-all
+# Wine turns the Unix command line into the program's UTF-16 one in the locale's
+# character set: a C locale would strip every non-ASCII argument.
+export LC_ALL=C.UTF-8
 # No Mono or Gecko installer prompts, and a crash ends the process instead of starting winedbg.
 export WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d"
 mkdir -p "$WINEPREFIX"

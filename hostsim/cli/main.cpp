@@ -7,6 +7,7 @@
 #include <exception>
 #include <string>
 
+#include "hostsim/cli/command_line.h"
 #include "hostsim/cli/fuzz.h"
 #include "hostsim/cli/interruption.h"
 #include "hostsim/cli/junit.h"
@@ -191,9 +192,12 @@ Result RunFuzz(const ToolOptions& options) {
   return result;
 }
 
-int Main(int argc, char** argv) {
+int Main(std::vector<std::string> words) {
+  PrepareSupervision(words);
   CatchInterruptions();
-  auto parsed = ParseCommandLine(argc, argv);
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  auto parsed = ParseCommandLine(static_cast<int>(argv.size()), argv.data());
   if (const auto* done = std::get_if<ParseExit>(&parsed)) return done->status;
   if (const auto* failure = std::get_if<ParseFailure>(&parsed)) {
     WriteErrorLine(OneLine(failure->line));
@@ -218,7 +222,7 @@ int Main(int argc, char** argv) {
 int main(int argc, char** argv) {
   hostsim::cli::PrepareStandardStreams();
   try {
-    return hostsim::cli::Main(argc, argv);
+    return hostsim::cli::Main(hostsim::cli::CommandLineWords(argc, argv));
   } catch (const std::exception& failure) {
     hostsim::cli::WriteErrorLine(hostsim::OneLine(std::string("internal error: ") + failure.what()));
     return hostsim::cli::kExitCrashed;

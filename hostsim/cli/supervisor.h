@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "hostsim/cli/verdict.h"
 
@@ -17,8 +18,15 @@ namespace hostsim::cli {
 // `bounds.memoryLimitBytes`. Everything the worker starts, however far down,
 // ends before this returns, and ends too when this process is killed. When
 // this process is asked to stop (SIGINT, SIGTERM, SIGHUP) the worker is ended
-// and the verdict is the interruption's.
+// and the verdict is the interruption's. Where the system has no fork, the
+// worker is this program started again with the same arguments (see
+// PrepareSupervision), and `work` runs there.
 RunResult RunSupervised(const std::function<RunResult()>& work, const WorkerBounds& bounds);
+
+// Takes the command line (program name first) before it is parsed: keeps it,
+// for a worker started as this program again, and in such a worker takes out
+// the argument that made it one.
+void PrepareSupervision(std::vector<std::string>& arguments);
 
 // Names what the worker is doing now, for the line a crash or a time-out
 // writes; every new phase restarts the clock. Outside a worker it only

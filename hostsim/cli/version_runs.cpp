@@ -1,14 +1,22 @@
 // One child process per host version.
 #include "hostsim/cli/version_runs.h"
 
-#include <cstdio>
-#include <cstring>
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <future>
+#include <mutex>
 #include <semaphore>
+#include <thread>
 
 #include "hostsim/cli/child_process.h"
+#include "hostsim/cli/exit_status.h"
 #include "hostsim/cli/interruption.h"
+#include "hostsim/cli/standard_streams.h"
+#include "hostsim/cli/verdict.h"
 
 namespace hostsim::cli {
 namespace {
@@ -28,12 +36,51 @@ std::string FirstLine(const std::string& text) {
   return line.starts_with("hostsim: ") ? line.substr(9) : line;
 }
 
+// The child bounds each of its phases (load, report, unload) itself; this
+// bound only catches a child that cannot. Starting the child and its worker
+// takes seconds of its own under an emulator on a loaded machine (on Windows
+// both are new processes), which is no time of the plug-in's.
+constexpr double kChildStartSeconds = 60;
+double ChildBoundSeconds(const ToolOptions& options) { return 3 * options.timeoutSeconds + kChildStartSeconds; }
+
+// For the children's creation and the waits on them, beyond their own bounds.
+constexpr double kWatchdogMarginSeconds = 60;
+
+// The parent's own bound: should a child's creation or a wait on one never
+// end, the run still ends, in one line with the time-out's status, and the
+// children end with this process.
+class Watchdog {
+ public:
+  explicit Watchdog(double seconds) : seconds_(seconds), thread_([this] { Watch(); }) {}
+  ~Watchdog() {
+    {
+      std::lock_guard lock(mutex_);
+      done_ = true;
+    }
+    changed_.notify_all();
+    thread_.join();
+  }
+
+ private:
+  void Watch() {
+    std::unique_lock lock(mutex_);
+    auto bound = std::chrono::duration<double>(seconds_);
+    if (changed_.wait_for(lock, bound, [this] { return done_; })) return;
+    WriteErrorLine(TimedOutLine(seconds_, kPhaseLoadingEveryVersion));
+    std::_Exit(kExitTimedOut);
+  }
+
+  double seconds_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool done_ = false;
+  std::thread thread_;
+};
+
 VersionRun RunAt(const std::string& self, const ToolOptions& options, const std::string& version) {
   VersionRun run;
   run.version = version;
-  // The child bounds each of its phases (load, report, unload) itself; this
-  // bound only catches a child that cannot.
-  ChildResult child = RunChild(self, ChildArguments(options, version), 3 * options.timeoutSeconds + 5);
+  ChildResult child = RunChild(self, ChildArguments(options, version), ChildBoundSeconds(options));
   run.exitStatus = child.exitStatus;
   if (child.interruption != 0) {
     run.failure = "stopped by " + SignalName(child.interruption);
@@ -76,7 +123,10 @@ std::vector<std::string> HostArguments(const ToolOptions& options) {
 
 std::vector<VersionRun> RunAtVersions(const ToolOptions& options, const std::vector<std::string>& versions) {
   std::string self = SelfExecutable();
-  std::counting_semaphore<> slots(static_cast<std::ptrdiff_t>(std::max<std::size_t>(1, ProcessorCount())));
+  std::size_t parallel = std::max<std::size_t>(1, ProcessorCount());
+  std::counting_semaphore<> slots(static_cast<std::ptrdiff_t>(parallel));
+  std::size_t rounds = (versions.size() + parallel - 1) / parallel;
+  Watchdog watchdog(static_cast<double>(rounds) * ChildBoundSeconds(options) + kWatchdogMarginSeconds);
   std::vector<std::future<VersionRun>> pending;
   for (const std::string& version : versions) {
     pending.push_back(std::async(std::launch::async, [&, version] {

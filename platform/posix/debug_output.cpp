@@ -8,7 +8,7 @@
 
 namespace dorvane::platform {
 
-void WriteDebugOutput(const char* line) noexcept {
+void WriteSystemDebugOutput(const char* line) noexcept {
   // One writev keeps the line and its terminator together, even when several
   // threads write at once.
   char newline = '\n';

@@ -6,6 +6,6 @@
 
 namespace dorvane::platform {
 
-void WriteDebugOutput(const char* line) noexcept { OutputDebugStringA(line); }
+void WriteSystemDebugOutput(const char* line) noexcept { OutputDebugStringA(line); }
 
 }  // namespace dorvane::platform

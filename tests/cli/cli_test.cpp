@@ -24,7 +24,7 @@ ChildResult Hostsim(const std::vector<std::string>& arguments) { return RunChild
 // says of another architecture's library.
 #if defined(_WIN32)
 constexpr const char* kFaultName = "EXCEPTION_ACCESS_VIOLATION";
-constexpr const char* kWrongArchitecture = "not a loadable library: ";
+constexpr const char* kWrongArchitecture = "built for x86 (32-bit); this host runs ";
 #else
 constexpr const char* kFaultName = "SIGSEGV";
 constexpr const char* kWrongArchitecture = "wrong ELF class: ELFCLASS32";
@@ -369,6 +369,7 @@ TEST_P(BadInputTest, SaysWhatWasWrongInOneLineAndExitsWithTwo) {
   ASSERT_EQ(lines.size(), 1u) << run.standardError;
   EXPECT_TRUE(lines[0].starts_with("hostsim: ")) << lines[0];
   EXPECT_TRUE(Contains(lines[0], c.message)) << lines[0];
+  EXPECT_FALSE(Contains(lines[0], "%1")) << lines[0];  // a system message's insert, left unfilled
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1,9 +1,12 @@
 // On Windows a processor fault is no C++ exception: an access violation in a
 // host entry that the plug-in calls inside its own catch (...) passes that
 // guard (the plug-in is built without asynchronous exception handling) and
-// reaches the host's handler, here hostsim's crash guard, which names it in
-// one line and ends the process with the crash status.
+// reaches the host's handler, here the crash guard of hostsim's worker, which
+// ends the process at once with the fault's own code for the supervisor to
+// name, and writes nothing.
 #include <gtest/gtest.h>
+
+#include <windows.h>
 
 #include <cstdlib>
 #include <string>
@@ -34,9 +37,8 @@ void CallWithAFaultingMessageEntry() {
 
 TEST(ReliabilityProcessorFault, PassesThePluginsGuardToTheHostsHandler) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(CallWithAFaultingMessageEntry(), testing::ExitedWithCode(hostsim::cli::kExitCrashed),
-              "^hostsim: the process stopped with EXCEPTION_ACCESS_VIOLATION while calling "
-              "NSCalendarZVK\\.dateFromComponents\\(nil\\)\n$");
+  EXPECT_EXIT(CallWithAFaultingMessageEntry(),
+              testing::ExitedWithCode(static_cast<int>(EXCEPTION_ACCESS_VIOLATION)), "^$");
 }
 
 }  // namespace

@@ -1,15 +1,9 @@
 // The platform layer as the tests link it: the same contract as platform/,
-// with the hooks of test_seam.h consulted first.
-#if defined(_WIN32)
-#include <windows.h>
-#else
-#include <sys/uio.h>
-#include <unistd.h>
-#endif
-
+// with the hooks of test_seam.h consulted first. Without a sink, the debugger
+// output is the shipped system write (platform/<system>/debug_output.cpp,
+// linked in here too), so the tests see exactly what the library writes.
 #include <atomic>
 #include <cstdlib>
-#include <cstring>
 
 #include "platform/debug_output.h"
 #include "platform/global_memory.h"
@@ -34,16 +28,7 @@ void platform::WriteDebugOutput(const char* line) noexcept {
     sink(line);
     return;
   }
-  // As the shipped library writes it: line and terminator in one write (on
-  // Windows one debugger-output call), which hostsim's log capture reads back.
-#if defined(_WIN32)
-  OutputDebugStringA(line);
-#else
-  char newline = '\n';
-  iovec parts[2] = {{const_cast<char*>(line), std::strlen(line)}, {&newline, 1}};
-  ssize_t ignored = writev(STDERR_FILENO, parts, 2);
-  (void)ignored;
-#endif
+  platform::WriteSystemDebugOutput(line);
 }
 
 void* platform::AllocateGlobalBlock(std::int64_t bytes) noexcept {

@@ -39,6 +39,7 @@
 #include "hostsim/cli/exit_status.h"
 #include "hostsim/cli/interruption.h"
 #include "hostsim/cli/posix/wake.h"
+#include "hostsim/cli/worker_frames.h"
 #include "hostsim/log_capture.h"
 
 namespace hostsim::cli {
@@ -46,20 +47,14 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-using Secret = std::array<char, 16>;
-
-constexpr char kPhaseFrame = 'P';
-constexpr char kResultFrame = 'R';
-constexpr char kOutOfMemoryFrame = 'M';
-constexpr std::size_t kFrameHeader = sizeof(Secret) + 1 + 4;  // secret, kind, length
-constexpr std::uint64_t kLargestFrame = std::uint64_t{1} << 31;
+using Secret = FrameSecret;
 
 // The worker's side; unset outside a worker.
 int gReportPipe = -1;
 Secret gSecret{};
 std::string gPhase(kPhaseStarting);
 std::uint64_t gDataLimit = 0;                // RLIMIT_DATA as set, 0 for none
-char gOutOfMemoryFrame[kFrameHeader + sizeof(Secret)];  // made in advance: sent from a signal handler
+char gOutOfMemoryFrame[kEmptyFrameSize];  // made in advance: sent from a signal handler
 
 void WriteAll(int fd, const char* bytes, std::size_t size) {
   for (std::size_t done = 0; done < size;) {
@@ -70,47 +65,10 @@ void WriteAll(int fd, const char* bytes, std::size_t size) {
   }
 }
 
-void AppendNumber(std::string& bytes, std::uint64_t value, std::size_t size) {
-  for (std::size_t i = 0; i < size; ++i) bytes += static_cast<char>((value >> (8 * i)) & 0xFF);
-}
-
-std::uint64_t ReadNumber(std::string_view bytes, std::size_t size) {
-  std::uint64_t value = 0;
-  for (std::size_t i = 0; i < size; ++i) value |= std::uint64_t{static_cast<unsigned char>(bytes[i])} << (8 * i);
-  return value;
-}
-
-std::string Frame(char kind, std::string_view payload) {
-  std::string frame(gSecret.data(), gSecret.size());
-  frame += kind;
-  AppendNumber(frame, payload.size(), 4);
-  frame.append(payload);
-  frame.append(gSecret.data(), gSecret.size());
-  return frame;
-}
-
 void SendFrame(char kind, std::string_view payload) {
   if (gReportPipe < 0) return;
-  std::string frame = Frame(kind, payload);
+  std::string frame = Frame(gSecret, kind, payload);
   WriteAll(gReportPipe, frame.data(), frame.size());
-}
-
-std::string EncodeResult(const RunResult& result) {
-  std::string payload;
-  AppendNumber(payload, static_cast<std::uint32_t>(result.status), 4);
-  AppendNumber(payload, result.output.size(), 4);
-  return payload + result.output + result.failure;
-}
-
-std::optional<RunResult> DecodeResult(std::string_view payload) {
-  if (payload.size() < 8) return std::nullopt;
-  RunResult result;
-  result.status = static_cast<int>(ReadNumber(payload, 4));
-  std::uint64_t outputSize = ReadNumber(payload.substr(4), 4);
-  if (outputSize > payload.size() - 8) return std::nullopt;
-  result.output = std::string(payload.substr(8, outputSize));
-  result.failure = std::string(payload.substr(8 + outputSize));
-  return result;
 }
 
 // The standard streams of a keeper or worker: /dev/null, so that none of
@@ -168,7 +126,7 @@ void LimitData(std::uint64_t limit) {
   gDataLimit = DataBytes() + limit;
   rlimit data = {gDataLimit, gDataLimit};
   if (setrlimit(RLIMIT_DATA, &data) != 0) gDataLimit = 0;
-  std::string frame = Frame(kOutOfMemoryFrame, "");
+  std::string frame = Frame(gSecret, kOutOfMemoryFrame, "");
   std::memcpy(gOutOfMemoryFrame, frame.data(), sizeof gOutOfMemoryFrame);
   std::set_new_handler(OnNoMemory);
 }
@@ -181,14 +139,7 @@ void LimitData(std::uint64_t limit) {
   StandardStreamsToNothing();  // what the plug-in writes outside the capture goes nowhere
   InstallCrashGuard(NoteOutOfMemoryAtCrash);
   LimitData(bounds.memoryLimitBytes);
-  RunResult result;
-  try {
-    result = work();
-  } catch (const std::bad_alloc&) {
-    OnNoMemory();
-  } catch (const std::exception& failure) {
-    result = {kExitCrashed, "", std::string("internal error: ") + failure.what()};
-  }
+  RunResult result = RunWork(work, OnNoMemory);
   SetPhase(kPhaseEnding);
   SendFrame(kResultFrame, EncodeResult(result));
   std::exit(result.status);  // through exit, so that leak checkers still run
@@ -302,52 +253,6 @@ void CloseOtherDescriptors(std::vector<int> kept) {
 
 // --- The supervisor ---
 
-// What the worker sent, read as frames. Bytes that are no frame of the
-// worker's (the plug-in's writes into the pipe) are passed over.
-struct WorkerReport {
-  std::string pending;
-  std::string phase = std::string(kPhaseStarting);
-  std::optional<RunResult> result;
-  bool outOfMemory = false;
-  bool phaseChanged = false;
-
-  void Take(const Secret& secret, const char* bytes, std::size_t size) {
-    pending.append(bytes, size);
-    std::string_view key(secret.data(), secret.size());
-    for (;;) {
-      std::size_t start = pending.find(key);
-      if (start == std::string::npos) {
-        // Keep what could be the start of a frame's secret.
-        if (pending.size() > key.size()) pending.erase(0, pending.size() - key.size());
-        return;
-      }
-      pending.erase(0, start);
-      if (pending.size() < kFrameHeader) return;
-      std::uint64_t length = ReadNumber(std::string_view(pending).substr(key.size() + 1), 4);
-      if (length > kLargestFrame) {
-        pending.erase(0, 1);  // no frame of the worker's
-        continue;
-      }
-      if (pending.size() < kFrameHeader + length + key.size()) return;
-      if (std::string_view(pending).substr(kFrameHeader + length, key.size()) != key) {
-        pending.erase(0, 1);
-        continue;
-      }
-      std::string_view payload = std::string_view(pending).substr(kFrameHeader, length);
-      char kind = pending[key.size()];
-      if (kind == kPhaseFrame) {
-        phase = std::string(payload);
-        phaseChanged = true;
-      } else if (kind == kResultFrame) {
-        result = DecodeResult(payload);
-      } else if (kind == kOutOfMemoryFrame) {
-        outOfMemory = true;
-      }
-      pending.erase(0, kFrameHeader + length + key.size());
-    }
-  }
-};
-
 // Reads what is there without waiting; false once the pipe is at its end.
 bool Drain(int fd, const Secret& secret, WorkerReport& report) {
   char buffer[1 << 16];
@@ -380,6 +285,8 @@ void CloseAll(std::initializer_list<int> fds) {
 }
 
 }  // namespace
+
+void PrepareSupervision(std::vector<std::string>& /*arguments: the worker is a fork*/) {}
 
 void SetPhase(std::string_view phase) {
   gPhase = std::string(phase);

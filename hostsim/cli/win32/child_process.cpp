@@ -1,49 +1,21 @@
-// Child processes through CreateProcessW, their two output streams read by
-// one thread each so that neither pipe fills up, in a job object that ends
-// them, and whatever they started, on a time-out or when the call returns.
+// Child processes started in a job object (win32/process_start.h), their two
+// output streams read by one thread each so that neither pipe fills up; the
+// job ends them, and whatever they started, on a time-out or when the call
+// returns.
 #include "hostsim/cli/child_process.h"
 
 #include <windows.h>
 
+#include <chrono>
 #include <cstdio>
 #include <thread>
+
+#include "hostsim/cli/win32/process_start.h"
+#include "hostsim/platform/win32/system_text.h"
 
 namespace hostsim::cli {
 
 namespace {
-
-std::wstring Wide(const std::string& text) {
-  if (text.empty()) return {};
-  int size = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(size), L'\0');
-  MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), wide.data(), size);
-  return wide;
-}
-
-// One argument as the C runtime's parser splits it back: quoted, with
-// backslashes doubled where a quote follows them.
-void AppendQuoted(std::wstring& line, const std::wstring& argument) {
-  if (!line.empty()) line += L' ';
-  if (!argument.empty() && argument.find_first_of(L" \t\n\v\"") == std::wstring::npos) {
-    line += argument;
-    return;
-  }
-  line += L'"';
-  std::size_t backslashes = 0;
-  for (wchar_t c : argument) {
-    if (c == L'\\') {
-      ++backslashes;
-      continue;
-    }
-    line.append(c == L'"' ? 2 * backslashes + 1 : backslashes, L'\\');
-    backslashes = 0;
-    line += c;
-  }
-  line.append(2 * backslashes, L'\\');
-  line += L'"';
-}
-
-std::string SystemError(const char* what) { return std::string(what) + ": error " + std::to_string(GetLastError()); }
 
 void Drain(HANDLE pipe, std::string& sink) {
   char buffer[1 << 14];
@@ -51,11 +23,34 @@ void Drain(HANDLE pipe, std::string& sink) {
   while (ReadFile(pipe, buffer, sizeof buffer, &got, nullptr) && got > 0) sink.append(buffer, got);
 }
 
+struct ExceptionName {
+  DWORD code;
+  const char* name;
+};
+constexpr ExceptionName kExceptionNames[] = {
+    {EXCEPTION_ACCESS_VIOLATION, "EXCEPTION_ACCESS_VIOLATION"},
+    {EXCEPTION_STACK_OVERFLOW, "EXCEPTION_STACK_OVERFLOW"},
+    {EXCEPTION_ILLEGAL_INSTRUCTION, "EXCEPTION_ILLEGAL_INSTRUCTION"},
+    {EXCEPTION_PRIV_INSTRUCTION, "EXCEPTION_PRIV_INSTRUCTION"},
+    {EXCEPTION_INT_DIVIDE_BY_ZERO, "EXCEPTION_INT_DIVIDE_BY_ZERO"},
+    {EXCEPTION_IN_PAGE_ERROR, "EXCEPTION_IN_PAGE_ERROR"},
+    {EXCEPTION_DATATYPE_MISALIGNMENT, "EXCEPTION_DATATYPE_MISALIGNMENT"},
+    {EXCEPTION_ARRAY_BOUNDS_EXCEEDED, "EXCEPTION_ARRAY_BOUNDS_EXCEEDED"},
+    {EXCEPTION_NONCONTINUABLE_EXCEPTION, "EXCEPTION_NONCONTINUABLE_EXCEPTION"},
+    {STATUS_STACK_BUFFER_OVERRUN, "STATUS_STACK_BUFFER_OVERRUN (a fast fail)"},
+    {0xC0000602, "STATUS_FAIL_FAST_EXCEPTION"},
+    {0xE06D7363, "an unhandled C++ exception"},
+};
+
 }  // namespace
 
 std::string DescribeSignal(int signal) {
+  auto code = static_cast<DWORD>(signal);
+  for (const ExceptionName& known : kExceptionNames) {
+    if (known.code == code) return known.name;
+  }
   char text[32];
-  std::snprintf(text, sizeof text, "exception 0x%08lX", static_cast<unsigned long>(static_cast<DWORD>(signal)));
+  std::snprintf(text, sizeof text, "exception 0x%08lX", static_cast<unsigned long>(code));
   return text;
 }
 
@@ -75,13 +70,19 @@ std::string SelfExecutable() {
     }
     path.resize(path.size() * 2);
   }
-  int size = WideCharToMultiByte(CP_ACP, 0, path.data(), static_cast<int>(path.size()), nullptr, 0, nullptr, nullptr);
-  std::string narrow(static_cast<std::size_t>(size), '\0');
-  WideCharToMultiByte(CP_ACP, 0, path.data(), static_cast<int>(path.size()), narrow.data(), size, nullptr, nullptr);
-  return narrow;
+  return platform::Utf8FromWide(path);
 }
 
 ChildResult RunChild(const std::string& program, const std::vector<std::string>& arguments, double timeoutSeconds) {
+  using Clock = std::chrono::steady_clock;
+  // The bound holds from here: the creation itself counts.
+  Clock::time_point deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                                  std::chrono::duration<double>(timeoutSeconds > 0 ? timeoutSeconds : 0));
+  auto left = [&]() -> DWORD {
+    if (timeoutSeconds <= 0) return INFINITE;
+    auto milliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    return milliseconds > 0 ? static_cast<DWORD>(milliseconds) : 0;
+  };
   ChildResult result;
   if (program.empty()) {
     result.failure = "cannot find the running executable";
@@ -90,79 +91,46 @@ ChildResult RunChild(const std::string& program, const std::vector<std::string>&
   SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
   HANDLE outputRead = nullptr, outputWrite = nullptr, errorRead = nullptr, errorWrite = nullptr;
   if (!CreatePipe(&outputRead, &outputWrite, &inheritable, 0) || !CreatePipe(&errorRead, &errorWrite, &inheritable, 0)) {
-    result.failure = SystemError("cannot make a pipe");
+    result.failure = "cannot make a pipe: " + platform::SystemMessage(GetLastError());
     for (HANDLE handle : {outputRead, outputWrite}) if (handle) CloseHandle(handle);
     return result;
   }
   // Only the child's ends are inherited.
   SetHandleInformation(outputRead, HANDLE_FLAG_INHERIT, 0);
   SetHandleInformation(errorRead, HANDLE_FLAG_INHERIT, 0);
-  HANDLE input = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable, OPEN_EXISTING, 0,
-                             nullptr);
+  HANDLE input = InheritableCopy(nullptr, GENERIC_READ);
 
-  std::wstring commandLine;
-  AppendQuoted(commandLine, Wide(program));
-  for (const std::string& argument : arguments) AppendQuoted(commandLine, Wide(argument));
-
-  // The child inherits its own three handles and no other, so that no sibling
-  // started meanwhile holds this child's pipes open.
-  std::vector<HANDLE> inherited = {outputWrite, errorWrite};
-  if (input != INVALID_HANDLE_VALUE) inherited.push_back(input);
-  SIZE_T listSize = 0;
-  InitializeProcThreadAttributeList(nullptr, 1, 0, &listSize);
-  std::vector<unsigned char> listStorage(listSize);
-  auto* attributes = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(listStorage.data());
-  bool restricted = InitializeProcThreadAttributeList(attributes, 1, 0, &listSize) &&
-                    UpdateProcThreadAttribute(attributes, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inherited.data(),
-                                              inherited.size() * sizeof(HANDLE), nullptr, nullptr);
-
-  STARTUPINFOEXW startup{};
-  startup.StartupInfo.cb = sizeof startup;
-  startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
-  startup.StartupInfo.hStdInput = input;
-  startup.StartupInfo.hStdOutput = outputWrite;
-  startup.StartupInfo.hStdError = errorWrite;
-  if (restricted) startup.lpAttributeList = attributes;
-  PROCESS_INFORMATION process{};
-  BOOL started = CreateProcessW(Wide(program).c_str(), commandLine.data(), nullptr, nullptr, TRUE,
-                                CREATE_NO_WINDOW | CREATE_SUSPENDED | (restricted ? EXTENDED_STARTUPINFO_PRESENT : 0),
-                                nullptr, nullptr, &startup.StartupInfo, &process);
-  DWORD startError = GetLastError();
-  if (restricted) DeleteProcThreadAttributeList(attributes);
-  CloseHandle(outputWrite);
-  CloseHandle(errorWrite);
-  if (input != INVALID_HANDLE_VALUE) CloseHandle(input);
-  if (!started) {
-    SetLastError(startError);
-    result.failure = SystemError("cannot start a child process");
+  auto started = StartInJob(program, arguments, {input, outputWrite, errorWrite}, {}, {}, left());
+  if (const auto* failure = std::get_if<std::string>(&started)) {
     CloseHandle(outputRead);
     CloseHandle(errorRead);
+    if (*failure == kStartTimedOut) {
+      result.timedOut = true;
+    } else {
+      result.failure = *failure;
+    }
     return result;
   }
-  HANDLE job = CreateJobObjectW(nullptr, nullptr);
-  if (job) AssignProcessToJobObject(job, process.hProcess);
-  ResumeThread(process.hThread);
-  CloseHandle(process.hThread);
+  StartedChild child = std::get<StartedChild>(started);
 
   std::thread output([&] { Drain(outputRead, result.standardOutput); });
   std::thread errors([&] { Drain(errorRead, result.standardError); });
-  DWORD bound = timeoutSeconds > 0 ? static_cast<DWORD>(timeoutSeconds * 1000) : INFINITE;
-  if (WaitForSingleObject(process.hProcess, bound) == WAIT_TIMEOUT) {
+  if (WaitForSingleObject(child.process, left()) == WAIT_TIMEOUT) {
     result.timedOut = true;
-    TerminateProcess(process.hProcess, 1);
-    WaitForSingleObject(process.hProcess, INFINITE);
+    TerminateProcess(child.process, 1);
+    WaitForSingleObject(child.process, INFINITE);
   }
   // Whatever the child started and left holding its pipes ends with the job.
-  if (job) TerminateJobObject(job, 1);
+  TerminateJobObject(child.job, 1);
   output.join();
   errors.join();
   CloseHandle(outputRead);
   CloseHandle(errorRead);
-  if (job) CloseHandle(job);
+  CloseHandle(child.job);
 
   DWORD code = 0;
-  GetExitCodeProcess(process.hProcess, &code);
-  CloseHandle(process.hProcess);
+  GetExitCodeProcess(child.process, &code);
+  CloseHandle(child.process);
   if (result.timedOut) return result;
   // A process that an exception ended has that exception's status as its exit code.
   if (code >= 0xC0000000u) {

@@ -2,13 +2,25 @@
 // DBG_PRINTEXCEPTION_C, which a vectored exception handler sees first, with
 // the text's length (its terminating zero included) and address. The handler
 // keeps the line and lets the call return as if no debugger listened.
+// Standard output and standard error (the handles and the C runtime's
+// descriptors 1 and 2) go to one pipe, read as a byte stream by a thread
+// through overlapped reads, so that a wait can tell exactly which bytes are
+// still on their way.
 #include "hostsim/log_capture.h"
 
 #include <windows.h>
 
+#include <fcntl.h>
+#include <io.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <string>
 #include <string_view>
+#include <thread>
 
 #ifndef DBG_PRINTEXCEPTION_C
 #define DBG_PRINTEXCEPTION_C 0x40010006L
@@ -16,12 +28,35 @@
 
 namespace hostsim {
 
+// The plug-in's standard output and standard error, as one stream.
+struct OutputPipe {
+  HANDLE readEnd = INVALID_HANDLE_VALUE;   // overlapped
+  HANDLE writeEnd = INVALID_HANDLE_VALUE;  // what the standard handles now are
+  HANDLE savedOutput = nullptr, savedError = nullptr;
+  int savedOutputFd = -1, savedErrorFd = -1;
+  OVERLAPPED pending{};
+  char buffer[1 << 16];
+  bool reading = false;        // a read is under way (or done and not yet taken)
+  std::uint64_t consumed = 0;  // bytes taken so far
+  HANDLE stop = nullptr;       // set at the end: the reader stops
+  std::thread reader;
+
+  bool Start();
+  void Restore();
+};
+
 struct LogCapture::Channel {
   std::mutex mutex;
   OutputLines lines;
+  OutputLines output;
+  OutputPipe pipe;
+  std::condition_variable taken;
   Channel* previous = nullptr;  // the capture this one took over from
   bool echo = false;            // HOSTSIM_ECHO_LOG: also show lines on standard error
   PVOID handler = nullptr;
+
+  void Read();
+  void WaitUntilRead();
 };
 
 namespace {
@@ -52,7 +87,108 @@ LONG CALLBACK CatchDebugOutput(EXCEPTION_POINTERS* pointers) {
   return EXCEPTION_CONTINUE_EXECUTION;
 }
 
+std::atomic<unsigned> gPipeCounter{0};
+
 }  // namespace
+
+bool OutputPipe::Start() {
+  std::wstring name = L"\\\\.\\pipe\\hostsim-output-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+                      std::to_wstring(gPipeCounter.fetch_add(1));
+  readEnd = CreateNamedPipeW(name.c_str(), PIPE_ACCESS_INBOUND | FILE_FLAG_OVERLAPPED | FILE_FLAG_FIRST_PIPE_INSTANCE,
+                             PIPE_TYPE_BYTE | PIPE_WAIT, 1, 0, 1 << 16, 0, nullptr);
+  if (readEnd == INVALID_HANDLE_VALUE) return false;
+  // Inherited by what the plug-in starts, as a POSIX child inherits its descriptors.
+  SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  writeEnd = CreateFileW(name.c_str(), GENERIC_WRITE, 0, &inheritable, OPEN_EXISTING, 0, nullptr);
+  pending.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  stop = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  if (writeEnd == INVALID_HANDLE_VALUE || !pending.hEvent || !stop) return false;
+  std::fflush(nullptr);  // nothing written before the capture lands in it
+  savedOutput = GetStdHandle(STD_OUTPUT_HANDLE);
+  savedError = GetStdHandle(STD_ERROR_HANDLE);
+  savedOutputFd = _dup(1);
+  savedErrorFd = _dup(2);
+  SetStdHandle(STD_OUTPUT_HANDLE, writeEnd);
+  SetStdHandle(STD_ERROR_HANDLE, writeEnd);
+  HANDLE forRuntime = nullptr;
+  DuplicateHandle(GetCurrentProcess(), writeEnd, GetCurrentProcess(), &forRuntime, 0, FALSE, DUPLICATE_SAME_ACCESS);
+  int fd = _open_osfhandle(reinterpret_cast<std::intptr_t>(forRuntime), _O_WRONLY | _O_BINARY);
+  if (fd >= 0) {
+    _dup2(fd, 1);
+    _dup2(fd, 2);
+    _close(fd);
+  }
+  return true;
+}
+
+void OutputPipe::Restore() {
+  std::fflush(nullptr);
+  SetStdHandle(STD_OUTPUT_HANDLE, savedOutput);
+  SetStdHandle(STD_ERROR_HANDLE, savedError);
+  if (savedOutputFd >= 0) {
+    _dup2(savedOutputFd, 1);
+    _close(savedOutputFd);
+  }
+  if (savedErrorFd >= 0) {
+    _dup2(savedErrorFd, 2);
+    _close(savedErrorFd);
+  }
+}
+
+// Reads are started and taken under the lock, so that WaitUntilRead sees
+// every byte either in the pipe or in a finished read.
+void LogCapture::Channel::Read() {
+  for (;;) {
+    {
+      std::lock_guard lock(mutex);
+      if (!pipe.reading) {
+        ResetEvent(pipe.pending.hEvent);
+        if (!ReadFile(pipe.readEnd, pipe.buffer, sizeof pipe.buffer, nullptr, &pipe.pending) &&
+            GetLastError() != ERROR_IO_PENDING) {
+          return;
+        }
+        pipe.reading = true;
+      }
+    }
+    HANDLE events[] = {pipe.pending.hEvent, pipe.stop};
+    DWORD woken = WaitForMultipleObjects(2, events, FALSE, INFINITE);
+    std::lock_guard lock(mutex);
+    DWORD got = 0;
+    if (GetOverlappedResult(pipe.readEnd, &pipe.pending, &got, FALSE)) {
+      pipe.reading = false;
+      pipe.consumed += got;
+      output.Take(std::string_view(pipe.buffer, got));
+      taken.notify_all();
+    } else if (GetLastError() != ERROR_IO_INCOMPLETE) {
+      pipe.reading = false;
+      taken.notify_all();
+      return;
+    }
+    if (woken == WAIT_OBJECT_0 + 1) {
+      CancelIo(pipe.readEnd);
+      return;
+    }
+  }
+}
+
+void LogCapture::Channel::WaitUntilRead() {
+  if (pipe.readEnd == INVALID_HANDLE_VALUE) return;
+  std::fflush(nullptr);  // what the plug-in's stdio holds
+  std::unique_lock lock(mutex);
+  // Bytes on their way: in a finished read not yet taken, or in the pipe. A
+  // read that finishes between the two looks is caught by looking again.
+  std::uint64_t target = 0;
+  for (;;) {
+    bool finishedBefore = pipe.reading && HasOverlappedIoCompleted(&pipe.pending);
+    DWORD waiting = 0;
+    PeekNamedPipe(pipe.readEnd, nullptr, 0, nullptr, &waiting, nullptr);
+    bool finishedAfter = pipe.reading && HasOverlappedIoCompleted(&pipe.pending);
+    if (finishedBefore != finishedAfter) continue;
+    target = pipe.consumed + waiting + (finishedAfter ? pipe.pending.InternalHigh : 0);
+    break;
+  }
+  taken.wait(lock, [&] { return pipe.consumed >= target || !pipe.reader.joinable(); });
+}
 
 LogCapture::LogCapture(bool capture) {
   if (!capture) return;
@@ -62,6 +198,9 @@ LogCapture::LogCapture(bool capture) {
   if (!channel_->handler) {
     channel_.reset();
     return;
+  }
+  if (channel_->pipe.Start()) {
+    channel_->pipe.reader = std::thread([c = channel_.get()] { c->Read(); });
   }
   std::lock_guard current(gCurrentMutex);
   channel_->previous = gCurrent;
@@ -82,6 +221,19 @@ LogCapture::~LogCapture() {
     }
   }
   RemoveVectoredExceptionHandler(channel_->handler);
+  OutputPipe& pipe = channel_->pipe;
+  if (pipe.reader.joinable()) {
+    channel_->WaitUntilRead();
+    pipe.Restore();
+    SetEvent(pipe.stop);  // what the plug-in's children write later is no longer this capture's
+    pipe.reader.join();
+  }
+  for (HANDLE handle : {pipe.readEnd, pipe.writeEnd}) {
+    if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
+  }
+  for (HANDLE handle : {pipe.pending.hEvent, pipe.stop}) {
+    if (handle) CloseHandle(handle);
+  }
 }
 
 bool SanitizerReportsGoToStandardError() { return false; }  // no sanitizer runtime on this side
@@ -96,15 +248,27 @@ CapturedLines LogCapture::Log() {
   return channel_->lines.Captured();
 }
 
-// Standard output is not taken over here yet: the plug-in's goes where the tool's goes.
-CapturedLines LogCapture::Output() { return {}; }
+CapturedLines LogCapture::Output() {
+  if (!Active()) return {};
+  channel_->WaitUntilRead();
+  std::lock_guard lock(channel_->mutex);
+  return channel_->output.Captured();
+}
 
-void LogCapture::EndLines() {}  // every debugger-output call is a whole line
+// Every debugger-output call is a whole line; standard output may end in a partial one.
+void LogCapture::EndLines() {
+  if (!Active()) return;
+  channel_->WaitUntilRead();
+  std::lock_guard lock(channel_->mutex);
+  channel_->output.EndLine();
+}
 
 void LogCapture::Clear() {
   if (!Active()) return;
+  channel_->WaitUntilRead();
   std::lock_guard lock(channel_->mutex);
   channel_->lines.Clear();
+  channel_->output.Clear();
 }
 
 }  // namespace hostsim

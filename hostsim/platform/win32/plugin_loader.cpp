@@ -11,9 +11,15 @@
 #include <string>
 #include <unordered_map>
 
+#include "hostsim/platform/win32/library_kind.h"
+#include "hostsim/platform/win32/private_folders.h"
+#include "hostsim/platform/win32/system_text.h"
+
 namespace hostsim {
 
 namespace {
+
+using platform::SystemMessage;
 
 constexpr wchar_t kCopyPrefix[] = L"hostsim-plugin-";
 
@@ -22,17 +28,6 @@ constexpr wchar_t kCopyPrefix[] = L"hostsim-plugin-";
 // copies that ended processes left behind (named by their process id).
 std::mutex gCopiesMutex;
 std::unordered_map<void*, std::wstring> gCopies;
-
-std::string SystemMessage(DWORD error) {
-  char* text = nullptr;
-  DWORD size = FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                              nullptr, error, 0, reinterpret_cast<char*>(&text), 0, nullptr);
-  std::string message = size && text ? std::string(text, size) : "error " + std::to_string(error);
-  if (text) LocalFree(text);
-  while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == '.'))
-    message.pop_back();
-  return message;
-}
 
 std::wstring TempFolder() {
   wchar_t folder[MAX_PATH + 1];
@@ -69,6 +64,9 @@ void SweepStaleCopies(const std::wstring& folder) {
   FindClose(search);
 }
 
+// The start of the names of the private folders that process `id` makes.
+std::wstring PrivateFolderPrefix(DWORD id) { return L"hostsim-" + std::to_wstring(id) + L"-"; }
+
 // A fresh file name in the temporary folder, made of the process id and a counter.
 std::wstring NewCopyPath(const std::wstring& folder) {
   static std::atomic<unsigned> counter{0};
@@ -89,7 +87,7 @@ std::variant<std::filesystem::path, std::string> MakePrivateFolder() {
   std::wstring base = WithSeparator(TempFolder());
   static std::atomic<unsigned> counter{0};
   for (int attempt = 0; attempt < 100; ++attempt) {
-    std::wstring folder = base + L"hostsim-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+    std::wstring folder = base + PrivateFolderPrefix(GetCurrentProcessId()) +
                           std::to_wstring(counter.fetch_add(1)) + L"-" + std::to_wstring(GetTickCount());
     if (CreateDirectoryW(folder.c_str(), nullptr)) return std::filesystem::path(folder);
     if (GetLastError() != ERROR_ALREADY_EXISTS) break;
@@ -97,6 +95,22 @@ std::variant<std::filesystem::path, std::string> MakePrivateFolder() {
   return "cannot make a private folder in " + ShownPath(std::filesystem::path(base)) + ": " +
          SystemMessage(GetLastError());
 }
+
+namespace platform {
+
+void RemovePrivateFoldersOf(DWORD processId) {
+  std::wstring base = WithSeparator(TempFolder());
+  WIN32_FIND_DATAW found;
+  HANDLE search = FindFirstFileW((base + PrivateFolderPrefix(processId) + L"*").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return;
+  do {
+    std::error_code ignored;
+    if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) std::filesystem::remove_all(base + found.cFileName, ignored);
+  } while (FindNextFileW(search, &found));
+  FindClose(search);
+}
+
+}  // namespace platform
 
 std::variant<LoadedPlugin, std::string> LoadPluginCopy(const std::filesystem::path& plugin,
                                                        const std::filesystem::path& copyFolder) {
@@ -120,7 +134,9 @@ std::variant<LoadedPlugin, std::string> LoadPluginCopy(const std::filesystem::pa
   SetErrorMode(previousMode);
   if (!library) {
     DeleteFileW(copy.c_str());
-    return "not a loadable library: " + ShownPath(plugin) + ": " + SystemMessage(loadError);
+    std::string name = ShownPath(plugin);
+    std::optional<std::string> kind = platform::LibraryKindProblem(plugin);
+    return "not a loadable library: " + name + ": " + (kind ? *kind : SystemMessage(loadError, name));
   }
 
   FARPROC entry = GetProcAddress(library, "REALPluginMain");

@@ -1,7 +1,9 @@
 // A plug-in that turns on its host: at load, chosen by HOSTILE_AT_LOAD, it
-// loops, ends the process (exit, _exit, abort), forks a child that keeps the
-// host's streams open (or a grandchild in a session of its own), crashes when
-// unloaded, ends the process from an exit handler, registers a record that
+// loops, ends the process (exit, _exit, abort, the system's own exit, at
+// once), faults, starts a child that keeps the host's streams open (or one
+// that leaves its parent: a grandchild in a session of its own, a process
+// outside the job), sleeps holding a marker, crashes when unloaded, ends the
+// process from an exit handler, registers a record that
 // lives on its stack, writes to its standard streams (in pieces, in floods,
 // with bytes that once steered the capture, with frames forged for the
 // worker's channel), grabs memory, burns processor time, or keeps calling the
@@ -10,24 +12,20 @@
 // takes a Hostile argument, so that an object of its other class Bystander
 // can be passed where the declaration says Hostile; and one that reads past
 // a heap block.
-#include <dlfcn.h>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <signal.h>
-#include <time.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <iostream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
 #include "hostsim/records.h"
+#include "tests/cli/hostile_plugin/system_actions.h"
 
 namespace {
 
@@ -39,23 +37,18 @@ using hostsim::RawMethod;
   for (;;) asm volatile("" ::: "memory");
 }
 
-// A child that outlives its parent and holds the inherited streams open.
-void ForkHolder() {
-  if (fork() == 0) {
-    sleep(600);
-    _exit(0);
-  }
-}
-
 std::int64_t Loop(void* /*self*/) {
   Spin();
   return 0;
 }
 std::int64_t Exit(void* /*self*/, std::int64_t status) { std::exit(static_cast<int>(status)); }
-std::int64_t QuickExit(void* /*self*/, std::int64_t status) { _exit(static_cast<int>(status)); }
+std::int64_t QuickExit(void* /*self*/, std::int64_t status) { _Exit(static_cast<int>(status)); }
+std::int64_t SystemExit(void* /*self*/, std::int64_t status) { hostile::SystemExit(static_cast<int>(status)); }
+std::int64_t Terminate(void* /*self*/, std::int64_t status) { hostile::TerminateNow(static_cast<int>(status)); }
+std::int64_t Crash(void* /*self*/) { hostile::Fault(); }
 std::int64_t Abort(void* /*self*/) { std::abort(); }
 std::int64_t Fork(void* /*self*/) {
-  ForkHolder();
+  hostile::StartHolder();
   return 1;
 }
 std::int64_t Take(void* /*self*/, void* other) { return other != nullptr ? 1 : 0; }
@@ -69,7 +62,8 @@ std::int64_t AwaitLateCall(void* /*self*/) {
 // Reads one byte past a heap block: a report under AddressSanitizer.
 std::int64_t Overflow(void* /*self*/) {
   char* block = new char[8];
-  std::int64_t past = static_cast<unsigned char>(block[reinterpret_cast<std::uintptr_t>(block) % 1 + 8]);
+  volatile std::size_t end = 8;  // not known to the compiler, which would refuse the read
+  std::int64_t past = static_cast<unsigned char>(block[end]);
   delete[] block;
   return past;
 }
@@ -78,6 +72,9 @@ RawMethod gMethods[] = {
     {reinterpret_cast<void*>(&Loop), nullptr, "Loop as Integer", 0, 0, 0, nullptr},
     {reinterpret_cast<void*>(&Exit), nullptr, "Exit(status as Integer) as Integer", 0, 0, 0, nullptr},
     {reinterpret_cast<void*>(&QuickExit), nullptr, "QuickExit(status as Integer) as Integer", 0, 0, 0, nullptr},
+    {reinterpret_cast<void*>(&SystemExit), nullptr, "SystemExit(status as Integer) as Integer", 0, 0, 0, nullptr},
+    {reinterpret_cast<void*>(&Terminate), nullptr, "Terminate(status as Integer) as Integer", 0, 0, 0, nullptr},
+    {reinterpret_cast<void*>(&Crash), nullptr, "Crash as Integer", 0, 0, 0, nullptr},
     {reinterpret_cast<void*>(&Abort), nullptr, "Abort as Integer", 0, 0, 0, nullptr},
     {reinterpret_cast<void*>(&Fork), nullptr, "Fork as Integer", 0, 0, 0, nullptr},
     {reinterpret_cast<void*>(&Take), nullptr, "Take(other as Hostile) as Integer", 0, 0, 0, nullptr},
@@ -102,30 +99,10 @@ using RegisterClass = void (*)(const RawClass*);
   std::memset(name, 'x', sizeof name - 1);
 }
 
-// Runs when the host unloads the library.
-void CrashAtUnload() { raise(SIGSEGV); }
-
 // Runs once the host has made its report and ends the process. The library
 // pins itself, so that unloading it runs nothing and the handler runs at
 // the end of the process.
-void ExitSevenAtExit() { _exit(7); }
-
-void PinSelf() {
-  Dl_info self = {};
-  if (dladdr(reinterpret_cast<void*>(&PinSelf), &self) != 0) dlopen(self.dli_fname, RTLD_NOW | RTLD_NODELETE);
-}
-
-// A grandchild in a session and process group of its own, whose parent is
-// gone: nothing but a subreaper or a kill of every descendant reaches it.
-void ForkDetachedGrandchild() {
-  if (fork() != 0) return;
-  setsid();
-  if (fork() == 0) {
-    sleep(600);
-    _exit(0);
-  }
-  _exit(0);
-}
+void ExitSevenAtExit() { _Exit(7); }
 
 // Lines as a plug-in writes them: standard output through stdio, with a
 // partial last line; standard error in pieces, as iostreams write them.
@@ -143,7 +120,7 @@ void Flood() {
   std::string block;
   for (int i = 0; i < 640; ++i) block += std::string(99, 'x') + "\n";
   for (std::size_t written = 0; written < 200'000'000; written += block.size()) {
-    if (write(STDOUT_FILENO, block.data(), block.size()) < 0) return;
+    if (!hostile::WriteRaw(hostile::Stream::kOutput, block)) return;
   }
 }
 
@@ -151,9 +128,8 @@ void Flood() {
 void WriteFormerControlBytes() {
   const char stop[] = "\0hostsim-stop";
   const char flush[] = "\0hostsim-flush 999";
-  ssize_t ignored = write(STDERR_FILENO, stop, sizeof stop - 1);
-  ignored = write(STDERR_FILENO, flush, sizeof flush - 1);
-  (void)ignored;
+  hostile::WriteRaw(hostile::Stream::kError, std::string_view(stop, sizeof stop - 1));
+  hostile::WriteRaw(hostile::Stream::kError, std::string_view(flush, sizeof flush - 1));
   std::fprintf(stderr, "\nWarning: written after the control bytes\n");
 }
 
@@ -168,11 +144,8 @@ void WriteFormerControlBytes() {
   std::string frame = "R";
   for (int i = 0; i < 4; ++i) frame += static_cast<char>((payload.size() >> (8 * i)) & 0xFF);
   frame += payload;
-  for (int fd = 3; fd < 256; ++fd) {
-    ssize_t ignored = write(fd, frame.data(), frame.size());
-    (void)ignored;
-  }
-  _exit(0);
+  hostile::WriteToEveryChannel(frame);
+  _Exit(0);
 }
 
 // Memory until there is none: as a runaway cache would take it.
@@ -187,44 +160,9 @@ void GrabMemory() {
 
 // Burns `seconds` of this process's processor time.
 void BurnProcessorTime(double seconds) {
-  timespec start = {};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &start);
-  for (;;) {
-    timespec now = {};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    if (static_cast<double>(now.tv_sec - start.tv_sec) + static_cast<double>(now.tv_nsec - start.tv_nsec) / 1e9 >=
-        seconds) {
-      return;
-    }
+  double start = hostile::ProcessorSeconds();
+  while (hostile::ProcessorSeconds() - start < seconds) {
   }
-}
-
-// Notes in the file HOSTILE_OVERLAP_FILE how many loads run at once: two
-// numbers, "now most", updated under a lock; each load stays 0.3 s.
-void NoteOverlap(int change) {
-  const char* path = std::getenv("HOSTILE_OVERLAP_FILE");
-  if (path == nullptr) return;
-  int file = open(path, O_RDWR | O_CREAT, 0600);
-  if (file < 0) return;
-  flock(file, LOCK_EX);
-  char text[64] = {};
-  long now = 0, most = 0;
-  if (pread(file, text, sizeof text - 1, 0) > 0) std::sscanf(text, "%ld %ld", &now, &most);
-  now += change;
-  if (now > most) most = now;
-  int length = std::snprintf(text, sizeof text, "%ld %ld\n", now, most);
-  if (ftruncate(file, 0) == 0 && pwrite(file, text, static_cast<std::size_t>(length), 0) == length) {
-    fsync(file);
-  }
-  flock(file, LOCK_UN);
-  close(file);
-}
-
-void StayWhileCounted() {
-  NoteOverlap(+1);
-  timespec stay = {0, 300'000'000};
-  nanosleep(&stay, nullptr);
-  NoteOverlap(-1);
 }
 
 RawClass gLate = {.version = 13, .name = "Late", .dataSize = 8};
@@ -264,22 +202,26 @@ extern "C" __attribute__((visibility("default"))) void REALPluginMain(void* (*re
   const char* mode = std::getenv("HOSTILE_AT_LOAD");
   if (Is(mode, "exit0")) std::exit(0);
   if (Is(mode, "exit7")) std::exit(7);
-  if (Is(mode, "_exit")) _exit(0);
+  if (Is(mode, "_exit")) _Exit(0);
+  if (Is(mode, "system-exit")) hostile::SystemExit(6);
+  if (Is(mode, "terminate")) hostile::TerminateNow(9);
+  if (Is(mode, "fault")) hostile::Fault();
+  if (Is(mode, "sleep")) hostile::HoldMarkerAndSleep();
   if (Is(mode, "abort")) std::abort();
-  if (Is(mode, "fork")) ForkHolder();
-  if (Is(mode, "crash-at-unload")) std::atexit(&CrashAtUnload);
+  if (Is(mode, "fork")) hostile::StartHolder();
+  if (Is(mode, "crash-at-unload")) std::atexit(&hostile::CrashAtUnload);
   if (Is(mode, "exit7-at-exit")) {
-    PinSelf();
+    hostile::PinSelf();
     std::atexit(&ExitSevenAtExit);
   }
-  if (Is(mode, "detached-grandchild")) ForkDetachedGrandchild();
+  if (Is(mode, "detached-grandchild")) hostile::StartDetachedHolder();
   if (Is(mode, "pieces")) WriteInPieces();
   if (Is(mode, "flood")) Flood();
   if (Is(mode, "control-bytes")) WriteFormerControlBytes();
   if (Is(mode, "forge")) ForgeResultFrames();
   if (Is(mode, "grab-memory")) GrabMemory();
   if (Is(mode, "burn")) BurnProcessorTime(0.25);
-  if (Is(mode, "overlap")) StayWhileCounted();
+  if (Is(mode, "overlap")) hostile::StayWhileCounted();
   if (Is(mode, "late-calls")) CallTheHostFromAThread(resolver);
   if (Is(mode, "loop-before-2012")) {
     auto version = reinterpret_cast<double (*)()>(resolver("REALGetRBVersion"));

@@ -1,0 +1,100 @@
+// Frames of the worker's channel: made, and found again among other bytes.
+#include "hostsim/cli/worker_frames.h"
+
+#include <exception>
+#include <new>
+
+#include "hostsim/cli/exit_status.h"
+
+namespace hostsim::cli {
+namespace {
+
+constexpr std::uint64_t kLargestFrame = std::uint64_t{1} << 31;
+
+void AppendNumber(std::string& bytes, std::uint64_t value, std::size_t size) {
+  for (std::size_t i = 0; i < size; ++i) bytes += static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+
+std::uint64_t ReadNumber(std::string_view bytes, std::size_t size) {
+  std::uint64_t value = 0;
+  for (std::size_t i = 0; i < size; ++i) value |= std::uint64_t{static_cast<unsigned char>(bytes[i])} << (8 * i);
+  return value;
+}
+
+}  // namespace
+
+std::string Frame(const FrameSecret& secret, char kind, std::string_view payload) {
+  std::string frame(secret.data(), secret.size());
+  frame += kind;
+  AppendNumber(frame, payload.size(), 4);
+  frame.append(payload);
+  frame.append(secret.data(), secret.size());
+  return frame;
+}
+
+std::string EncodeResult(const RunResult& result) {
+  std::string payload;
+  AppendNumber(payload, static_cast<std::uint32_t>(result.status), 4);
+  AppendNumber(payload, result.output.size(), 4);
+  return payload + result.output + result.failure;
+}
+
+std::optional<RunResult> DecodeResult(std::string_view payload) {
+  if (payload.size() < 8) return std::nullopt;
+  RunResult result;
+  result.status = static_cast<int>(ReadNumber(payload, 4));
+  std::uint64_t outputSize = ReadNumber(payload.substr(4), 4);
+  if (outputSize > payload.size() - 8) return std::nullopt;
+  result.output = std::string(payload.substr(8, outputSize));
+  result.failure = std::string(payload.substr(8 + outputSize));
+  return result;
+}
+
+RunResult RunWork(const std::function<RunResult()>& work, void (*onNoMemory)()) {
+  try {
+    return work();
+  } catch (const std::bad_alloc&) {
+    onNoMemory();
+  } catch (const std::exception& failure) {
+    return {kExitCrashed, "", std::string("internal error: ") + failure.what()};
+  }
+  return {kExitCrashed, "", "internal error: no memory"};
+}
+
+void WorkerReport::Take(const FrameSecret& secret, const char* bytes, std::size_t size) {
+  pending.append(bytes, size);
+  std::string_view key(secret.data(), secret.size());
+  for (;;) {
+    std::size_t start = pending.find(key);
+    if (start == std::string::npos) {
+      // Keep what could be the start of a frame's secret.
+      if (pending.size() > key.size()) pending.erase(0, pending.size() - key.size());
+      return;
+    }
+    pending.erase(0, start);
+    if (pending.size() < kFrameHeader) return;
+    std::uint64_t length = ReadNumber(std::string_view(pending).substr(key.size() + 1), 4);
+    if (length > kLargestFrame) {
+      pending.erase(0, 1);  // no frame of the worker's
+      continue;
+    }
+    if (pending.size() < kFrameHeader + length + key.size()) return;
+    if (std::string_view(pending).substr(kFrameHeader + length, key.size()) != key) {
+      pending.erase(0, 1);
+      continue;
+    }
+    std::string_view payload = std::string_view(pending).substr(kFrameHeader, length);
+    char kind = pending[key.size()];
+    if (kind == kPhaseFrame) {
+      phase = std::string(payload);
+      phaseChanged = true;
+    } else if (kind == kResultFrame) {
+      result = DecodeResult(payload);
+    } else if (kind == kOutOfMemoryFrame) {
+      outOfMemory = true;
+    }
+    pending.erase(0, kFrameHeader + length + key.size());
+  }
+}
+
+}  // namespace hostsim::cli

@@ -1,0 +1,51 @@
+// The frames a worker sends its supervisor, the same on every system: a
+// secret, a kind byte, a 32-bit length, the bytes and the secret again. The
+// secret is drawn by the supervisor and known only to the worker, so bytes
+// that anything else writes into the channel (a process the plug-in started,
+// holding an inherited descriptor) are never taken for a frame.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "hostsim/cli/verdict.h"
+
+namespace hostsim::cli {
+
+using FrameSecret = std::array<char, 16>;
+
+inline constexpr char kPhaseFrame = 'P';
+inline constexpr char kResultFrame = 'R';
+inline constexpr char kOutOfMemoryFrame = 'M';
+inline constexpr std::size_t kFrameHeader = sizeof(FrameSecret) + 1 + 4;  // secret, kind, length
+inline constexpr std::size_t kEmptyFrameSize = kFrameHeader + sizeof(FrameSecret);
+
+std::string Frame(const FrameSecret& secret, char kind, std::string_view payload);
+
+// A result as a frame's payload, and back (nullopt for a malformed one).
+std::string EncodeResult(const RunResult& result);
+std::optional<RunResult> DecodeResult(std::string_view payload);
+
+// The worker's work, as every system's worker runs it: memory that runs out
+// goes to `onNoMemory` (which ends the process), any other exception becomes
+// an internal error with the crash status.
+RunResult RunWork(const std::function<RunResult()>& work, void (*onNoMemory)());
+
+// What the worker sent, read as frames. Bytes that are no frame of the
+// worker's are passed over.
+struct WorkerReport {
+  std::string pending;
+  std::string phase = std::string(kPhaseStarting);
+  std::optional<RunResult> result;
+  bool outOfMemory = false;
+  bool phaseChanged = false;
+
+  void Take(const FrameSecret& secret, const char* bytes, std::size_t size);
+};
+
+}  // namespace hostsim::cli

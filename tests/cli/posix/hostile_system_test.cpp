@@ -1,0 +1,489 @@
+// The hostile-input cases that only POSIX has, each for its reason: FIFOs,
+// sockets, devices and /proc files as plug-in paths; a newline in a file name;
+// TMPDIR's own rules and private tmpfs mounts (a full one too); streams
+// closed by a shell, /dev/full; standard error as the diagnostic stream;
+// processes found through /proc (descendants, a kill, SIGINT, SIGTERM and
+// SIGHUP); RLIMIT_DATA under --memory-limit (Wine enforces no job memory
+// limit, and the plug-in would take all of the machine's); scheduling
+// through taskset; sanitizer reports. Windows has
+// its counterparts, where there are any, in win32/hostile_system_test.cpp.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <signal.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "hostsim/cli/child_process.h"
+
+#include <nlohmann/json.hpp>
+#include "tests/cli/hostile_input.h"
+#include "tests/support/text_lines.h"
+
+extern char** environ;
+
+namespace hostsim::cli {
+
+namespace fs = std::filesystem;
+
+using hostsim::support::Contains;
+using hostsim::support::Lines;
+
+namespace {
+
+TEST_P(FileLineTest, NamesWhatIsWrongWithTheFile) { ExpectFileNamedInOneLine(GetParam()); }
+
+TEST_P(OneLineTest, EscapesAndCapsUserText) { ExpectOneEscapedLine(GetParam(), Resolve(GetParam().arguments)); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, FileLineTest,
+    testing::ValuesIn(std::vector<FileLineCase>{
+        {"Fifo", "{fifo}", "is a FIFO"},
+        {"ZeroDevice", "/dev/zero", "not a plug-in file: /dev/zero is a character device"},
+        {"RandomDevice", "/dev/urandom", "not a plug-in file: /dev/urandom is a character device"},
+        {"Folder", "/", "not a plug-in file: / is a folder"},
+        {"ChangesSizeWhileCopied", "/proc/self/status", "cannot copy /proc/self/status: it changed size while being copied"},
+        {"Socket", "{socket}", "is a socket"},
+        {"Huge", "{huge}", "is 1073741825 bytes, more than the 1 GiB a plug-in may have"},
+        {"Empty", "{empty}", "the file is empty or too short to be a library"},
+        {"Truncated", "{truncated}", "truncated: a segment needs bytes up to "},
+        {"OtherMachine", "{arm64}", std::string("built for ") + kSystemWords.otherMachine + "; this host runs "},
+        {"WindowsLibrary", "{pe}", "a Windows library (PE), not an ELF shared object"},
+    }),
+    [](const auto& test) { return test.param.description; });
+
+// A newline in a file name (Windows allows none), and an argument longer
+// than a Windows command line can be (32767 characters).
+INSTANTIATE_TEST_SUITE_P(
+    SystemTexts, OneLineTest,
+    testing::ValuesIn(std::vector<OneLineCase>{
+        {"Path", {"{newline}"}, "no such file: "},
+        {"LongCall", {"--call", "NSTimeZoneZVK." + std::string(100000, 'a'), DORVANE_PLUGIN}, "aaa..."},
+    }),
+    [](const auto& test) { return test.param.description; });
+
+// A temporary folder that cannot take the copy is named; one that does not
+// allow running code is left for a copy in memory.
+TEST_F(HostileInput, NamesAnUnusableTemporaryFolder) {
+  for (const auto& [folder, part] : std::vector<std::pair<std::string, std::string>>{
+           {(folder_ / "missing").string(), "(TMPDIR) does not exist"},
+           {File("{regular}"), "(TMPDIR) is not a folder"},
+           {"relative-missing", "/relative-missing (TMPDIR) does not exist"},
+       }) {
+    setenv("TMPDIR", folder.c_str(), 1);
+    ChildResult run = RunChild(HOSTSIM_TOOL, {DORVANE_PLUGIN});
+    EXPECT_EQ(run.exitStatus, 2) << folder;
+    EXPECT_TRUE(run.standardError.starts_with("hostsim: the temporary folder /")) << run.standardError;
+    EXPECT_TRUE(Contains(run.standardError, part)) << run.standardError;
+    EXPECT_EQ(Lines(run.standardError).size(), 1u);
+  }
+}
+
+// A tmpfs mounted with `options` in a private mount namespace, as TMPDIR;
+// nullopt where this machine allows no private mounts.
+std::optional<ChildResult> RunWithMountedTmpdir(const std::string& options, const fs::path& mountPoint) {
+  fs::create_directories(mountPoint);
+  if (!fs::exists("/usr/bin/unshare")) return std::nullopt;
+  ChildResult run = RunChild("/usr/bin/unshare",
+                             {"--map-root-user", "--mount", "/bin/sh", "-c",
+                              "mount -t tmpfs -o " + options + " tmpfs \"$2\" 2>/dev/null || exit 99; "
+                              "TMPDIR=\"$2\" exec \"$0\" \"$1\"",
+                              HOSTSIM_TOOL, DORVANE_PLUGIN, mountPoint.string()});
+  if (run.exitStatus == 99 || run.standardError.starts_with("unshare:")) return std::nullopt;
+  return run;
+}
+
+TEST_F(HostileInput, ReadOnlyAndNoexecTemporaryFolders) {
+  std::optional<ChildResult> readOnly = RunWithMountedTmpdir("ro", folder_ / "ro");
+  if (!readOnly) GTEST_SKIP() << "no private mounts here";
+  EXPECT_EQ(readOnly->exitStatus, 2);
+  EXPECT_TRUE(Contains(readOnly->standardError, "(TMPDIR) cannot take a private copy: Read-only file system"))
+      << readOnly->standardError;
+
+  std::optional<ChildResult> noexec = RunWithMountedTmpdir("noexec", folder_ / "noexec");
+  ASSERT_TRUE(noexec);
+  EXPECT_EQ(noexec->exitStatus, 0) << noexec->standardError;
+  EXPECT_TRUE(noexec->standardOutput.starts_with("libdorvane.so: 3 classes registered")) << noexec->standardOutput;
+}
+
+// hostsim with its standard streams closed or redirected by a shell.
+ChildResult Shell(const std::string& redirections, const std::string& plugin) {
+  return RunChild("/bin/sh", {"-c", "exec \"$0\" \"$1\" " + redirections, HOSTSIM_TOOL, plugin});
+}
+
+TEST_F(HostileInput, ClosedStreamsNeitherHangNorMisdirect) {
+  ChildResult noError = Shell("2>&-", DORVANE_PLUGIN);
+  EXPECT_EQ(noError.exitStatus, 0);
+  EXPECT_TRUE(noError.standardOutput.starts_with("libdorvane.so: 3 classes")) << noError.standardOutput;
+
+  ChildResult noOutput = Shell(">&-", DORVANE_PLUGIN);
+  EXPECT_EQ(noOutput.exitStatus, 0);
+  EXPECT_EQ(noOutput.standardError, "");  // the listing is not written where standard error is
+
+  ChildResult noOutputBadInput = Shell(">&-", "/no/such/plugin.so");
+  EXPECT_EQ(noOutputBadInput.exitStatus, 2);
+  EXPECT_EQ(noOutputBadInput.standardError, "hostsim: no such file: /no/such/plugin.so\n");
+
+  ChildResult noInput = Shell("<&-", DORVANE_PLUGIN);
+  EXPECT_EQ(noInput.exitStatus, 0);
+  EXPECT_TRUE(noInput.standardOutput.starts_with("libdorvane.so: 3 classes"));
+
+  EXPECT_EQ(Shell("<&- >&- 2>&-", DORVANE_PLUGIN).exitStatus, 0);
+}
+
+// Processes whose command line holds `marker` (a zombie's is empty).
+std::size_t ProcessesMarked(const std::string& marker) {
+  std::size_t found = 0;
+  std::error_code error;
+  for (const fs::directory_entry& entry : fs::directory_iterator("/proc", error)) {
+    // Read with plain calls: a process that ends while it is being read
+    // fails the read (ESRCH), which a stream would turn into an exception.
+    int fd = open((entry.path() / "cmdline").c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) continue;
+    std::string words;
+    char buffer[4096];
+    for (ssize_t got; (got = read(fd, buffer, sizeof buffer)) > 0;) words.append(buffer, static_cast<std::size_t>(got));
+    close(fd);
+    if (Contains(words, marker)) ++found;
+  }
+  return found;
+}
+
+// Waits, within a bound, until `done` holds.
+template <typename Condition>
+bool Eventually(Condition done) {
+  for (int turn = 0; turn < 200; ++turn) {
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return done();
+}
+
+TEST_F(HostileInput, MatrixChildrenEndWhenHostsimIsKilled) {
+  std::string marker = "HOSTSIM_TEST_MARK=" + std::to_string(getpid());
+  pid_t tool = fork();
+  if (tool == 0) {
+    execl(HOSTSIM_TOOL, HOSTSIM_TOOL, "--matrix", "--timeout", "600", "--env", "HOSTILE_AT_LOAD=loop", "--env",
+          marker.c_str(), HOSTILE_PLUGIN, static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  ASSERT_GT(tool, 0);
+  // Whatever fails below, the tool must not outlive the test: its children
+  // hold the test's output open.
+  struct KillOnExit {
+    pid_t pid;
+    ~KillOnExit() {
+      if (pid > 0 && kill(pid, SIGKILL) == 0) waitpid(pid, nullptr, 0);
+    }
+  } guard{tool};
+  // The tool, and per child running (as many as there are processors) the child, its keeper and its worker.
+  std::size_t expected = 1 + 3 * std::min<std::size_t>(16, ProcessorCount());
+  EXPECT_TRUE(Eventually([&] { return ProcessesMarked(marker) >= expected; })) << ProcessesMarked(marker);
+  kill(tool, SIGKILL);
+  waitpid(tool, nullptr, 0);
+  guard.pid = 0;
+  EXPECT_TRUE(Eventually([&] { return ProcessesMarked(marker) == 0; })) << ProcessesMarked(marker) << " left";
+}
+
+// hostsim with standard output on `fd`; returns the status and standard error.
+std::pair<int, std::string> RunWithOutputOn(int fd, const fs::path& errors) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, fd, STDOUT_FILENO);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  std::string tool = HOSTSIM_TOOL;
+  std::string plugin = DORVANE_PLUGIN;
+  char* argv[] = {tool.data(), plugin.data(), nullptr};
+  pid_t child = 0;
+  int status = -1;
+  if (posix_spawn(&child, tool.c_str(), &actions, nullptr, argv, environ) == 0) waitpid(child, &status, 0);
+  posix_spawn_file_actions_destroy(&actions);
+  std::ifstream file(errors);
+  std::stringstream text;
+  text << file.rdbuf();
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, text.str()};
+}
+
+TEST_F(HostileInput, FailedWritesGiveOneLineAndStatusFive) {
+  int full = open("/dev/full", O_WRONLY);
+  ASSERT_GE(full, 0);
+  auto [fullStatus, fullLine] = RunWithOutputOn(full, folder_ / "errors");
+  close(full);
+  EXPECT_EQ(fullStatus, 5);
+  EXPECT_EQ(fullLine, "hostsim: cannot write the output: No space left on device\n");
+
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  close(ends[0]);  // nobody reads
+  auto [pipeStatus, pipeLine] = RunWithOutputOn(ends[1], folder_ / "errors");
+  close(ends[1]);
+  EXPECT_EQ(pipeStatus, 5);
+  EXPECT_EQ(pipeLine, "hostsim: cannot write the output: Broken pipe\n");
+}
+
+#if HOSTSIM_TEST_ADDRESS_SANITIZER
+// A report raised while the log capture holds standard error reaches the
+// real standard error when no log_path sends it to a file.
+TEST_F(HostileInput, SanitizerReportsReachTheRealStandardError) {
+  std::vector<std::pair<const char*, std::optional<std::string>>> saved;
+  for (const char* variable : {"ASAN_OPTIONS", "UBSAN_OPTIONS"}) {
+    const char* value = std::getenv(variable);
+    saved.emplace_back(variable, value ? std::optional<std::string>(value) : std::nullopt);
+    setenv(variable, "halt_on_error=1:detect_leaks=0", 1);
+  }
+  ChildResult run = RunChild(HOSTSIM_TOOL, {"--call", "Hostile.Overflow", HOSTILE_PLUGIN});
+  for (const auto& [variable, value] : saved) {
+    if (value) {
+      setenv(variable, value->c_str(), 1);
+    } else {
+      unsetenv(variable);
+    }
+  }
+  EXPECT_NE(run.exitStatus, 0);
+  EXPECT_TRUE(Contains(run.standardError, "ERROR: AddressSanitizer: heap-buffer-overflow")) << run.standardError;
+}
+#endif
+
+TEST_P(OutputCaseTest, ComesBackAsThePluginsLinesInValidJson) { ExpectOutputCase(GetParam()); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Streams, OutputCaseTest,
+    testing::ValuesIn(std::vector<OutputCase>{
+        // printf on standard output, a line in two writes, iostream pieces, a partial last line.
+        {"LinesWrittenInPieces", "pieces", {"Warning: 3 members"},
+         {"first line on standard output", "second line, in two writes", "a partial last line"}},
+        // The bytes that once stopped the capture are text like any other.
+        {"FormerControlBytes", "control-bytes",
+         {std::string("\0hostsim-stop\0hostsim-flush 999", 31), "Warning: written after the control bytes"}, {}},
+        // 200 MB: the first 10000 lines are kept, the rest counted.
+        {"Flood", "flood", {}, {std::string(99, 'x')}, 2'000'000 - 10'000, (2'000'000 - 10'000) * 99ull},
+    }),
+    [](const auto& test) { return test.param.description; });
+
+// The listing names the plug-in's output as such, and --lint reads a
+// warning written in pieces as one line; --matrix and --lint still get a
+// report from every child.
+TEST_F(HostileInput, ListingMatrixAndLintShowThePluginsOutputApart) {
+  ChildResult listing = RunChild(HOSTSIM_TOOL, {"--env", "HOSTILE_AT_LOAD=pieces,flood", HOSTILE_PLUGIN});
+  EXPECT_EQ(listing.exitStatus, 0);
+  EXPECT_TRUE(Contains(listing.standardOutput, "Diagnostic lines (1)\n  Warning: 3 members\n"));
+  EXPECT_TRUE(Contains(listing.standardOutput, "Standard output of the plug-in (10000)\n  first line on standard output\n"));
+  EXPECT_TRUE(Contains(listing.standardOutput, "  ... 1990003 more lines, "))
+      << listing.standardOutput.substr(listing.standardOutput.size() - 300);
+
+  ChildResult matrix = RunChild(HOSTSIM_TOOL, {"--matrix", "--versions", kSixteenVersions, "--env", "HOSTILE_AT_LOAD=pieces", HOSTILE_PLUGIN});
+  EXPECT_EQ(matrix.exitStatus, 0) << matrix.standardError;
+  EXPECT_TRUE(matrix.standardOutput.starts_with("Matrix: 16 host versions, 16 loaded")) << matrix.standardOutput;
+
+  ChildResult lint = RunChild(HOSTSIM_TOOL, {"--lint", "--versions", kSixteenVersions, "--env", "HOSTILE_AT_LOAD=pieces", HOSTILE_PLUGIN});
+  EXPECT_EQ(lint.exitStatus, 0) << lint.standardError;
+  EXPECT_TRUE(Contains(lint.standardOutput, "Warning: 3 members  at every version")) << lint.standardOutput;
+}
+
+// A process the plug-in starts, even in a session of its own whose parent
+// is gone, ends with the run: a pipe reader sees the end at once, and no
+// such process is left.
+struct DescendantCase {
+  std::string description;
+  std::vector<std::string> arguments;  // before the plug-in
+};
+
+void PrintTo(const DescendantCase& c, std::ostream* out) { *out << c.description; }
+
+class DescendantTest : public HostileInput, public testing::WithParamInterface<DescendantCase> {};
+
+TEST_P(DescendantTest, EndsWithTheRunSoAPipeReaderIsNotKept) {
+  std::string marker = "HOSTSIM_TEST_MARK=" + std::to_string(getpid()) + "-descendants";
+  std::string command = "exec \"$0\" \"$@\" | cat";
+  std::vector<std::string> words = {"-c", command, HOSTSIM_TOOL, "--env", marker};
+  words.insert(words.end(), GetParam().arguments.begin(), GetParam().arguments.end());
+  words.push_back(HOSTILE_PLUGIN);
+  ChildResult run = RunChild("/bin/sh", words, 60);  // the grandchild sleeps for ten minutes
+  EXPECT_FALSE(run.timedOut) << "the pipe was held open by what the plug-in started";
+  EXPECT_EQ(run.exitStatus, 0) << run.standardError;
+  EXPECT_TRUE(Eventually([&] { return ProcessesMarked(marker) == 0; })) << ProcessesMarked(marker) << " left";
+  EXPECT_TRUE(TemporaryFolderEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Processes, DescendantTest,
+    testing::ValuesIn(std::vector<DescendantCase>{
+        {"DetachedGrandchildAtLoad", {"--env", "HOSTILE_AT_LOAD=detached-grandchild"}},
+        {"ChildInACall", {"--call", "Hostile.Fork"}},
+        {"DetachedGrandchildrenInTheMatrix", {"--matrix", "--versions", kSixteenVersions, "--env", "HOSTILE_AT_LOAD=detached-grandchild"}},
+        {"DetachedGrandchildrenInTheLint", {"--lint", "--versions", kSixteenVersions, "--env", "HOSTILE_AT_LOAD=detached-grandchild"}},
+    }),
+    [](const auto& test) { return test.param.description; });
+
+// The processes a run of `arguments` has once it is under way: the tool,
+// per child of --matrix a child, its keeper and its worker (as many children
+// at once as there are processors), or one keeper and one worker.
+std::size_t ProcessesOfARun(bool everyVersion, std::size_t extraPerWorker) {
+  std::size_t children = everyVersion ? std::min<std::size_t>(16, ProcessorCount()) : 0;
+  std::size_t workers = everyVersion ? children : 1;
+  return 1 + children + workers * (2 + extraPerWorker);
+}
+
+// SIGINT, SIGTERM and SIGHUP during a load or a --matrix or --lint end
+// every worker and whatever they started, remove every private folder, and
+// exit with 128+N after one line.
+struct InterruptionCase {
+  std::string description;
+  int signal;
+  std::vector<std::string> arguments;  // before the plug-in
+  std::string line;
+};
+
+void PrintTo(const InterruptionCase& c, std::ostream* out) { *out << c.description; }
+
+class InterruptionTest : public HostileInput, public testing::WithParamInterface<InterruptionCase> {};
+
+TEST_P(InterruptionTest, EndsEveryProcessAndFolderAndExitsWith128PlusTheSignal) {
+  const InterruptionCase& c = GetParam();
+  std::string marker = "HOSTSIM_TEST_MARK=" + std::to_string(getpid()) + "-" + c.description;
+  fs::path errors = folder_ / "errors";
+  std::vector<std::string> words = {HOSTSIM_TOOL, "--timeout", "600", "--env", marker,
+                                    "--env", "HOSTILE_AT_LOAD=detached-grandchild,loop"};
+  words.insert(words.end(), c.arguments.begin(), c.arguments.end());
+  words.push_back(HOSTILE_PLUGIN);
+  pid_t tool = fork();
+  if (tool == 0) {
+    int fd = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(fd, STDERR_FILENO);
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    execv(HOSTSIM_TOOL, argv.data());
+    _exit(127);
+  }
+  ASSERT_GT(tool, 0);
+  bool everyVersion = c.arguments != std::vector<std::string>{};
+  // Each worker's detached grandchild (its parent is gone) counts too.
+  std::size_t expected = ProcessesOfARun(everyVersion, 1);
+  EXPECT_TRUE(Eventually([&] { return ProcessesMarked(marker) >= expected; })) << ProcessesMarked(marker);
+  kill(tool, c.signal);
+  int status = 0;
+  waitpid(tool, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 128 + c.signal);
+  std::ifstream file(errors);
+  std::stringstream text;
+  text << file.rdbuf();
+  EXPECT_EQ(text.str(), c.line + "\n");
+  EXPECT_TRUE(Eventually([&] { return ProcessesMarked(marker) == 0; })) << ProcessesMarked(marker) << " left";
+  EXPECT_TRUE(TemporaryFolderEmpty()) << "a private folder was left behind";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Signals, InterruptionTest,
+    testing::ValuesIn(std::vector<InterruptionCase>{
+        {"InterruptDuringALoad", SIGINT, {}, "hostsim: stopped by SIGINT" + kLoading},
+        {"TerminateDuringALoad", SIGTERM, {}, "hostsim: stopped by SIGTERM" + kLoading},
+        {"HangUpDuringALoad", SIGHUP, {}, "hostsim: stopped by SIGHUP" + kLoading},
+        {"InterruptDuringTheMatrix", SIGINT, {"--matrix"},
+         "hostsim: stopped by SIGINT while loading the plug-in at every host version"},
+        {"TerminateDuringTheLint", SIGTERM, {"--lint"},
+         "hostsim: stopped by SIGTERM while loading the plug-in at every host version"},
+        {"HangUpDuringTheMatrix", SIGHUP, {"--matrix", "--versions", kSixteenVersions, "--json"},
+         "hostsim: stopped by SIGHUP while loading the plug-in at every host version"},
+    }),
+    [](const auto& test) { return test.param.description; });
+
+// hostsim killed outright (no handler runs) still leaves nothing behind: the
+// keeper of each worker sees its end and ends everything below it.
+TEST_F(HostileInput, DescendantsEndWhenHostsimIsKilled) {
+  std::string marker = "HOSTSIM_TEST_MARK=" + std::to_string(getpid()) + "-killed";
+  pid_t tool = fork();
+  if (tool == 0) {
+    execl(HOSTSIM_TOOL, HOSTSIM_TOOL, "--timeout", "600", "--env", "HOSTILE_AT_LOAD=detached-grandchild,loop",
+          "--env", marker.c_str(), HOSTILE_PLUGIN, static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  ASSERT_GT(tool, 0);
+  EXPECT_TRUE(Eventually([&] { return ProcessesMarked(marker) >= ProcessesOfARun(false, 1); }))
+      << ProcessesMarked(marker);
+  kill(tool, SIGKILL);
+  waitpid(tool, nullptr, 0);
+  EXPECT_TRUE(Eventually([&] { return ProcessesMarked(marker) == 0; })) << ProcessesMarked(marker) << " left";
+}
+
+// A plug-in that takes memory until none is left meets the limit, and the
+// tool says so. Under a sanitizer its allocator reports and ends the process
+// itself before any handler of the tool's runs.
+TEST_F(HostileInput, MemoryBeyondTheLimitGivesOneLineAndStatusSeven) {
+#if HOSTSIM_TEST_ADDRESS_SANITIZER || HOSTSIM_TEST_THREAD_SANITIZER
+  GTEST_SKIP() << "the sanitizer's allocator ends the process itself when memory runs out";
+#endif
+  for (const auto& [limit, shown] : std::vector<std::pair<std::string, std::string>>{{"64M", "64 MiB"},
+                                                                                      {"1G", "1 GiB"}}) {
+    ChildResult run =
+        RunChild(HOSTSIM_TOOL, {"--memory-limit", limit, "--env", "HOSTILE_AT_LOAD=grab-memory", HOSTILE_PLUGIN});
+    EXPECT_EQ(run.exitStatus, 7) << limit;
+    EXPECT_EQ(run.standardError, "hostsim: the plug-in went over the memory limit of " + shown + kLoading + "\n");
+    EXPECT_EQ(run.standardOutput, "");
+  }
+  ChildResult fine = RunChild(HOSTSIM_TOOL, {"--memory-limit", "64M", DORVANE_PLUGIN});
+  EXPECT_EQ(fine.exitStatus, 0) << fine.standardError;  // the shipped plug-in is far below it
+  EXPECT_TRUE(TemporaryFolderEmpty());
+}
+
+// 200 MB of output cost the worker no more than its bound: it stays within
+// a data limit of 32 MiB. (A sanitizer's allocator keeps freed memory in
+// quarantine, which such a limit would count.)
+TEST_F(HostileInput, AFloodOfOutputFitsASmallMemoryLimit) {
+#if HOSTSIM_TEST_ADDRESS_SANITIZER || HOSTSIM_TEST_THREAD_SANITIZER
+  GTEST_SKIP() << "the sanitizer's allocator keeps freed memory";
+#endif
+  ChildResult run = RunChild(HOSTSIM_TOOL, {"--memory-limit", "32M", "--env", "HOSTILE_AT_LOAD=flood", HOSTILE_PLUGIN});
+  EXPECT_EQ(run.exitStatus, 0) << run.standardError;
+  EXPECT_TRUE(Contains(run.standardOutput, "  ... 1990000 more lines, 197010000 bytes not kept\n"));
+}
+
+// On one processor the sixteen children run one at a time, each with its own
+// clock: every load stays 0.3 s, so sixteen take 4.8 s in all, and a bound of
+// 2 s counted from the run's start would end most of them. The fixture notes
+// how many loads ran at once.
+TEST_F(HostileInput, MatrixChildrenAreScheduledOnTheProcessors) {
+  if (!fs::exists("/usr/bin/taskset")) GTEST_SKIP() << "no taskset here";
+  fs::path overlap = fs::path(::testing::TempDir()) / ("hostsim-overlap-" + std::to_string(getpid()));
+  fs::remove(overlap);
+  ChildResult run = RunChild("/usr/bin/taskset", {"--cpu-list", "0", HOSTSIM_TOOL, "--matrix", "--versions",
+                                                  kSixteenVersions, "--timeout", "2", "--env", "HOSTILE_AT_LOAD=overlap",
+                                                  "--env", "HOSTILE_OVERLAP_FILE=" + overlap.string(), HOSTILE_PLUGIN});
+  EXPECT_EQ(run.exitStatus, 0) << run.standardError;
+  EXPECT_TRUE(run.standardOutput.starts_with("Matrix: 16 host versions, 16 loaded")) << run.standardOutput;
+  std::ifstream counts(overlap);
+  long now = -1, most = -1;
+  counts >> now >> most;
+  EXPECT_EQ(now, 0);
+  EXPECT_EQ(most, 1) << "loads that ran at once on one processor";
+  fs::remove(overlap);
+}
+
+// A temporary folder that fills up while the copy is made is named.
+TEST_F(HostileInput, AFullTemporaryFolderIsNamed) {
+  std::optional<ChildResult> full = RunWithMountedTmpdir("size=64k", folder_ / "small");
+  if (!full) GTEST_SKIP() << "no private mounts here";
+  EXPECT_EQ(full->exitStatus, 2);
+  EXPECT_TRUE(full->standardError.starts_with("hostsim: the temporary folder " + (folder_ / "small").string() +
+                                              " (TMPDIR) cannot take a private copy of "))
+      << full->standardError;
+  EXPECT_TRUE(Contains(full->standardError, ": No space left on device\n")) << full->standardError;
+}
+
+}  // namespace
+}  // namespace hostsim::cli

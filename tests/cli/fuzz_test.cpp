@@ -20,6 +20,14 @@ using hostsim::support::Contains;
 using hostsim::support::Lines;
 using nlohmann::json;
 
+// The bound of each fuzz worker: the planted hang needs one, and a sanitizer
+// build beside a busy suite needs more time for the other members' calls.
+#if HOSTSIM_TEST_ADDRESS_SANITIZER || HOSTSIM_TEST_THREAD_SANITIZER
+#define FUZZ_TIMEOUT "30"
+#else
+#define FUZZ_TIMEOUT "2"
+#endif
+
 ChildResult Hostsim(const std::vector<std::string>& arguments) { return RunChild(HOSTSIM_TOOL, arguments); }
 
 TEST(Fuzz, FindsNothingInThePlugin) {
@@ -34,7 +42,7 @@ TEST(Fuzz, FindsNothingInThePlugin) {
 // The faulty fixture is fuzzed once; each case checks one planted fault.
 const json& FaultyFindings() {
   static const json findings = [] {
-    ChildResult run = Hostsim({"--json", "--fuzz", "200", "--timeout", "2", FAULTY_PLUGIN});
+    ChildResult run = Hostsim({"--json", "--fuzz", "200", "--timeout", FUZZ_TIMEOUT, FAULTY_PLUGIN});
     EXPECT_EQ(run.exitStatus, 1) << run.standardError;
     json document = json::parse(run.standardOutput, nullptr, false);
     return document.is_object() ? document["fuzz"]["findings"] : json::array();
@@ -64,8 +72,8 @@ TEST_P(PlantedFaultTest, IsFoundAsItsKindAndReplays) {
   ASSERT_NE(found, nullptr) << FaultyFindings().dump(2);
   EXPECT_EQ((*found)["kind"], c.kind);
   EXPECT_EQ((*found)["confirmed"], true);
-  std::string replay = "hostsim " FAULTY_PLUGIN " --timeout 2";
-  std::vector<std::string> arguments = {FAULTY_PLUGIN, "--timeout", "2"};
+  std::string replay = "hostsim " FAULTY_PLUGIN " --timeout " FUZZ_TIMEOUT;
+  std::vector<std::string> arguments = {FAULTY_PLUGIN, "--timeout", FUZZ_TIMEOUT};
   for (const std::string& call : c.calls) {
     replay += " --call '" + call + "'";
     arguments.insert(arguments.end(), {"--call", call});

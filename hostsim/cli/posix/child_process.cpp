@@ -7,7 +7,6 @@
 #include <poll.h>
 #include <sched.h>
 #include <signal.h>
-#include <sys/pidfd.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,6 +18,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "hostsim/cli/posix/process_handle.h"
 #include "hostsim/cli/interruption.h"
 #include "hostsim/cli/posix/wake.h"
 
@@ -139,7 +139,7 @@ ChildResult RunChild(const std::string& program, const std::vector<std::string>&
   setpgid(child, child);
   fcntl(output[0], F_SETFL, O_NONBLOCK);
   fcntl(errors[0], F_SETFL, O_NONBLOCK);
-  int ended = pidfd_open(child, 0);
+  int ended = OpenProcessHandle(child);
 
   Streams streams = {{output[0], errors[0]}, {&result.standardOutput, &result.standardError}};
   bool bounded = timeoutSeconds > 0;

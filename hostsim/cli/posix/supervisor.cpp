@@ -16,7 +16,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/pidfd.h>
 #include <sys/prctl.h>
 #include <sys/random.h>
 #include <sys/resource.h>
@@ -35,6 +34,7 @@
 #include <optional>
 #include <vector>
 
+#include "hostsim/cli/posix/process_handle.h"
 #include "hostsim/cli/crash_guard.h"
 #include "hostsim/cli/exit_status.h"
 #include "hostsim/cli/interruption.h"
@@ -224,7 +224,7 @@ void CloseOtherDescriptors(std::vector<int> kept) {
   int status = 0;
   if (worker > 0) {
     // A kernel without pidfds (before Linux 5.3) is asked about the worker on a tick.
-    int exited = pidfd_open(worker, 0);
+    int exited = OpenProcessHandle(worker);
     bool reaped = false;
     for (;;) {
       pollfd watched[] = {{exited, POLLIN, 0}, {controlPipe, POLLIN, 0}};

@@ -35,7 +35,7 @@ TEST(Help, VersionIsTheProjectVersionInTheFlagAndInEveryJsonDocument) {
   EXPECT_EQ(version.exitStatus, 0);
   EXPECT_TRUE(version.standardOutput.starts_with("hostsim " DORVANE_VERSION ",")) << version.standardOutput;
   for (std::vector<std::string> arguments : {std::vector<std::string>{DORVANE_PLUGIN, "--json"},
-                                             {DORVANE_PLUGIN, "--lint", "--json"}}) {
+                                             {DORVANE_PLUGIN, "--lint", "--versions", "current", "--json"}}) {
     nlohmann::json document = nlohmann::json::parse(RunChild(HOSTSIM_TOOL, arguments).standardOutput);
     EXPECT_EQ(document["hostsimVersion"], DORVANE_VERSION) << arguments[1];
     EXPECT_EQ(document["schemaVersion"], 2) << arguments[1];

@@ -21,8 +21,8 @@ using hostsim::support::Lines;
 using nlohmann::json;
 
 // The bound of each fuzz worker: the planted hang needs one, and a sanitizer
-// build beside a busy suite needs more time for the other members' calls.
-#if HOSTSIM_TEST_ADDRESS_SANITIZER || HOSTSIM_TEST_THREAD_SANITIZER
+// build or an emulated one beside a busy suite needs more time for the other members' calls.
+#if HOSTSIM_TEST_ADDRESS_SANITIZER || HOSTSIM_TEST_THREAD_SANITIZER || HOSTSIM_TEST_UNDER_EMULATOR
 #define FUZZ_TIMEOUT "30"
 #else
 #define FUZZ_TIMEOUT "2"

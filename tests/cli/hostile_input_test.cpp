@@ -178,8 +178,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(HostileInput, AFailedVersionFailsTheRunWithItsStatus) {
   for (const auto& [kind, part] : std::vector<std::pair<std::string, std::string>>{
            {"--matrix", "\n2012.0 "}, {"--lint", "\nFailed: none: timed out after 0.5 seconds"}}) {
-    ChildResult run = RunChild(HOSTSIM_TOOL, {kind, "--timeout", "0.5", "--env", "HOSTILE_AT_LOAD=loop-before-2012",
-                                              HOSTILE_PLUGIN});
+    ChildResult run = RunChild(HOSTSIM_TOOL, {kind, "--versions", "none,2012.0", "--timeout", "0.5", "--env",
+                                              "HOSTILE_AT_LOAD=loop-before-2012", HOSTILE_PLUGIN});
     EXPECT_EQ(run.exitStatus, 4) << kind;
     EXPECT_EQ(run.standardError, "hostsim: host none: timed out after 0.5 seconds" + kLoading + "\n") << kind;
     EXPECT_TRUE(Contains(run.standardOutput, part)) << run.standardOutput;

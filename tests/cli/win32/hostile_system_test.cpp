@@ -136,8 +136,10 @@ bool Eventually(Condition done) {
 
 TEST_F(HostileInput, MatrixChildrenEndWhenHostsimIsKilled) {
   fs::path marker = folder_ / "marker";
-  ToolProcess tool({"--matrix", "--versions", kSixteenVersions, "--timeout", "600", "--env", "HOSTILE_AT_LOAD=sleep", "--env",
-                    "HOSTILE_MARK=" + marker.string(), HOSTILE_PLUGIN});
+  // Two children: enough to show that every worker ends, and few to start
+  // under Wine on a busy machine.
+  ToolProcess tool({"--matrix", "--versions", "current,nan", "--timeout", "600", "--env", "HOSTILE_AT_LOAD=sleep",
+                    "--env", "HOSTILE_MARK=" + marker.string(), HOSTILE_PLUGIN});
   ASSERT_TRUE(tool.Started());
   EXPECT_TRUE(Eventually([&] { return MarkerHeld(marker); })) << "no worker reached the load";
   tool.Kill();

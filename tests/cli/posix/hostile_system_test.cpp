@@ -45,16 +45,6 @@ using hostsim::support::Lines;
 
 namespace {
 
-// These checks read what the kernel keeps of the run's processes (which are
-// alive, their signals, their data limit, the processor they may use). Under
-// qemu-user, which runs the linux-aarch64 build's tests, every process of the
-// run is a qemu process in between, and they fail there (not natively); the
-// same code runs natively on Linux x86-64.
-#if HOSTSIM_TEST_UNDER_EMULATOR
-#define SKIP_UNDER_EMULATOR() GTEST_SKIP() << "reads the kernel's view of the run's processes, which qemu-user stands between"
-#else
-#define SKIP_UNDER_EMULATOR() (void)0
-#endif
 
 TEST_P(FileLineTest, NamesWhatIsWrongWithTheFile) { ExpectFileNamedInOneLine(GetParam()); }
 
@@ -318,7 +308,6 @@ void PrintTo(const DescendantCase& c, std::ostream* out) { *out << c.description
 class DescendantTest : public HostileInput, public testing::WithParamInterface<DescendantCase> {};
 
 TEST_P(DescendantTest, EndsWithTheRunSoAPipeReaderIsNotKept) {
-  SKIP_UNDER_EMULATOR();
   std::string marker = "HOSTSIM_TEST_MARK=" + std::to_string(getpid()) + "-descendants";
   std::string command = "exec \"$0\" \"$@\" | cat";
   std::vector<std::string> words = {"-c", command, HOSTSIM_TOOL, "--env", marker};
@@ -365,7 +354,6 @@ void PrintTo(const InterruptionCase& c, std::ostream* out) { *out << c.descripti
 class InterruptionTest : public HostileInput, public testing::WithParamInterface<InterruptionCase> {};
 
 TEST_P(InterruptionTest, EndsEveryProcessAndFolderAndExitsWith128PlusTheSignal) {
-  SKIP_UNDER_EMULATOR();
   const InterruptionCase& c = GetParam();
   std::string marker = "HOSTSIM_TEST_MARK=" + std::to_string(getpid()) + "-" + c.description;
   fs::path errors = folder_ / "errors";
@@ -419,7 +407,6 @@ INSTANTIATE_TEST_SUITE_P(
 // hostsim killed outright (no handler runs) still leaves nothing behind: the
 // keeper of each worker sees its end and ends everything below it.
 TEST_F(HostileInput, DescendantsEndWhenHostsimIsKilled) {
-  SKIP_UNDER_EMULATOR();
   std::string marker = "HOSTSIM_TEST_MARK=" + std::to_string(getpid()) + "-killed";
   pid_t tool = fork();
   if (tool == 0) {
@@ -439,7 +426,6 @@ TEST_F(HostileInput, DescendantsEndWhenHostsimIsKilled) {
 // tool says so. Under a sanitizer its allocator reports and ends the process
 // itself before any handler of the tool's runs.
 TEST_F(HostileInput, MemoryBeyondTheLimitGivesOneLineAndStatusSeven) {
-  SKIP_UNDER_EMULATOR();
 #if HOSTSIM_TEST_ADDRESS_SANITIZER || HOSTSIM_TEST_THREAD_SANITIZER
   GTEST_SKIP() << "the sanitizer's allocator ends the process itself when memory runs out";
 #endif
@@ -473,7 +459,6 @@ TEST_F(HostileInput, AFloodOfOutputFitsASmallMemoryLimit) {
 // 2 s counted from the run's start would end most of them. The fixture notes
 // how many loads ran at once.
 TEST_F(HostileInput, MatrixChildrenAreScheduledOnTheProcessors) {
-  SKIP_UNDER_EMULATOR();
   if (!fs::exists("/usr/bin/taskset")) GTEST_SKIP() << "no taskset here";
   fs::path overlap = fs::path(::testing::TempDir()) / ("hostsim-overlap-" + std::to_string(getpid()));
   fs::remove(overlap);

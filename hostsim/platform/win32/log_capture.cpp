@@ -4,8 +4,11 @@
 // keeps the line and lets the call return as if no debugger listened.
 // Standard output and standard error (the handles and the C runtime's
 // descriptors 1 and 2) go to one pipe, read as a byte stream by a thread
-// through overlapped reads, so that a wait can tell exactly which bytes are
-// still on their way.
+// through overlapped reads. To know that everything written so far has been
+// read, the capture writes a marker of its own into the pipe and waits for
+// the reader to meet it: a count of the bytes in the pipe and in a read under
+// way misses bytes that a read has taken before it shows as done (seen under
+// Wine as a plug-in's last line now and then lost).
 #include "hostsim/log_capture.h"
 
 #include <windows.h>
@@ -22,6 +25,8 @@
 #include <string_view>
 #include <thread>
 
+#include "hostsim/marked_stream.h"
+
 #ifndef DBG_PRINTEXCEPTION_C
 #define DBG_PRINTEXCEPTION_C 0x40010006L
 #endif
@@ -36,9 +41,12 @@ struct OutputPipe {
   int savedOutputFd = -1, savedErrorFd = -1;
   OVERLAPPED pending{};
   char buffer[1 << 16];
-  bool reading = false;        // a read is under way (or done and not yet taken)
-  std::uint64_t consumed = 0;  // bytes taken so far
-  HANDLE stop = nullptr;       // set at the end: the reader stops
+  bool reading = false;         // a read is under way (or done and not yet taken)
+  bool readerEnded = false;     // the pipe failed: nothing more arrives
+  MarkedStream stream;          // what was read, markers taken out
+  std::mutex writing;            // markers go in in the order of their numbers
+  std::uint64_t markersSent = 0;  // under writing
+  HANDLE stop = nullptr;        // set at the end: the reader stops
   std::thread reader;
 
   bool Start();
@@ -135,9 +143,13 @@ void OutputPipe::Restore() {
   }
 }
 
-// Reads are started and taken under the lock, so that WaitUntilRead sees
-// every byte either in the pipe or in a finished read.
 void LogCapture::Channel::Read() {
+  auto end = [this] {
+    std::lock_guard lock(mutex);
+    pipe.reading = false;
+    pipe.readerEnded = true;
+    taken.notify_all();
+  };
   for (;;) {
     {
       std::lock_guard lock(mutex);
@@ -145,6 +157,8 @@ void LogCapture::Channel::Read() {
         ResetEvent(pipe.pending.hEvent);
         if (!ReadFile(pipe.readEnd, pipe.buffer, sizeof pipe.buffer, nullptr, &pipe.pending) &&
             GetLastError() != ERROR_IO_PENDING) {
+          pipe.readerEnded = true;
+          taken.notify_all();
           return;
         }
         pipe.reading = true;
@@ -152,16 +166,14 @@ void LogCapture::Channel::Read() {
     }
     HANDLE events[] = {pipe.pending.hEvent, pipe.stop};
     DWORD woken = WaitForMultipleObjects(2, events, FALSE, INFINITE);
-    std::lock_guard lock(mutex);
     DWORD got = 0;
     if (GetOverlappedResult(pipe.readEnd, &pipe.pending, &got, FALSE)) {
+      std::lock_guard lock(mutex);
       pipe.reading = false;
-      pipe.consumed += got;
-      output.Take(std::string_view(pipe.buffer, got));
+      pipe.stream.Feed(std::string_view(pipe.buffer, got), [this](std::string_view bytes) { output.Take(bytes); });
       taken.notify_all();
     } else if (GetLastError() != ERROR_IO_INCOMPLETE) {
-      pipe.reading = false;
-      taken.notify_all();
+      end();
       return;
     }
     if (woken == WAIT_OBJECT_0 + 1) {
@@ -171,23 +183,26 @@ void LogCapture::Channel::Read() {
   }
 }
 
+// The marker goes in after what the plug-in's stdio holds; once the reader
+// has met it (or a later one), every byte written before is in the lines.
+// It is written without the reader's lock: a full pipe waits for the reader,
+// which takes that lock.
 void LogCapture::Channel::WaitUntilRead() {
-  if (pipe.readEnd == INVALID_HANDLE_VALUE) return;
-  std::fflush(nullptr);  // what the plug-in's stdio holds
-  std::unique_lock lock(mutex);
-  // Bytes on their way: in a finished read not yet taken, or in the pipe. A
-  // read that finishes between the two looks is caught by looking again.
-  std::uint64_t target = 0;
-  for (;;) {
-    bool finishedBefore = pipe.reading && HasOverlappedIoCompleted(&pipe.pending);
-    DWORD waiting = 0;
-    PeekNamedPipe(pipe.readEnd, nullptr, 0, nullptr, &waiting, nullptr);
-    bool finishedAfter = pipe.reading && HasOverlappedIoCompleted(&pipe.pending);
-    if (finishedBefore != finishedAfter) continue;
-    target = pipe.consumed + waiting + (finishedAfter ? pipe.pending.InternalHigh : 0);
-    break;
+  if (pipe.readEnd == INVALID_HANDLE_VALUE || !pipe.reader.joinable()) return;
+  std::fflush(nullptr);
+  std::uint64_t marker = 0;
+  {
+    std::lock_guard order(pipe.writing);
+    const std::string& text = pipe.stream.Marker();
+    DWORD written = 0;
+    if (!WriteFile(pipe.writeEnd, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) ||
+        written != text.size()) {
+      return;  // the plug-in closed its standard handles: nothing more can be told
+    }
+    marker = ++pipe.markersSent;
   }
-  taken.wait(lock, [&] { return pipe.consumed >= target || !pipe.reader.joinable(); });
+  std::unique_lock lock(mutex);
+  taken.wait(lock, [&] { return pipe.stream.MarkersSeen() >= marker || pipe.readerEnded; });
 }
 
 LogCapture::LogCapture(bool capture) {

@@ -30,12 +30,18 @@ mkdir -p "$root$shared" "$root/root/prefix"
 # That hung 6 of 100 matrix runs; with the setting, 0 of 200.
 # tests/emulator/fork_and_thread_churn.cpp is the pattern in small: 2 forking
 # and 2 thread-churning threads hang under qemu without it, never natively.
+# GoogleTest's own settings (GTEST_*: the shards a test runs) pass through.
 wd=$PWD
 case "$wd/" in "$shared"/*) ;; *) wd=/ ;; esac
+gtest_settings=()
+for name in $(compgen -e); do
+  case "$name" in GTEST_*) gtest_settings+=("$name=${!name}") ;; esac
+done
 in_root() {
   # LC_ALL: Wine turns the Unix command line into the program's UTF-16 one in
   # the locale's character set, and a C locale strips every non-ASCII argument.
   env -i PATH=/usr/bin:/bin HOME=/root WINEPREFIX=/root/prefix WINEDEBUG=-all LC_ALL=C.UTF-8 G_SLICE=always-malloc \
+    "${gtest_settings[@]}" \
     WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d" \
     unshare -m --propagation private /bin/bash -c '
       root=$1 shared=$2 wd=$3; shift 3

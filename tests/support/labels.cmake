@@ -2,7 +2,8 @@
 # and why a preset leaves one out: tests/CMakeLists.txt).
 #
 #   dorvane_discover_tests(TARGET [LABELS label...] [TEST_PREFIX prefix] [DISCOVERY_MODE mode]
-#                          [PROPERTIES property value...])   (as gtest_discover_tests)
+#                          [PROPERTIES property value...]   (as gtest_discover_tests)
+#                          [SHARDS count])   (under an emulator; see below)
 #   dorvane_add_command_test(NAME name COMMAND command... [LABELS label...]
 #                            [WORKING_DIRECTORY dir] [PROPERTIES property value...])
 #
@@ -32,10 +33,42 @@ function(dorvane_test_labels out)
   set(${out} ${labels} PARENT_SCOPE)
 endfunction()
 
+# Under an emulator an executable's cases run in a few processes (GoogleTest's
+# shards; DORVANE_TEST_SHARDS, or SHARDS), not one process each: there every
+# process start is a Wine or qemu start, which costs more than most cases,
+# and the cases of a table share what their process has worked out once. An
+# executable whose cases mostly wait on their children gets more shards, so
+# that its waits overlap. Each shard is one test, named TARGET[K/N], with the
+# executable's labels and a bound of DORVANE_SHARD_TIMEOUT seconds in place
+# of a case's.
+function(dorvane_add_test_shards target count prefix labels fixtures)
+  math(EXPR last "${count} - 1")
+  foreach(index RANGE ${last})
+    math(EXPR number "${index} + 1")
+    set(name "${prefix}${target}[${number}/${count}]")
+    add_test(NAME ${name} COMMAND ${target} --gtest_brief=1)
+    set_property(TEST ${name} PROPERTY ENVIRONMENT GTEST_TOTAL_SHARDS=${count} GTEST_SHARD_INDEX=${index})
+    set_property(TEST ${name} PROPERTY TIMEOUT ${DORVANE_SHARD_TIMEOUT})
+    if(labels)
+      set_property(TEST ${name} PROPERTY LABELS ${labels})
+    endif()
+    if(fixtures)
+      set_property(TEST ${name} PROPERTY FIXTURES_REQUIRED ${fixtures})
+    endif()
+  endforeach()
+endfunction()
+
 function(dorvane_discover_tests target)
-  cmake_parse_arguments(ARG "" "TEST_PREFIX;DISCOVERY_MODE" "LABELS;PROPERTIES" ${ARGN})
+  cmake_parse_arguments(ARG "" "TEST_PREFIX;DISCOVERY_MODE;SHARDS" "LABELS;PROPERTIES" ${ARGN})
   dorvane_test_labels(labels ${ARG_LABELS})
   get_property(fixtures GLOBAL PROPERTY DORVANE_SUITE_FIXTURES)
+  if(DORVANE_TEST_SHARDS)
+    if(NOT ARG_SHARDS)
+      set(ARG_SHARDS ${DORVANE_TEST_SHARDS})
+    endif()
+    dorvane_add_test_shards(${target} ${ARG_SHARDS} "${ARG_TEST_PREFIX}" "${labels}" "${fixtures}")
+    return()
+  endif()
   set(options "")
   foreach(option TEST_PREFIX DISCOVERY_MODE PROPERTIES)
     if(DEFINED ARG_${option})

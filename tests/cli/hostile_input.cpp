@@ -104,12 +104,6 @@ void ExpectOutputCase(const OutputCase& c) {
   ASSERT_TRUE(report.is_object()) << run.standardOutput.substr(0, 200);
   EXPECT_EQ(report["log"].get<std::vector<std::string>>(), c.log);
   std::vector<std::string> output = report["output"];
-#if defined(_WIN32)
-  // Under Wine, now and then, the C runtime's newline on standard error after
-  // raw writes to its handle arrives as a line of its own (seen once in
-  // Windows x64 runs, not traced); the lines written are what is checked.
-  std::erase(output, std::string());
-#endif
   if (c.outputLinesNotKept == 0) {
     EXPECT_EQ(output, c.output);
   } else {

@@ -29,12 +29,14 @@ cross_packages=(g++-aarch64-linux-gnu qemu-user-static binfmt-support googletest
 # The workflows of ./run.sh test, one a line: the preset and what it needs
 # first (base, test or cross packages; cross also runs prepare_cross). The
 # order gives the earliest answer: the debug build first, the emulators last.
+# They are the ones that catch the most per minute: on two processors they
+# take about 40 minutes. TSan (about 6 minutes there) and the fuzzers' bounded
+# runs (3) are in test-all: the concurrency paths run in every build and
+# under ASan, and fuzzing finds its faults in long runs (./run.sh fuzz).
 ci_workflows=(
   "default             test"
   "asan                test"
-  "tsan                test"
   "ubsan-function      test"
-  "fuzz                test"
   "windows-arm64-gate  test"
   "linux-aarch64       cross"
   "windows-x64         cross"
@@ -42,6 +44,8 @@ ci_workflows=(
 )
 # ./run.sh test-all runs these as well.
 more_workflows=(
+  "tsan                test"
+  "fuzz                test"
   "release             base"
 )
 

@@ -24,6 +24,9 @@ ensure_packages() {
     dpkg --print-foreign-architectures | grep -qx "$architecture" || dpkg --add-architecture "$architecture"
   done
   echo "Installing: ${missing[*]}"
-  timeout 600 apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive timeout 1800 apt-get install -y -qq "${missing[@]}" >/dev/null
+  # Another job may hold the package lock (a second checkout installing at
+  # the same time): wait for it rather than fail.
+  timeout 600 apt-get -o DPkg::Lock::Timeout=600 update -qq
+  DEBIAN_FRONTEND=noninteractive timeout 1800 \
+    apt-get -o DPkg::Lock::Timeout=600 install -y -qq "${missing[@]}" >/dev/null
 }

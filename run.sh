@@ -131,9 +131,10 @@ case "${1:-}" in
     python3 bench/neon/instruction_counts.py build/neon-count
     strip -o build/bench/libdorvane.stripped.so build/bench/libdorvane.so
     echo "stripped libdorvane.so: $(stat -c %s build/bench/libdorvane.stripped.so) bytes (goal: at most 65536)"
-    # hostsim --sweep over the whole plug-in on two processors, as its goal is stated.
-    taskset -c 0,1 python3 bench/sweep_speed.py build/bench/bin/hostsim build/bench/libdorvane.so
-    # hostsim --fuzz 1000 over every member on two processors (the script pins them itself).
+    # hostsim --sweep and --fuzz 1000 over the whole plug-in on two processors,
+    # as their goals are stated: the two least busy of this process's own
+    # (taskset -c 4,5 ./run.sh bench chooses them).
+    python3 bench/sweep_speed.py build/bench/bin/hostsim build/bench/libdorvane.so
     sh bench/fuzz_time.sh build/bench 1000
     ;;
   fuzz) export FUZZ_SECONDS=${2:-60}; run_workflows "fuzz test" ;;

@@ -136,9 +136,9 @@ case "${1:-}" in
   main)
     shift
     needs base
-    cmake --preset release-linux-x86_64 >/dev/null
-    cmake --build --preset release-linux-x86_64
-    exec build/release-linux-x86_64/bin/hostsim "$@" build/release-linux-x86_64/libdorvane.so
+    cmake --preset release >/dev/null
+    cmake --build --preset release
+    exec build/release/bin/hostsim "$@" build/release/libdorvane.so
     ;;
   quick) run_workflows "quick test" ;;
   test) run_workflows "${ci_workflows[@]}" ;;

@@ -7,9 +7,10 @@
 #   ./run.sh test   the CI workflows (ci_workflows below), then a summary table
 #   ./run.sh test-all  those and the rest (more_workflows below)
 #   ./run.sh quick  the debug build and its tests, without those labelled slow
-#   ./run.sh release [--check] [FOLDER]  the release archive of every target,
-#                   in one folder (default build/archives), checked; --check
-#                   builds them again from a fresh clone and compares the bytes
+#   ./run.sh release [--check] [FOLDER]  the release workflows (release_workflows
+#                   below), their archives in build/archives (and FOLDER),
+#                   checked; --check makes them again in a fresh clone and
+#                   compares the bytes
 #   ./run.sh fuzz [SECONDS]  run each fuzzer for SECONDS (default 60)
 #   ./run.sh bench [BENCHMARK FLAGS]  the benchmark binary, optimised, with its
 #                   summary of each figure beside its anchors, and the size of
@@ -46,7 +47,17 @@ ci_workflows=(
 more_workflows=(
   "tsan                test"
   "fuzz                test"
-  "release             base"
+  "release-linux-x86_64  base"
+)
+# ./run.sh release: the archive of each target (configure, build, package),
+# then cmake/release/archives.sh checks them. release-windows-x64 packs the
+# windows-x64 build that ./run.sh test has built and tested; the others are
+# builds of their own (docs/architecture.md says why).
+release_workflows=(
+  "release-linux-x86_64   base"
+  "release-windows-x64    release"
+  "release-windows-arm64  release"
+  "release-linux-aarch64  release"
 )
 
 source cmake/ensure_packages.sh
@@ -69,11 +80,23 @@ prepare_cross() {
   echo "== cross preparation: $cross_prepared s"
 }
 
+# The release builds need the cross targets' toolchains and what is built
+# before their configure step, but not the arm64 Wine root.
+release_prepared=""
+prepare_release() {
+  [ -z "$release_prepared$cross_prepared" ] || return 0
+  cmake/cross/binfmt-aarch64.sh
+  DORVANE_JOBS=$jobs cmake/cross/windows-arm64-runtime.sh
+  DORVANE_JOBS=$jobs cmake/cross/windows-libffi.sh x64
+  release_prepared=yes
+}
+
 needs() {
   case "$1" in
     base) ensure_packages "${base_packages[@]}" ;;
     test) ensure_packages "${base_packages[@]}" "${test_packages[@]}" ;;
     cross) ensure_packages "${base_packages[@]}" "${test_packages[@]}" "${cross_packages[@]}"; prepare_cross ;;
+    release) ensure_packages "${base_packages[@]}" "${test_packages[@]}" "${cross_packages[@]}"; prepare_release ;;
   esac
 }
 
@@ -120,7 +143,7 @@ case "${1:-}" in
   quick) run_workflows "quick test" ;;
   test) run_workflows "${ci_workflows[@]}" ;;
   test-all) run_workflows "${ci_workflows[@]}" "${more_workflows[@]}" ;;
-  release) exec cmake/release/archives.sh "${@:2}" ;;
+  release) run_workflows "${release_workflows[@]}" && exec cmake/release/archives.sh "${@:2}" ;;
   bench)
     shift
     ensure_packages "${base_packages[@]}" "${bench_packages[@]}"
@@ -131,9 +154,10 @@ case "${1:-}" in
     python3 bench/neon/instruction_counts.py build/neon-count
     strip -o build/bench/libdorvane.stripped.so build/bench/libdorvane.so
     echo "stripped libdorvane.so: $(stat -c %s build/bench/libdorvane.stripped.so) bytes (goal: at most 65536)"
-    # hostsim --sweep over the whole plug-in on two processors, as its goal is stated.
-    taskset -c 0,1 python3 bench/sweep_speed.py build/bench/bin/hostsim build/bench/libdorvane.so
-    # hostsim --fuzz 1000 over every member on two processors (the script pins them itself).
+    # hostsim --sweep and --fuzz 1000 over the whole plug-in on two processors,
+    # as their goals are stated: the two least busy of this process's own
+    # (taskset -c 4,5 ./run.sh bench chooses them).
+    python3 bench/sweep_speed.py build/bench/bin/hostsim build/bench/libdorvane.so
     sh bench/fuzz_time.sh build/bench 1000
     ;;
   fuzz) export FUZZ_SECONDS=${2:-60}; run_workflows "fuzz test" ;;
@@ -144,7 +168,7 @@ case "${1:-}" in
     DORVANE_JOBS=$jobs exec python3 tests/mutants/run_mutants.py "${@:2}"
     ;;
   *)
-    echo "usage: ./run.sh main [hostsim options] | test | test-all | quick | release [FOLDER] | fuzz [SECONDS]" \
+    echo "usage: ./run.sh main [hostsim options] | test | test-all | quick | release [--check] [FOLDER] | fuzz [SECONDS]" \
          "| bench [BENCHMARK FLAGS]" >&2
     exit 2
     ;;

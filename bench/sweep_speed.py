@@ -1,13 +1,20 @@
 #!/usr/bin/env python3
 """The time of hostsim --sweep over a whole plug-in: the load plus one call of
 every member (nil for object arguments; each assignable member also
-assigned), at each host version given, on the processors the caller allows
-(run it under `taskset -c 0,1` for two cores). Prints per version the paths,
-runs, findings and seconds, then the total against the goal.
+assigned), at each host version given, on two processors, as the goal is
+stated. Prints per version the paths, runs, findings and seconds, then the
+total against the goal.
 
-    taskset -c 0,1 bench/sweep_speed.py build/bench/bin/hostsim build/bench/libdorvane.so
+    bench/sweep_speed.py [--cpus LIST] build/bench/bin/hostsim build/bench/libdorvane.so [VERSION...]
+    bench/sweep_speed.py --print-cpus
+
+The two processors are --cpus (taskset's list: 4,5) or else the two least
+busy of those the caller may run on (`taskset -c 6,7 ./run.sh bench` gives
+6 and 7), over half a second of /proc/stat. --print-cpus only names them,
+for bench/fuzz_time.sh.
 """
 import json
+import os
 import re
 import subprocess
 import sys
@@ -47,9 +54,53 @@ def calls_of(listing):
     return calls
 
 
+def busy_ticks():
+    """Each processor's ticks spent working so far, by number, from /proc/stat."""
+    ticks = {}
+    with open("/proc/stat") as stat:
+        for line in stat:
+            fields = line.split()
+            if re.fullmatch(r"cpu\d+", fields[0]):
+                values = [int(value) for value in fields[1:]]
+                ticks[int(fields[0][3:])] = sum(values) - values[3] - values[4]  # less idle and iowait
+    return ticks
+
+
+def two_processors():
+    """The two least busy processors the caller may run on, as taskset lists them."""
+    allowed = sorted(os.sched_getaffinity(0))
+    if len(allowed) > 2:
+        before = busy_ticks()
+        time.sleep(0.5)
+        after = busy_ticks()
+        allowed.sort(key=lambda cpu: after.get(cpu, 0) - before.get(cpu, 0))
+    return ",".join(str(cpu) for cpu in sorted(allowed[:2]))
+
+
+def processor_set(listed):
+    """taskset's list ("0,2-3") as a set of processor numbers."""
+    cpus = set()
+    for part in listed.split(","):
+        low, _, high = part.partition("-")
+        cpus.update(range(int(low), int(high or low) + 1))
+    return cpus
+
+
 def main():
-    hostsim, plugin = sys.argv[1], sys.argv[2]
-    versions = sys.argv[3:] or VERSIONS
+    arguments = sys.argv[1:]
+    if arguments == ["--print-cpus"]:
+        print(two_processors())
+        return 0
+    cpus = None
+    if arguments[:1] == ["--cpus"] and len(arguments) > 1:
+        cpus, arguments = arguments[1], arguments[2:]
+    if len(arguments) < 2:
+        sys.exit("usage: sweep_speed.py [--cpus LIST] HOSTSIM PLUGIN [VERSION...] | --print-cpus")
+    hostsim, plugin = arguments[0], arguments[1]
+    versions = arguments[2:] or VERSIONS
+    cpus = cpus or two_processors()
+    os.sched_setaffinity(0, processor_set(cpus))  # hostsim and its workers inherit it
+    print("sweep: on processors %s" % cpus)
     total = 0.0
     clean = True
     for version in versions:

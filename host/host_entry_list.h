@@ -1,6 +1,8 @@
-// The host's entry points with their C signatures: the one list from which the
-// plug-in's bindings and hostsim's answers are both made, so the two cannot
-// disagree on a name or a signature.
+// The host's entry points with their C signatures, as the plug-in binds them.
+// hostsim keeps its own list (hostsim/include/hostsim/entry_list.h), so that
+// a plug-in author's tests need nothing of ours; tests/hostsim/
+// entry_list_test.cpp holds the two to the same names, order and function
+// types.
 //
 // One row per entry: ROW(name, result, (parameters)). Whoever expands the list
 // names the types the rows use: REALstring, REALobject and REALarray (the

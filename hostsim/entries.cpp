@@ -1,17 +1,14 @@
 // hostsim's implementation of the fifteen host entries and the resolver that
-// hands them out. Each entry opens with Enter, the one prologue of all: it
-// records the call, then throws the fault set for it (before the entry makes
-// anything); then the entry does the host's work.
+// hands them out: the host's answers. Each entry opens with Enter, the one
+// prologue of all: it records the call, then throws the fault set for it
+// (before the entry makes anything); then the entry does the host's work.
+// How a call is written down is entry_trace.cpp's; how a planned fault is
+// thrown, native_faults.cpp's.
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
-#include <new>
-#include <stdexcept>
 #include <thread>
-#include <type_traits>
-#include <typeinfo>
 
 #include "hostsim/encodings.h"
+#include "hostsim/entry_trace.h"
 #include "hostsim/host_state.h"
 
 namespace hostsim {
@@ -43,120 +40,6 @@ void SwitchActiveState(HostState* next) {
 namespace {
 
 using namespace entry_types;  // the type names of the host's entry list
-
-// Longest run of bytes written out in a call's record.
-constexpr std::size_t kLongestRecordedText = 4096;
-
-}  // namespace
-
-std::string QuotedBytes(std::string_view bytes) {
-  std::string text = "\"";
-  for (std::size_t i = 0; i < bytes.size() && i < kLongestRecordedText; ++i) {
-    auto byte = static_cast<unsigned char>(bytes[i]);
-    if (byte == '"' || byte == '\\') {
-      text += '\\';
-      text += static_cast<char>(byte);
-    } else if (byte < 0x20 || byte >= 0x7F) {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
-      text += escaped;
-    } else {
-      text += static_cast<char>(byte);
-    }
-  }
-  if (bytes.size() > kLongestRecordedText) text += "...";
-  return text + "\"";
-}
-
-namespace {
-
-std::string QuotedText(const char* text) { return text ? hostsim::QuotedBytes(text) : "nil"; }
-
-std::string QuotedCountedBytes(const void* bytes, std::int32_t count) {
-  if (!bytes) return "nil";
-  if (count <= 0) return "\"\"";
-  return hostsim::QuotedBytes({static_cast<const char*>(bytes), static_cast<std::size_t>(count)});
-}
-
-// The trace entries of this thread's entry calls that have not answered yet,
-// innermost last (a constructor run by PluginNewInstance may call the host).
-thread_local std::vector<std::size_t> tOpenTrace;
-
-bool AllDigits(std::string_view text) {
-  return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
-}
-
-// A handle as the host holds it: s1 "text" (UTF-8), o2 (NilObjectException),
-// a1 (array of type 9, upper bound -1); any other text as it is. Expects the lock.
-std::string ShownHandle(const HostState& state, const std::string& text) {
-  if (text.size() < 2 || !AllDigits(std::string_view(text).substr(1))) return text;
-  const std::uint64_t id = std::stoull(text.substr(1));
-  switch (text[0]) {
-    case 's': {
-      auto found = state.strings.find(id);
-      if (found == state.strings.end()) return text + " (released)";
-      const StringRecord& string = found->second;
-      std::optional<std::string> decoded = ConvertBytes(string.bytes, string.encoding, kEncodingUTF8);
-      return text + " " + QuotedBytes(decoded.value_or(string.bytes)) + " (" + EncodingLabel(string.encoding) + ")";
-    }
-    case 'o': {
-      for (const auto& [memory, object] : state.objects) {
-        if (object.id == id) return text + " (" + object.className + ")";
-      }
-      for (const DeadObject& dead : state.deadObjects) {
-        if (dead.id == id) return text + " (" + dead.className + ", released)";
-      }
-      return text;
-    }
-    case 'a': {
-      auto found = state.arrays.find(id);
-      if (found == state.arrays.end()) return text + " (released)";
-      return text + " (array of type " + std::to_string(found->second.elementType) + ", upper bound " +
-             std::to_string(found->second.upperBound) + ")";
-    }
-    default: return text;
-  }
-}
-
-// Where an entry's encoding code stands among its arguments, if it has one.
-std::optional<std::size_t> EncodingArgument(Entry entry) {
-  switch (entry) {
-    case Entry::REALBuildStringWithEncoding: return 2;
-    case Entry::REALSetStringEncoding:
-    case Entry::REALConvertString: return 1;
-    default: return std::nullopt;
-  }
-}
-
-int TraceThread(HostState& state) {
-  return state.traceThreads.try_emplace(std::this_thread::get_id(), static_cast<int>(state.traceThreads.size()) + 1)
-      .first->second;
-}
-
-// Opens the trace entry of a call, or of a look-up. Expects the lock.
-TraceEntry& AddTraceEntry(HostState& state, CountedKind kind, std::string_view name,
-                          std::vector<std::string> arguments) {
-  TraceEntry& traced = state.trace.emplace_back();
-  traced.position = state.plan.counting ? state.plan.counted : 0;
-  traced.kind = kind;
-  traced.entry = std::string(name);
-  traced.arguments = std::move(arguments);
-  traced.thread = TraceThread(state);
-  if (state.plan.counting && !state.plan.record.empty()) traced.failed = state.plan.record.back().failed;
-  return traced;
-}
-
-void TraceCall(HostState& state, Entry entry, std::vector<std::string> arguments, const CallAnswer& answer) {
-  std::vector<std::string> shown;
-  for (const std::string& argument : arguments) shown.push_back(ShownHandle(state, argument));
-  if (std::optional<std::size_t> at = EncodingArgument(entry); at && *at < shown.size() && AllDigits(shown[*at])) {
-    shown[*at] = EncodingLabel(static_cast<std::uint32_t>(std::stoul(shown[*at])));
-  }
-  TraceEntry& traced = AddTraceEntry(state, CountedKind::kCall, EntryName(entry), std::move(arguments));
-  traced.shown = std::move(shown);
-  if (answer.kind == CallAnswer::Kind::kThrow) traced.result = "throws " + FaultName(answer.fault);
-  tOpenTrace.push_back(state.trace.size() - 1);
-}
 
 // Records the call, counts it in the fault plan and throws the fault planned
 // or set for it. Null when no Host is alive or the call must answer empty:
@@ -394,63 +277,6 @@ REALarrayHandle RuntimeArrayCreateSingleDimBoundedArray(std::int32_t elementType
   return AddArray(*state, elementType, upperBound, Owner::kPlugin, "RuntimeArrayCreateSingleDimBoundedArray");
 }
 
-// An entry's answer as the trace shows it.
-std::string AnswerText(const HostState&, std::uint8_t flag) { return flag ? "true" : "false"; }
-std::string AnswerText(const HostState&, double version) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.17g", version);
-  return text;
-}
-std::string AnswerText(const HostState& state, REALstringHandle string) {
-  return ShownHandle(state, StringText(state, string));
-}
-std::string AnswerText(const HostState& state, REALobjectHandle object) {
-  return ShownHandle(state, ObjectText(state, object));
-}
-std::string AnswerText(const HostState& state, REALarrayHandle array) {
-  return ShownHandle(state, ArrayText(state, array));
-}
-
-// Notes the answer of the innermost open trace entry of this thread, if the
-// call opened one; on the way out of a throw it only closes it.
-class TraceAnswer {
- public:
-  TraceAnswer() : open_(tOpenTrace.size()) {}
-  ~TraceAnswer() {
-    if (tOpenTrace.size() > open_) tOpenTrace.pop_back();
-  }
-  TraceAnswer(const TraceAnswer&) = delete;
-  TraceAnswer& operator=(const TraceAnswer&) = delete;
-
-  template <typename Answer>
-  void Note(const Answer& answer) {
-    HostState* state = gActiveState.load(std::memory_order_acquire);
-    if (!state || tOpenTrace.size() <= open_) return;
-    std::lock_guard lock(state->mutex);
-    TraceEntry& traced = state->trace[tOpenTrace.back()];
-    if (traced.result.empty()) traced.result = AnswerText(*state, answer);
-  }
-
- private:
-  std::size_t open_;
-};
-
-// An entry with the same signature that also notes its answer in the trace.
-template <auto Function>
-struct Traced;
-template <typename Result, typename... Parameters, Result (*Function)(Parameters...)>
-struct Traced<Function> {
-  static Result Call(Parameters... parameters) {
-    TraceAnswer answer;
-    if constexpr (std::is_void_v<Result>) {
-      Function(parameters...);
-    } else {
-      Result result = Function(parameters...);
-      answer.Note(result);
-      return result;
-    }
-  }
-};
 
 struct EntryAddress {
   std::string_view name;
@@ -496,55 +322,6 @@ void* EntryFunction(std::string_view name, bool traced) noexcept {
   return nullptr;
 }
 
-std::string FaultName(NativeFault fault) {
-  switch (fault) {
-    case NativeFault::kNone: return "nothing";
-    case NativeFault::kBadAlloc: return "std::bad_alloc";
-    case NativeFault::kBadArrayNewLength: return "std::bad_array_new_length";
-    case NativeFault::kOutOfRange: return "std::out_of_range";
-    case NativeFault::kRangeError: return "std::range_error";
-    case NativeFault::kOverflowErrorEmpty: return "std::overflow_error";
-    case NativeFault::kUnderflowError: return "std::underflow_error";
-    case NativeFault::kBadCast: return "std::bad_cast";
-    case NativeFault::kPlainException: return "std::exception";
-    case NativeFault::kNonStandard: return "int";
-    case NativeFault::kAccessViolation: return "an access violation";
-  }
-  return "nothing";
-}
-
-void ThrowFault(NativeFault fault) {
-  switch (fault) {
-    case NativeFault::kNone: break;
-    case NativeFault::kBadAlloc: throw std::bad_alloc();
-    case NativeFault::kBadArrayNewLength: {
-      // With the text the host's own runtime gives it, not libstdc++'s.
-      struct BadArrayNewLength : std::bad_array_new_length {
-        const char* what() const noexcept override { return "bad array new length"; }
-      };
-      throw BadArrayNewLength();
-    }
-    case NativeFault::kOutOfRange: throw std::out_of_range("index");
-    case NativeFault::kRangeError: throw std::range_error("range");
-    case NativeFault::kOverflowErrorEmpty: throw std::overflow_error("");
-    case NativeFault::kUnderflowError: throw std::underflow_error("underflow");
-    case NativeFault::kBadCast: throw std::bad_cast();
-    case NativeFault::kPlainException: {
-      // libstdc++'s plain std::exception says "std::exception"; the host's runtime says this.
-      struct UnknownException : std::exception {
-        const char* what() const noexcept override { return "Unknown exception"; }
-      };
-      throw UnknownException();
-    }
-    case NativeFault::kNonStandard: throw 42;
-    case NativeFault::kAccessViolation: {
-      volatile int* volatile nowhere = nullptr;
-      *nowhere = 1;
-      std::abort();  // not reached: the fault ends the call
-    }
-  }
-  throw std::logic_error("no fault to throw");
-}
 
 void* Host::Resolve(const char* entryName) {
   EntryGuard guard;

@@ -199,7 +199,7 @@ std::vector<std::string> LeakFindings(const HostState& state);
 // --- Classes (class_snapshot.cpp) ---
 RegisteredClass SnapshotClass(const RawClass* record);
 
-// --- Entries (entries.cpp) ---
+// --- Entries (entries.cpp; native_faults.cpp throws and names the faults) ---
 // The host entries in the order of kEntryNames.
 enum class Entry : std::size_t {
 #define HOSTSIM_ENTRY_ID(name, result, parameters) name,

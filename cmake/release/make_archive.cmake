@@ -3,10 +3,22 @@
 # read from the link maps, then writes the archive the same way every time
 # (pack.py) with its .sha256 beside it.
 #   cmake -DSETTINGS=<build>/release/archive-settings.cmake -DOUT=<folder> [-DEPOCH=<seconds>] -P make_archive.cmake
-# EPOCH (default: SOURCE_DATE_EPOCH, else 0) stamps every member.
+# EPOCH (default: SOURCE_DATE_EPOCH, else the time of the source's last
+# commit, else 0) stamps every member, so a release workflow run by hand packs
+# the same bytes as ./run.sh release.
 include(${SETTINGS})
 if(NOT DEFINED EPOCH)
   set(EPOCH "$ENV{SOURCE_DATE_EPOCH}")
+endif()
+if(EPOCH STREQUAL "")
+  find_program(GIT NAMES git)
+  if(GIT)
+    execute_process(COMMAND ${GIT} -C ${SOURCE} log -1 --format=%ct OUTPUT_VARIABLE EPOCH
+                    OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET RESULT_VARIABLE status)
+    if(NOT status EQUAL 0)
+      set(EPOCH "")
+    endif()
+  endif()
 endif()
 if(EPOCH STREQUAL "")
   set(EPOCH 0)

@@ -13,12 +13,13 @@
 #include <nlohmann/json.hpp>
 
 #include "hostsim/cli/child_process.h"
+#include "tests/support/hostsim_tool.h"
 #include "tests/support/text_lines.h"
 
 namespace hostsim::cli {
 namespace {
 
-ChildResult Hostsim(const std::vector<std::string>& arguments) { return RunChild(HOSTSIM_TOOL, arguments); }
+using hostsim::support::Hostsim;
 
 // How the guard names a processor fault on this system, and what the loader
 // says of another architecture's library.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "hostsim/cli/child_process.h"
+#include "tests/support/hostsim_tool.h"
 #include "tests/support/text_lines.h"
 
 namespace hostsim::cli {
@@ -14,7 +15,7 @@ namespace {
 using hostsim::support::Contains;
 using hostsim::support::Lines;
 
-ChildResult Hostsim(const std::vector<std::string>& arguments) { return RunChild(HOSTSIM_TOOL, arguments); }
+using hostsim::support::Hostsim;
 
 TEST(DeclarationLint, NamesEachDeclarationTheHostCannotCompile) {
   ChildResult run = Hostsim({"--lint", BAD_DECLARATIONS_PLUGIN});

@@ -11,6 +11,7 @@
 #include "hostsim/cli/child_process.h"
 #include "hostsim/cli/fuzz_calls.h"
 #include "hostsim/member_expression.h"
+#include "tests/support/hostsim_tool.h"
 #include "tests/support/text_lines.h"
 
 namespace hostsim::cli {
@@ -28,7 +29,7 @@ using nlohmann::json;
 #define FUZZ_TIMEOUT "2"
 #endif
 
-ChildResult Hostsim(const std::vector<std::string>& arguments) { return RunChild(HOSTSIM_TOOL, arguments); }
+using hostsim::support::Hostsim;
 
 TEST(Fuzz, FindsNothingInThePlugin) {
   ChildResult run = Hostsim({"--fuzz", "200", "--seed", "20", DORVANE_PLUGIN});
@@ -80,10 +81,7 @@ TEST_P(PlantedFaultTest, IsFoundAsItsKindAndReplays) {
   }
   EXPECT_EQ((*found)["replay"], replay);
 
-  ChildResult again = Hostsim(arguments);
-  EXPECT_EQ(again.exitStatus, c.replayStatus) << again.standardOutput << again.standardError;
-  EXPECT_TRUE(Contains(again.standardOutput + again.standardError, c.replayShows))
-      << again.standardOutput << again.standardError;
+  hostsim::support::ExpectReplayShows(arguments, c.replayStatus, c.replayShows);
 }
 
 INSTANTIATE_TEST_SUITE_P(

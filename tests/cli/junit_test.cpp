@@ -14,6 +14,7 @@
 
 #include "hostsim/cli/child_process.h"
 #include "hostsim/cli/junit.h"
+#include "tests/support/hostsim_tool.h"
 #include "tests/support/text_lines.h"
 
 namespace hostsim::cli {
@@ -23,7 +24,7 @@ using hostsim::support::Contains;
 using hostsim::support::Lines;
 using nlohmann::json;
 
-ChildResult Hostsim(const std::vector<std::string>& arguments) { return RunChild(HOSTSIM_TOOL, arguments); }
+using hostsim::support::Hostsim;
 
 std::string ReadFile(const std::filesystem::path& path) {
   std::ifstream file(path, std::ios::binary);

@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "hostsim/cli/child_process.h"
+#include "tests/support/hostsim_tool.h"
 #include "tests/support/text_lines.h"
 #include "tests/text/nil_components_raise.h"
 
@@ -22,12 +23,22 @@ using nlohmann::json;
 
 constexpr const char* kNilComponents = "NSCalendarZVK.dateFromComponents(nil)";
 
-ChildResult Hostsim(const std::vector<std::string>& arguments) { return RunChild(HOSTSIM_TOOL, arguments); }
+using hostsim::support::Hostsim;
 
 json Document(const ChildResult& run) {
   json document = json::parse(run.standardOutput, nullptr, false);
   EXPECT_TRUE(document.is_object()) << run.standardOutput << run.standardError;
   return document;
+}
+
+// The value at `pointer` in a run's document, or null after a failure that
+// says what is missing: a run that made less than the test expects fails it
+// instead of reading past the end.
+json At(const json& document, const std::string& pointer) {
+  const json::json_pointer at(pointer);
+  if (document.contains(at)) return document[at];
+  ADD_FAILURE() << "the document has no " << pointer << ":\n" << document.dump(2).substr(0, 2000);
+  return nullptr;
 }
 
 // The entry calls of one phase of a trace, written as the in-process tests write calls.
@@ -83,17 +94,17 @@ TEST(FailCall, HoldsUntilItsPhaseEnds) {
                              kNilComponents, "--fail-call", "15:missing", DORVANE_PLUGIN});
   ASSERT_EQ(run.exitStatus, 0) << run.standardError;
   const json document = Document(run);
-  const json& failed = document["trace"][1]["entries"];
+  const json failed = At(document, "/trace/1/entries");
   ASSERT_GE(failed.size(), 7u);
   EXPECT_EQ(failed[6]["position"], 15);
   EXPECT_EQ(failed[6]["entry"], "REALSetPropValueString");
   EXPECT_EQ(failed[6]["failed"], "missing");
   EXPECT_EQ(failed[6]["result"], "null");
-  EXPECT_EQ(document["calls"][0]["raised"][0]["message"], nullptr);  // raised without its Message
-  for (const json& entry : document["trace"][2]["entries"]) EXPECT_TRUE(entry["failed"].is_null()) << entry;
-  EXPECT_EQ(EntryCalls(document["trace"][2]).size(), 8u);
-  EXPECT_EQ(document["calls"][1]["raised"][0]["message"], "components is nil");
-  EXPECT_TRUE(document["leaks"].empty()) << document["leaks"];
+  EXPECT_EQ(At(document, "/calls/0/raised/0/message"), nullptr);  // raised without its Message
+  for (const json& entry : At(document, "/trace/2/entries")) EXPECT_TRUE(entry["failed"].is_null()) << entry;
+  EXPECT_EQ(EntryCalls(At(document, "/trace/2")).size(), 8u);
+  EXPECT_EQ(At(document, "/calls/1/raised/0/message"), "components is nil");
+  EXPECT_TRUE(At(document, "/leaks").empty()) << document["leaks"];
 }
 
 // Each way at a host call of the raise at 2011.04 (numbered as the trace above
@@ -195,10 +206,7 @@ TEST_P(SweepFindsPlantedFault, AndItsReplayShowsIt) {
                                                 (*found)["way"].get<std::string>()))
       << *found;
 
-  ChildResult replay = Hostsim((*found)["replayArguments"]);
-  EXPECT_EQ(replay.exitStatus, c.replayStatus) << replay.standardOutput << replay.standardError;
-  EXPECT_TRUE(Contains(replay.standardOutput + replay.standardError, c.replayShows))
-      << replay.standardOutput << replay.standardError;
+  hostsim::support::ExpectReplayShows((*found)["replayArguments"], c.replayStatus, c.replayShows);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -11,6 +11,7 @@
 
 #include "hostsim/cli/child_process.h"
 #include "hostsim/cli/version_search.h"
+#include "tests/support/hostsim_tool.h"
 #include "tests/support/text_lines.h"
 
 namespace hostsim::cli {
@@ -20,7 +21,7 @@ using hostsim::support::Contains;
 using hostsim::support::Lines;
 using nlohmann::json;
 
-ChildResult Hostsim(const std::vector<std::string>& arguments) { return RunChild(HOSTSIM_TOOL, arguments); }
+using hostsim::support::Hostsim;
 
 struct Row {
   std::string from, below, level, calendar, dateComponents;

@@ -1,5 +1,5 @@
 # Registering tests with their labels and the build's fixtures (the labels
-# and why a preset leaves one out: tests/CMakeLists.txt).
+# and why a preset leaves one out: tests/labels.json).
 #
 #   dorvane_discover_tests(TARGET [LABELS label...] [TEST_PREFIX prefix] [DISCOVERY_MODE mode]
 #                          [PROPERTIES property value...]   (as gtest_discover_tests)
@@ -14,13 +14,13 @@
 # calls, from any folder, needs nothing else. The global property
 # DORVANE_TEST_LABELS holds the labels there are.
 
-# Refuses a label the table in tests/CMakeLists.txt does not explain.
+# Refuses a label the table tests/labels.json does not explain.
 function(dorvane_check_labels)
   get_property(known GLOBAL PROPERTY DORVANE_TEST_LABELS)
   foreach(label IN LISTS ARGN)
     if(NOT label IN_LIST known)
       message(FATAL_ERROR "test label '${label}' is not one of: ${known} "
-                          "(tests/CMakeLists.txt explains each)")
+                          "(tests/labels.json explains each)")
     endif()
   endforeach()
 endfunction()

@@ -49,9 +49,10 @@ std::u16string Convert(UTF32ToUTF16Function convert, const std::vector<std::uint
   return std::u16string(output.data(), written);
 }
 
-void SkipUnlessSupported(const Path& path) {
-  if (!CpuSupports(path.needs)) GTEST_SKIP() << "this processor lacks the " << path.name << " path";
-}
+// A macro, not a function: GTEST_SKIP returns only from the function it is in,
+// and the test must not go on to run a path the processor lacks.
+#define SKIP_UNLESS_SUPPORTED(path) \
+  if (!CpuSupports((path).needs)) GTEST_SKIP() << "this processor lacks the " << (path).name << " path"
 
 struct ConversionCase {
   const char* description;
@@ -72,7 +73,7 @@ class ConversionTable : public testing::TestWithParam<std::tuple<Path, Conversio
 // one-value steps).
 TEST_P(ConversionTable, WritesTheUnitsOfEachValueAtEveryLane) {
   const auto& [path, c] = GetParam();
-  SkipUnlessSupported(path);
+  SKIP_UNLESS_SUPPORTED(path);
   for (std::size_t lead = 0; lead < 32; ++lead) {
     for (std::size_t trail : {0u, 32u}) {
       std::vector<std::uint32_t> values(lead, 'p');
@@ -101,6 +102,7 @@ INSTANTIATE_TEST_SUITE_P(
             {"LastBeforeSurrogates", {0xD7FF}, u"\uD7FF"},
             {"FirstAfterSurrogates", {0xE000}, u"\uE000"},
             {"LargestBMP", {0xFFFF, 0xFFFE}, u"\uFFFF\uFFFE"},
+            {"SurrogateEdgesAmongUpperBMP", {0xD7FF, 0xE000, 0xD800, 0xDFFF, 0xFFFF}, u"\uD7FF\uE000\uFFFF"},
             {"HighSurrogateDropped", {'a', 0xD800, 'b'}, u"ab"},
             {"LowSurrogateDropped", {0xDFFF, 'x'}, u"x"},
             {"SurrogatesOnly", {0xD800, 0xDBFF, 0xDC00, 0xDFFF, 0xD800, 0xDBFF, 0xDC00, 0xDFFF}, u""},
@@ -130,7 +132,7 @@ class ConversionPath : public testing::TestWithParam<Path> {};
 // The stack buffer of the host-string path holds 399 units: 199 values above
 // 0xFFFF need all but the terminator.
 TEST_P(ConversionPath, LargestOutputIsTwoUnitsPerValue) {
-  SkipUnlessSupported(GetParam());
+  SKIP_UNLESS_SUPPORTED(GetParam());
   const std::vector<std::uint32_t> values(199, kEmoji);
   const std::u16string converted = Convert(GetParam().function, values);
   ASSERT_EQ(converted.size(), 398u);
@@ -167,7 +169,7 @@ std::u16string ConvertWithICU(const std::vector<std::uint32_t>& values) {
 }
 
 TEST_P(ConversionPath, AgreesWithICUOnValidText) {
-  SkipUnlessSupported(GetParam());
+  SKIP_UNLESS_SUPPORTED(GetParam());
   std::mt19937 random(20130);
   for (int asciiPercent : {100, 95, 50, 0}) {
     for (std::size_t count : {1u, 3u, 4u, 5u, 7u, 8u, 9u, 15u, 16u, 17u, 63u, 199u, 200u, 1000u, 4099u}) {
@@ -199,7 +201,7 @@ std::u16string ConvertValueByValue(const std::vector<std::uint32_t>& values) {
 // Unicode included, in random mixes; where the fuzzer cannot run (the ARM64
 // builds under emulation) this is the path's exactness check on invalid text.
 TEST_P(ConversionPath, AgreesWithTheTableOnArbitraryValues) {
-  SkipUnlessSupported(GetParam());
+  SKIP_UNLESS_SUPPORTED(GetParam());
   constexpr std::uint32_t kEdges[] = {0,      0x7F,     0x7FFF,   0x8000,   0xD7FF,     0xD800,     0xDBFF,
                                       0xDC00, 0xDFFF,   0xE000,   0xFFFD,   0xFFFF,     0x10000,    0x1F600,
                                       0x10FFFF, 0x110000, 0x7FFFFFFF, 0x80000000, 0x8000D800, 0xFFFFFFFF};

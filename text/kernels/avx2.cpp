@@ -90,47 +90,19 @@ DORVANE_ALWAYS_INLINE bool AllScalarValues(__m256i first, __m256i second) noexce
   return _mm256_testc_si256(_mm256_andnot_si256(surrogate, withinUnicode), _mm256_set1_epi32(-1));
 }
 
-// Sixteen values as sixteen units when all are plain: one test for values
-// above 0xFFFF and units from 0xD800 up, and the exact test of the
-// surrogates only when a unit reaches them.
+// Sixteen values as sixteen units when all are plain; the test of the
+// surrogates runs only when a value reaches them.
 DORVANE_ALWAYS_INLINE bool NarrowIfPlain(__m256i first, __m256i second, __m256i& units) noexcept {
-  const __m256i aboveBMP = _mm256_and_si256(_mm256_or_si256(first, second), Splat(0xFFFF0000u));
+  const __m256i aboveBMP = _mm256_or_si256(first, second);
   // The pack works within 128-bit halves; the permute puts the four quarters
-  // back in text order. A value above 0xFFFF packs to 0xFFFF, but is in aboveBMP.
+  // back in text order.
   units = _mm256_permute4x64_epi64(_mm256_packus_epi32(first, second), 0xD8);
+  if (!_mm256_testz_si256(aboveBMP, Splat(0xFFFF0000u))) return false;
   const __m256i fromSurrogates = _mm256_subs_epu16(units, _mm256_set1_epi16(static_cast<short>(0xD7FF)));
-  const __m256i suspect = _mm256_or_si256(aboveBMP, fromSurrogates);
-  if (_mm256_testz_si256(suspect, suspect)) return true;
+  if (_mm256_testz_si256(fromSurrogates, fromSurrogates)) return true;
   const __m256i surrogate = _mm256_cmpeq_epi16(_mm256_and_si256(units, _mm256_set1_epi16(static_cast<short>(0xF800))),
                                                _mm256_set1_epi16(static_cast<short>(0xD800)));
-  return _mm256_testz_si256(_mm256_or_si256(aboveBMP, surrogate), _mm256_set1_epi32(-1));
-}
-
-struct StepsWritten {
-  const unsigned char* at;
-  char16_t* out;
-};
-
-// As the 128-bit paths do: valid text by its pairs alone, until a step holds
-// none. Out of line, so that the plain steps keep their constants in
-// registers (and a call of sixteen values sets up no stack frame); a run of
-// steps with pairs makes one call.
-DORVANE_NEVER_INLINE StepsWritten WriteStepsWithPairs(const unsigned char* at, const unsigned char* blocksEnd,
-                                                      char16_t* out) noexcept {
-  constexpr std::size_t kStepBytes = kWideBlockValues * kUnitBytes;
-  for (bool pairsSeen = true; pairsSeen && at != blocksEnd; at += kStepBytes) {
-    const __m256i first = Load256(at), second = Load256(at + 32);
-    if (AllScalarValues(first, second)) {
-      unsigned firstPairs, secondPairs;
-      out = WriteEightScalarValues(first, out, firstPairs);
-      out = WriteEightScalarValues(second, out, secondPairs);
-      pairsSeen = (firstPairs | secondPairs) != 0;
-    } else {
-      out = WriteEightMixedValues(at, out);
-      out = WriteEightMixedValues(at + kBlockValues * kUnitBytes, out);
-    }
-  }
-  return {at, out};
+  return _mm256_testz_si256(surrogate, surrogate);
 }
 
 }  // namespace
@@ -168,9 +140,20 @@ std::size_t ConvertUTF32ToUTF16WithAVX2(const void* units, std::size_t count, ch
       at += kStepBytes;
       continue;
     }
-    const StepsWritten written = WriteStepsWithPairs(at, blocksEnd, out);
-    at = written.at;
-    out = written.out;
+    // As the 128-bit paths do: valid text by its pairs alone, until a step
+    // holds none.
+    for (bool pairsSeen = true; pairsSeen && at != blocksEnd; at += kStepBytes) {
+      const __m256i first = Load256(at), second = Load256(at + 32);
+      if (AllScalarValues(first, second)) {
+        unsigned firstPairs, secondPairs;
+        out = WriteEightScalarValues(first, out, firstPairs);
+        out = WriteEightScalarValues(second, out, secondPairs);
+        pairsSeen = (firstPairs | secondPairs) != 0;
+      } else {
+        out = WriteEightMixedValues(at, out);
+        out = WriteEightMixedValues(at + kBlockValues * kUnitBytes, out);
+      }
+    }
   }
   // The last values, fewer than sixteen, in the SSE4.1 path's steps; text
   // of whole steps makes no call.

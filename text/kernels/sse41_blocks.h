@@ -23,20 +23,11 @@ DORVANE_ALWAYS_INLINE simd::Vec128 ShuffleBytesSSSE3(simd::Vec128 bytes, simd::V
   return _mm_shuffle_epi8(bytes, indices);
 }
 
-// Sixteen values as sixteen units when all are below the surrogates; false otherwise.
-DORVANE_ALWAYS_INLINE bool NarrowSixteenIfBelowSurrogatesSSE41(const unsigned char* at, simd::Vec128& low,
-                                                               simd::Vec128& high) noexcept {
-  using simd::Load;
-  const __m128i a = Load(at), b = Load(at + 16), c = Load(at + 32), d = Load(at + 48);
-  const __m128i largest = _mm_max_epu32(_mm_max_epu32(a, b), _mm_max_epu32(c, d));
-  low = _mm_packus_epi32(a, b);
-  high = _mm_packus_epi32(c, d);
-  return _mm_testz_si128(_mm_sub_epi32(_mm_max_epu32(largest, _mm_set1_epi32(0xD7FF)), _mm_set1_epi32(0xD7FF)),
-                         _mm_set1_epi32(-1));
-}
-
+// The steps every 128-bit path shares: for values of any kind, and for the
+// last values (fewer than sixteen, so their sixteen-value test never runs
+// here).
 struct SSE41Steps {
-  static constexpr auto NarrowSixteen = &NarrowSixteenIfBelowSurrogatesSSE41;
+  static constexpr auto NarrowSixteen = &simd::NarrowSixteenIfBelowSurrogates;
   static constexpr auto WriteFourScalar = &WriteFourScalarValues<ShuffleBytesSSSE3>;
   static constexpr auto WriteFour = &WriteFourMixedValues<ShuffleBytesSSSE3>;
 };

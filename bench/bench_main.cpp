@@ -1,8 +1,11 @@
 // The benchmark binary: every figure, then the summary table.
 //   dorvane_bench [--brief] [Google Benchmark flags]
-// --brief runs each figure for a moment only, so CI can check that the
-// binary still builds and runs; its times mean nothing. Exits 1 when a figure
-// could not be measured (a member not found, a library that does not load).
+// Each figure is the best of five runs, the figures in random order, so a
+// neighbour's burst moves one run, not a whole row; flags given override
+// that. --brief runs each figure once for a moment only, so CI can check
+// that the binary still builds and runs; its times mean nothing. Exits 1 when
+// a figure could not be measured (a member not found, a library that does
+// not load).
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -16,11 +19,16 @@
 int main(int argc, char** argv) {
   std::vector<char*> arguments(argv, argv + argc);
   std::string briefTime = "--benchmark_min_time=0.0005";
+  bool brief = false;
   for (auto it = arguments.begin(); it != arguments.end(); ++it) {
     if (std::strcmp(*it, "--brief") == 0) {
       *it = briefTime.data();
+      brief = true;
     }
   }
+  // Before the caller's flags, which win over them.
+  std::string repetitions = "--benchmark_repetitions=5", interleaving = "--benchmark_enable_random_interleaving=true";
+  if (!brief) arguments.insert(arguments.begin() + 1, {repetitions.data(), interleaving.data()});
   int count = static_cast<int>(arguments.size());
   benchmark::Initialize(&count, arguments.data());
   if (benchmark::ReportUnrecognizedArguments(count, arguments.data())) return 2;

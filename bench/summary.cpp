@@ -3,6 +3,7 @@
 #include "bench/summary.h"
 
 #include <algorithm>
+#include <cstring>
 #include <cstdio>
 #include <iterator>
 #include <optional>
@@ -70,7 +71,7 @@ class Figures {
   static int Rank(const std::string& implementation) {
     constexpr std::string_view kOrder[] = {"entry",          "avx512vbmi2",  "avx512",       "avx2",         "sse41",
                                            "sse2",           "neon",         "simdutf-avx512", "simdutf-avx2",
-                                           "simdutf-sse4",   "simdutf-neon", "memcpy",       "memchr",
+                                           "simdutf-sse4",   "simdutf-neon", "simdutf-scalar", "memcpy",       "memchr",
                                            "icu",            "loop",         "previous"};
     for (std::size_t i = 0; i < std::size(kOrder); ++i) {
       if (implementation == kOrder[i]) return static_cast<int>(i);
@@ -164,26 +165,42 @@ void PrintCalls(const Figures& f, std::ostream& out) {
 
 // One of our paths beside simdutf's kernel of the same width, and the least
 // ratio it is held to.
+// `notRun` says why a path this run did not measure was not run.
 struct WidthPair {
   const char* ours;
   const char* theirs;
   double goal;
+  const char* notRun;
 };
 
+constexpr const char* kNotARM64 = "this processor is not ARM64 (NEON's instruction counts under qemu follow)";
+
 constexpr WidthPair kScanWidths[] = {
-    {"avx512", "simdutf-avx512", 1.0},
-    {"avx2", "simdutf-avx2", 1.0},
-    {"sse2", "simdutf-sse4", 1.0},  // the scan's 128-bit path is SSE2
-    {"neon", "simdutf-neon", 1.0},
+    {"avx512", "simdutf-avx512", 1.0, "this processor lacks AVX-512 BW"},
+    {"avx2", "simdutf-avx2", 1.0, "this processor lacks AVX2"},
+    {"sse2", "simdutf-sse4", 1.0, "this processor lacks SSE2"},  // the scan's 128-bit path is SSE2
+    {"neon", "simdutf-neon", 1.0, kNotARM64},
 };
 constexpr WidthPair kConversionWidths[] = {
-    {"avx512vbmi2", "simdutf-avx512", 1.0},  // simdutf's AVX-512 kernel needs VBMI2 too
-    {"avx512", "simdutf-avx512", 1.0},
-    {"avx2", "simdutf-avx2", 1.0},
-    {"sse41", "simdutf-sse4", 1.0},
-    {"sse2", "simdutf-sse4", 0.9},  // the baseline, without SSE4's instructions
-    {"neon", "simdutf-neon", 1.0},
+    // simdutf's AVX-512 kernel needs VBMI2 too
+    {"avx512vbmi2", "simdutf-avx512", 1.0, "this processor lacks AVX-512 VBMI2"},
+    {"avx512", "simdutf-avx512", 1.0, "this processor lacks AVX-512 BW"},
+    {"avx2", "simdutf-avx2", 1.0, "this processor lacks AVX2"},
+    {"sse41", "simdutf-sse4", 1.0, "this processor lacks SSE4.1"},
+    {"sse2", "simdutf-sse4", 0.9, "this processor lacks SSE2"},  // the baseline, without SSE4's instructions
+    {"neon", "simdutf-neon", 1.0, kNotARM64},
 };
+
+// Whether this run measured `implementation` for the kernel at all.
+bool Measured(const Figures& f, const char* kernel, const std::vector<std::string>& inputs,
+              const std::vector<std::size_t>& sizes, const char* implementation) {
+  for (const std::string& input : inputs) {
+    for (std::size_t size : sizes) {
+      if (f.Time(kernel, input, implementation, size)) return true;
+    }
+  }
+  return false;
+}
 
 std::string WidthCell(std::optional<double> ratio, double goal) {
   if (!ratio) return "-";
@@ -196,17 +213,21 @@ void PrintWidthRows(const Figures& f, const char* kernel, const std::vector<std:
                     const std::vector<std::size_t>& sizes, std::span<const WidthPair> widths, bool sizesAreBytes,
                     std::ostream& out) {
   std::vector<const WidthPair*> measured;
+  std::vector<std::string> notRun;
   for (const WidthPair& width : widths) {
-    for (const std::string& input : inputs) {
-      if (f.Speedup(kernel, input, width.ours, width.theirs, sizes.front())) {
-        measured.push_back(&width);
-        break;
-      }
+    if (!Measured(f, kernel, inputs, sizes, width.ours)) {
+      notRun.push_back(std::string(width.ours) + ": not run: " + width.notRun);
+    } else if (Measured(f, kernel, inputs, sizes, width.theirs)) {
+      measured.push_back(&width);
     }
   }
-  if (measured.empty()) return;
   char cell[64];
   std::snprintf(cell, sizeof cell, "%-22s", kernel == std::string_view("scan") ? "byte scan" : "UTF-32 to UTF-16");
+  if (measured.empty()) {
+    out << cell << "\n";
+    for (const std::string& line : notRun) out << "  " << line << "\n";
+    return;
+  }
   std::string header = cell;
   for (const WidthPair* width : measured) {
     std::snprintf(cell, sizeof cell, " %-18s", (std::string(width->ours) + " >=" + TwoDecimals(width->goal)).c_str());
@@ -226,6 +247,7 @@ void PrintWidthRows(const Figures& f, const char* kernel, const std::vector<std:
       out << row << "\n";
     }
   }
+  for (const std::string& line : notRun) out << "  " << line << "\n";
 }
 
 void PrintWidthGoals(const Figures& f, std::ostream& out) {
@@ -233,6 +255,92 @@ void PrintWidthGoals(const Figures& f, std::ostream& out) {
          "(simdutf-sse4 beside sse41 and sse2), with its goal\n";
   PrintWidthRows(f, "scan", {"ascii"}, {1024, 64 << 10, 4 << 20}, kScanWidths, true, out);
   PrintWidthRows(f, "utf16", {"ascii", "cjk", "astral25"}, {256, 16 << 10, 1 << 20}, kConversionWidths, false, out);
+}
+
+// The processor classes the entry point tells apart on x86-64, each with
+// the paths it takes and the kernel simdutf 9.1 takes there: on AVX-512
+// without VBMI2 simdutf runs its AVX2 kernel (its AVX-512 one needs VBMI2 and
+// VPOPCNTDQ), and without SSE4.2 its scalar one. Almost every processor with
+// SSE4.1 and no AVX2 has SSE4.2 too, so that class meets simdutf's SSE4 kernel.
+struct ProcessorClass {
+  const char* name;
+  const char* needs;  // what this processor lacks when the class's path was not run
+  const char* scan;
+  const char* conversion;
+  const char* simdutf;
+};
+
+constexpr ProcessorClass kProcessorClasses[] = {
+    {"AVX-512 VBMI2", "AVX-512 VBMI2", "avx512", "avx512vbmi2", "simdutf-avx512"},
+    {"AVX-512 BW only", "AVX-512 BW", "avx512", "avx512", "simdutf-avx2"},
+    {"AVX2", "AVX2", "avx2", "avx2", "simdutf-avx2"},
+    {"SSE4.1", "SSE4.1", "sse2", "sse41", "simdutf-sse4"},
+    {"SSE2 only", "SSE2", "sse2", "sse2", "simdutf-scalar"},
+};
+constexpr double kProcessorClassGoal = 1.2;
+
+void PrintProcessorClasses(const Figures& f, std::ostream& out) {
+  if (!f.Time("scan", "ascii", "simdutf-scalar", 1024) && !f.Time("utf16", "ascii", "simdutf-scalar", 256)) return;
+  out << "\nBy processor class: our path for the class as a multiple of the kernel simdutf 9.1 picks there, "
+         "goal >= "
+      << TwoDecimals(kProcessorClassGoal) << "\n";
+  constexpr int kColumn = 18;
+  char cell[96];
+  std::string names, pairs;
+  std::snprintf(cell, sizeof cell, "%-22s", "class");
+  names = cell;
+  std::snprintf(cell, sizeof cell, "%-22s", "ours / simdutf's");
+  pairs = cell;
+  for (const ProcessorClass& c : kProcessorClasses) {
+    std::snprintf(cell, sizeof cell, " %-*s", kColumn, c.name);
+    names += cell;
+    std::snprintf(cell, sizeof cell, " %-*s", kColumn,
+                  (std::string(c.conversion) + "/" + (c.simdutf + std::strlen("simdutf-"))).c_str());
+    pairs += cell;
+  }
+  out << names << "\n" << pairs << "\n";
+  struct Figure {
+    const char* kernel;
+    const char* input;
+    std::size_t size;
+  };
+  std::vector<Figure> figures;
+  for (std::size_t size : {std::size_t{1024}, std::size_t{64 << 10}, std::size_t{4 << 20}}) {
+    figures.push_back({"scan", "ascii", size});
+  }
+  for (const char* input : {"ascii", "cjk", "astral25"}) {
+    for (std::size_t size : {std::size_t{256}, std::size_t{16 << 10}, std::size_t{1 << 20}}) {
+      figures.push_back({"utf16", input, size});
+    }
+  }
+  std::vector<std::string> notRun;
+  for (const ProcessorClass& c : kProcessorClasses) {
+    if (!f.Time("utf16", "ascii", c.conversion, 256) || !f.Time("scan", "ascii", c.scan, 1024)) {
+      notRun.push_back(std::string(c.name) + ": not run: this processor lacks " + c.needs);
+    }
+  }
+  for (const Figure& figure : figures) {
+    const bool scan = figure.kernel == std::string_view("scan");
+    std::snprintf(cell, sizeof cell, "%-22s",
+                  (std::string(scan ? "scan " : "") + figure.input + " " +
+                   (scan ? SizeText(figure.size) : CountText(figure.size) + " values"))
+                      .c_str());
+    std::string row = cell;
+    for (const ProcessorClass& c : kProcessorClasses) {
+      const char* ours = scan ? c.scan : c.conversion;
+      std::string text;
+      if (!f.Time(figure.kernel, figure.input, ours, figure.size)) {
+        text = "not run";
+      } else {
+        text = WidthCell(f.Speedup(figure.kernel, figure.input, ours, c.simdutf, figure.size), kProcessorClassGoal);
+      }
+      std::snprintf(cell, sizeof cell, " %-*s", kColumn, text.c_str());
+      row += cell;
+    }
+    out << row << "\n";
+  }
+  for (const std::string& line : notRun) out << "  " << line << "\n";
+  out << "  (the scan's path per class: avx512, avx512, avx2, sse2, sse2)\n";
 }
 
 struct GoalRow {
@@ -296,7 +404,7 @@ void PrintGoals(const Figures& f, std::ostream& out) {
   auto main = f.Time("call", "REALPluginMain", "nothing", 0);
   goals.push_back({"REALPluginMain, do-nothing host", main ? std::optional(*main / 1000) : std::nullopt, false, 5.0,
                    " us"});
-  goals.push_back({"load vs empty library (time)", timeRatio("load", "dlopen", "plugin"), false, 1.3, "x"});
+  goals.push_back({"load vs empty library (time)", timeRatio("load", "dlopen", "plugin"), false, 1.2, "x"});
 
   out << "\nGoals (x86-64; ratios from this run)\n";
   char line[200];
@@ -333,6 +441,7 @@ void PrintSummary(const std::map<std::string, double>& nanoseconds, std::ostream
   PrintCalls(figures, out);
   PrintGoals(figures, out);
   PrintWidthGoals(figures, out);
+  PrintProcessorClasses(figures, out);
 }
 
 }  // namespace dorvane::bench

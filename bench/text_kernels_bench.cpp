@@ -207,7 +207,8 @@ std::string Name(const char* kernel, const char* input, const char* implementati
 }
 
 #if DORVANE_BENCH_HAS_SIMDUTF
-// simdutf's kernels by width, named as the summary sets them beside ours.
+// simdutf's kernels by width, and its scalar one, named as the summary sets
+// them beside ours.
 struct SimdutfKernel {
   const char* simdutfName;
   const char* name;
@@ -217,6 +218,7 @@ constexpr SimdutfKernel kSimdutfKernels[] = {
     {"haswell", "simdutf-avx2"},
     {"westmere", "simdutf-sse4"},
     {"arm64", "simdutf-neon"},
+    {"fallback", "simdutf-scalar"},  // what simdutf runs on an x86-64 processor without SSE4.2
 };
 
 void SimdutfScanBenchmark(benchmark::State& state, const simdutf::implementation* kernels, std::size_t size) {

@@ -1,6 +1,7 @@
 # Checks an ELF build of the plug-in: REALPluginMain is the only defined
 # dynamic symbol, no static initialiser of the plug-in's own is compiled in,
-# and .init_array holds no more than the C runtime's own entries.
+# .init_array holds no more than the C runtime's own entries, and it has no
+# packed relative relocations, which glibc before 2.36 refuses to load.
 find_program(NM nm REQUIRED)
 find_program(READELF readelf REQUIRED)
 
@@ -33,4 +34,8 @@ if(sections MATCHES "\\.init_array +INIT_ARRAY +[0-9a-f]+ +[0-9a-f]+ +([0-9a-f]+
     message(FATAL_ERROR ".init_array holds ${entries} entries; only the C runtime's own (${runtime_entries}) are expected")
   endif()
 endif()
-message(STATUS "exports: ${names}; no static constructors")
+execute_process(COMMAND ${READELF} -d -W ${LIBRARY} OUTPUT_VARIABLE dynamic COMMAND_ERROR_IS_FATAL ANY)
+if(dynamic MATCHES "\\(RELR\\)")
+  message(FATAL_ERROR "the library has packed relative relocations (DT_RELR): glibc before 2.36 does not load it")
+endif()
+message(STATUS "exports: ${names}; no static constructors; no packed relative relocations")

@@ -102,6 +102,7 @@ INSTANTIATE_TEST_SUITE_P(
             {"LastBeforeSurrogates", {0xD7FF}, u"\uD7FF"},
             {"FirstAfterSurrogates", {0xE000}, u"\uE000"},
             {"LargestBMP", {0xFFFF, 0xFFFE}, u"\uFFFF\uFFFE"},
+            {"SurrogateEdgesAmongUpperBMP", {0xD7FF, 0xE000, 0xD800, 0xDFFF, 0xFFFF}, u"\uD7FF\uE000\uFFFF"},
             {"HighSurrogateDropped", {'a', 0xD800, 'b'}, u"ab"},
             {"LowSurrogateDropped", {0xDFFF, 'x'}, u"x"},
             {"SurrogatesOnly", {0xD800, 0xDBFF, 0xDC00, 0xDFFF, 0xD800, 0xDBFF, 0xDC00, 0xDFFF}, u""},

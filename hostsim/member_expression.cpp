@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <string>
 
 #include "hostsim/declaration.h"
@@ -48,6 +49,8 @@ bool ParseReal(const char* first, const char* last, double& real) {
   char* end = nullptr;
   errno = 0;
   real = std::strtod(text.c_str(), &end);
+  // A NaN takes its sign from the text, as from_chars gives it (a C runtime's strtod may not).
+  if (std::isnan(real)) real = std::copysign(std::numeric_limits<double>::quiet_NaN(), text[0] == '-' ? -1.0 : 1.0);
   return errno == 0 && end == text.c_str() + text.size();
 #endif
 }
@@ -234,6 +237,9 @@ std::string LiteralText(const Value& value) {
     std::string operator()(Nil) const { return "nil"; }
     std::string operator()(std::int64_t integer) const { return std::to_string(integer); }
     std::string operator()(double real) const {
+      // Written here, not by the C++ library, which writes them its own way ("-nan(ind)" in libc++ on Windows).
+      if (std::isnan(real)) return std::signbit(real) ? "-nan" : "nan";
+      if (std::isinf(real)) return real < 0 ? "-inf" : "inf";
       char buffer[64];
       auto [end, code] = std::to_chars(buffer, buffer + sizeof buffer, real);
       std::string text(buffer, code == std::errc() ? end : buffer);

@@ -93,6 +93,8 @@ void WorkerReport::Take(const FrameSecret& secret, const char* bytes, std::size_
       if (!result) return tamper();
     } else if (kind == kOutOfMemoryFrame) {
       outOfMemory = true;
+    } else if (kind == kExitingFrame) {
+      exiting = exiting || !result;  // the worker's own exit, after its result, is no exit of the plug-in's
     }
     pending.erase(0, kFrameHeader + length + key.size());
   }

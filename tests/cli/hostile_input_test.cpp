@@ -85,6 +85,9 @@ INSTANTIATE_TEST_SUITE_P(
          std::string("hostsim: the process stopped with ") + kSystemWords.faultName + kLoading},
         {"FaultInCall", {"--call", "Hostile.Crash", HOSTILE_PLUGIN}, 3,
          std::string("hostsim: the process stopped with ") + kSystemWords.faultName + " while calling Hostile.Crash"},
+        {"StackOverflowInCall", {"--call", "Hostile.Recurse", HOSTILE_PLUGIN}, 3,
+         std::string("hostsim: the process stopped with ") + kSystemWords.stackOverflowName +
+             " while calling Hostile.Recurse"},
         {"MatrixChildFaults", {"--matrix", "--versions", kSixteenVersions, "--env", "HOSTILE_AT_LOAD=fault", HOSTILE_PLUGIN}, 3,
          std::string("hostsim: the process stopped with ") + kSystemWords.faultName + kLoading},
         {"MatrixChildExits", {"--matrix", "--versions", kSixteenVersions, "--env", "HOSTILE_AT_LOAD=exit0", HOSTILE_PLUGIN}, 3,

@@ -64,9 +64,30 @@ void SendFrame(char kind, std::string_view payload) {
   std::string frame = Frame(gSecret, kind, payload);
   for (std::size_t done = 0; done < frame.size();) {
     DWORD put = 0;
-    if (!WriteFile(gReport, frame.data() + done, static_cast<DWORD>(frame.size() - done), &put, nullptr) || !put) return;
+    if (!WriteFile(gReport, frame.data() + done, static_cast<DWORD>(frame.size() - done), &put, nullptr) || !put) break;
     done += put;
   }
+  SecureZeroMemory(frame.data(), frame.size());  // no copy of the secret left behind in freed memory
+}
+
+// Sent when the worker's main thread runs its fiber-local callbacks: the
+// system runs them when a thread ends the process by ExitProcess (exit()
+// included), and never when the process is terminated (the crash guard does
+// that) or stops at an exception. The frame is made in advance, in storage
+// that no destructor ends: the callbacks run after the exit handlers.
+char gExitingFrame[kEmptyFrameSize];
+
+void WINAPI OnExiting(void*) {
+  DWORD put = 0;
+  if (gReport) WriteFile(gReport, gExitingFrame, sizeof gExitingFrame, &put, nullptr);
+}
+
+void WatchForExit() {
+  std::string frame = Frame(gSecret, kExitingFrame, "");
+  std::memcpy(gExitingFrame, frame.data(), sizeof gExitingFrame);
+  SecureZeroMemory(frame.data(), frame.size());
+  DWORD slot = FlsAlloc(OnExiting);
+  if (slot != FLS_OUT_OF_INDEXES) FlsSetValue(slot, gExitingFrame);
 }
 
 // operator new found no memory: the job's limit, as the plug-in meets it.
@@ -77,6 +98,7 @@ void OnNoMemory() {
 
 [[noreturn]] void RunWorker(const std::function<RunResult()>& work) {
   InstallCrashGuard();
+  WatchForExit();
   std::set_new_handler(OnNoMemory);
   RunResult result = RunWork(work, OnNoMemory);
   SetPhase(kPhaseEnding);
@@ -103,12 +125,14 @@ std::optional<Bootstrap> TakeBootstrap() {
   HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
   char bytes[sizeof(std::uint64_t) + sizeof(FrameSecret)];
   std::size_t done = 0;
-  for (DWORD got = 0; done < sizeof bytes && ReadFile(input, bytes + done, sizeof bytes - done, &got, nullptr) && got;) {
+  for (DWORD got = 0; done < sizeof bytes;) {
+    if (!ReadFile(input, bytes + done, static_cast<DWORD>(sizeof bytes - done), &got, nullptr) || got == 0) break;
     done += got;
   }
   HANDLE nothing = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
                                nullptr);
-  int nothingFd = nothing == INVALID_HANDLE_VALUE ? -1 : _open_osfhandle(reinterpret_cast<std::intptr_t>(nothing), _O_RDONLY);
+  int nothingFd =
+      nothing == INVALID_HANDLE_VALUE ? -1 : _open_osfhandle(reinterpret_cast<std::intptr_t>(nothing), _O_RDONLY);
   if (nothingFd >= 0) {
     _dup2(nothingFd, 0);  // closes the C runtime's copy of the pipe
     _close(nothingFd);
@@ -145,9 +169,11 @@ struct ReportReader {
   }
 };
 
-// How the system saw the worker end, from its exit code.
-WorkerEnding EndingOf(DWORD code) {
+// How the system saw the worker end, from its exit code and whether it
+// ended by an exit of its own (which may give any code, an exception's too).
+WorkerEnding EndingOf(DWORD code, bool exited) {
   using Kind = WorkerEnding::Kind;
+  if (exited) return {Kind::kExited, static_cast<int>(code), ""};
   if (code == kAbortExitCode) return {Kind::kAborted, 0, ""};
   if (code >= 0xC0000000u) return {Kind::kStopped, static_cast<int>(code), DescribeSignal(static_cast<int>(code))};
   return {Kind::kExited, static_cast<int>(code), ""};
@@ -263,7 +289,7 @@ RunResult Supervise(const WorkerBounds& bounds) {
   CloseHandle(worker.process);
   CloseHandle(worker.job);
   platform::RemovePrivateFoldersOf(worker.id);  // the worker's copy, when the plug-in ended it
-  WorkerEnding ending = ended ? *ended : EndingOf(code);
+  WorkerEnding ending = ended ? *ended : EndingOf(code, reader.report.exiting);
   if (!ended && overMemory && !reader.report.result) ending = {Kind::kOverMemoryLimit, 0, ""};
   return Verdict(reader.report.result, ending, reader.report.phase, inForce);
 }

@@ -8,7 +8,8 @@
 // with bytes that once steered the capture, with result frames forged for
 // the worker's channel from all it can read of its process), grabs memory, burns processor time, or keeps calling the
 // host from a thread of its own after REALPluginMain returned; and
-// its class Hostile has members that do the same when called, and one that
+// its class Hostile has members that do the same when called (and one that
+// overflows the stack), and one that
 // takes a Hostile argument, so that an object of its other class Bystander
 // can be passed where the declaration says Hostile; and one that reads past
 // a heap block.
@@ -52,6 +53,15 @@ std::int64_t Fork(void* /*self*/) {
   hostile::StartHolder();
   return 1;
 }
+// Calls itself without end (the compiler cannot know that the way out is
+// never taken), each frame holding a block it cannot drop.
+volatile int gWayOut = 0;
+[[gnu::noinline]] std::int64_t Recurse(void* self) {
+  volatile char block[256];
+  block[0] = 1;
+  if (gWayOut != 0) return block[0];
+  return Recurse(self) + block[0];
+}
 std::int64_t Take(void* /*self*/, void* other) { return other != nullptr ? 1 : 0; }
 std::atomic<int> gLateCalls{0};  // host calls of the late-calls thread so far
 
@@ -77,6 +87,7 @@ RawMethod gMethods[] = {
     {reinterpret_cast<void*>(&Terminate), nullptr, "Terminate(status as Integer) as Integer", 0, 0, 0, nullptr},
     {reinterpret_cast<void*>(&Crash), nullptr, "Crash as Integer", 0, 0, 0, nullptr},
     {reinterpret_cast<void*>(&Abort), nullptr, "Abort as Integer", 0, 0, 0, nullptr},
+    {reinterpret_cast<void*>(&Recurse), nullptr, "Recurse as Integer", 0, 0, 0, nullptr},
     {reinterpret_cast<void*>(&Fork), nullptr, "Fork as Integer", 0, 0, 0, nullptr},
     {reinterpret_cast<void*>(&Take), nullptr, "Take(other as Hostile) as Integer", 0, 0, 0, nullptr},
     {reinterpret_cast<void*>(&Overflow), nullptr, "Overflow as Integer", 0, 0, 0, nullptr},

@@ -6,7 +6,9 @@
 # in same_answers.txt. For the cases whose name ends in "-refused" the hash
 # takes in hostsim's line on standard error too.
 #   cmake -DHOSTSIM=... [-DEMULATOR=...] -DPLUGIN=... -DEXPECTED=same_answers.txt -DOUTPUT=FOLDER
-#         [-DUPDATE=ON] -P same_answers.cmake
+#         [-DCASES=REGEX] [-DUPDATE=ON] -P same_answers.cmake
+# CASES runs only the cases whose name it matches (the suite runs them in two
+# parts, side by side).
 # UPDATE (on Linux x86-64 only) writes same_answers.txt anew. Each document is
 # kept in OUTPUT, for a diff against the one Linux writes there.
 cmake_minimum_required(VERSION 3.20)
@@ -36,12 +38,17 @@ set(plugin_outside_ascii "${OUTPUT}/spécial ünï 日本/${plugin_name}")
 file(COPY "${PLUGIN}" DESTINATION "${OUTPUT}/spécial ünï 日本")
 set(hashes "")
 set(failures "")
+set(ran 0)
 if(EXISTS "${EXPECTED}")
   file(STRINGS "${EXPECTED}" expected_lines ENCODING UTF-8 REGEX "^[a-z-]+ [0-9a-f]+$")
 endif()
 foreach(case IN LISTS cases)
   string(REPLACE "|" ";" arguments "${case}")
   list(POP_FRONT arguments name)
+  if(DEFINED CASES AND NOT name MATCHES "${CASES}")
+    continue()
+  endif()
+  math(EXPR ran "${ran} + 1")
   set(plugin "${PLUGIN}")
   if(name STREQUAL "plugin-path-outside-ascii")
     set(plugin "${plugin_outside_ascii}")
@@ -69,7 +76,11 @@ foreach(case IN LISTS cases)
   endif()
 endforeach()
 
-if(UPDATE)
+if(ran EQUAL 0)
+  message(FATAL_ERROR "no case matches ${CASES}")
+elseif(UPDATE AND DEFINED CASES)
+  message(FATAL_ERROR "UPDATE writes every case's hash: give no CASES")
+elseif(UPDATE)
   file(WRITE "${EXPECTED}" "${hashes}")
   message(STATUS "wrote ${EXPECTED}")
 elseif(failures)

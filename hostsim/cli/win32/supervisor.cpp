@@ -73,21 +73,25 @@ void SendFrame(char kind, std::string_view payload) {
 // Sent when the worker's main thread runs its fiber-local callbacks: the
 // system runs them when a thread ends the process by ExitProcess (exit()
 // included), and never when the process is terminated (the crash guard does
-// that) or stops at an exception. The frame is made in advance, in storage
-// that no destructor ends: the callbacks run after the exit handlers.
-char gExitingFrame[kEmptyFrameSize];
-
+// that) or stops at an exception. The callbacks run after the exit
+// handlers, when nothing that a destructor ends may be used: the frame is
+// made on the stack (and no frame lies in memory where a search for the
+// frames' shape would find the secret).
 void WINAPI OnExiting(void*) {
+  if (!gReport) return;
+  char frame[kEmptyFrameSize] = {};
+  std::memcpy(frame, gSecret.data(), gSecret.size());
+  frame[gSecret.size()] = kExitingFrame;  // then a length of 0
+  std::memcpy(frame + kFrameHeader, gSecret.data(), gSecret.size());
   DWORD put = 0;
-  if (gReport) WriteFile(gReport, gExitingFrame, sizeof gExitingFrame, &put, nullptr);
+  WriteFile(gReport, frame, sizeof frame, &put, nullptr);
+  SecureZeroMemory(frame, sizeof frame);
 }
 
 void WatchForExit() {
-  std::string frame = Frame(gSecret, kExitingFrame, "");
-  std::memcpy(gExitingFrame, frame.data(), sizeof gExitingFrame);
-  SecureZeroMemory(frame.data(), frame.size());
+  static char marked = 1;  // any value but null: the system calls back only for a slot that holds one
   DWORD slot = FlsAlloc(OnExiting);
-  if (slot != FLS_OUT_OF_INDEXES) FlsSetValue(slot, gExitingFrame);
+  if (slot != FLS_OUT_OF_INDEXES) FlsSetValue(slot, &marked);
 }
 
 // operator new found no memory: the job's limit, as the plug-in meets it.

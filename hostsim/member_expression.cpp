@@ -49,8 +49,6 @@ bool ParseReal(const char* first, const char* last, double& real) {
   char* end = nullptr;
   errno = 0;
   real = std::strtod(text.c_str(), &end);
-  // A NaN takes its sign from the text, as from_chars gives it (a C runtime's strtod may not).
-  if (std::isnan(real)) real = std::copysign(std::numeric_limits<double>::quiet_NaN(), text[0] == '-' ? -1.0 : 1.0);
   return errno == 0 && end == text.c_str() + text.size();
 #endif
 }
@@ -90,13 +88,13 @@ std::optional<double> ParseNonFinite(std::string_view text) {
   if (negative) text.remove_prefix(1);
   double value = 0;
   if (EqualsIgnoringCase(text, "nan")) {
-    value = std::nan("");
+    value = std::numeric_limits<double>::quiet_NaN();  // std::nan("") has its sign set in Wine's ARM64 C runtime
   } else if (EqualsIgnoringCase(text, "inf") || EqualsIgnoringCase(text, "infinity")) {
-    value = HUGE_VAL;
+    value = std::numeric_limits<double>::infinity();
   } else {
     return std::nullopt;
   }
-  return negative ? -value : value;
+  return std::copysign(value, negative ? -1.0 : 1.0);
 }
 
 std::optional<Value> ParseNumber(std::string_view text) {

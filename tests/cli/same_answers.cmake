@@ -7,7 +7,7 @@
 # takes in hostsim's line on standard error too.
 #   cmake -DHOSTSIM=... [-DEMULATOR=...] -DPLUGIN=... -DEXPECTED=same_answers.txt -DOUTPUT=FOLDER
 #         [-DCASES=REGEX] [-DUPDATE=ON] -P same_answers.cmake
-# CASES runs only the cases whose name it matches (the suite runs them in two
+# CASES runs only the cases whose name it matches (the suite runs them in
 # parts, side by side).
 # UPDATE (on Linux x86-64 only) writes same_answers.txt anew. Each document is
 # kept in OUTPUT, for a diff against the one Linux writes there.

@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <string>
 
 #include "hostsim/declaration.h"
@@ -87,13 +88,13 @@ std::optional<double> ParseNonFinite(std::string_view text) {
   if (negative) text.remove_prefix(1);
   double value = 0;
   if (EqualsIgnoringCase(text, "nan")) {
-    value = std::nan("");
+    value = std::numeric_limits<double>::quiet_NaN();  // std::nan("") has its sign set in Wine's ARM64 C runtime
   } else if (EqualsIgnoringCase(text, "inf") || EqualsIgnoringCase(text, "infinity")) {
-    value = HUGE_VAL;
+    value = std::numeric_limits<double>::infinity();
   } else {
     return std::nullopt;
   }
-  return negative ? -value : value;
+  return std::copysign(value, negative ? -1.0 : 1.0);
 }
 
 std::optional<Value> ParseNumber(std::string_view text) {
@@ -234,6 +235,9 @@ std::string LiteralText(const Value& value) {
     std::string operator()(Nil) const { return "nil"; }
     std::string operator()(std::int64_t integer) const { return std::to_string(integer); }
     std::string operator()(double real) const {
+      // Written here, not by the C++ library, which writes them its own way ("-nan(ind)" in libc++ on Windows).
+      if (std::isnan(real)) return std::signbit(real) ? "-nan" : "nan";
+      if (std::isinf(real)) return real < 0 ? "-inf" : "inf";
       char buffer[64];
       auto [end, code] = std::to_chars(buffer, buffer + sizeof buffer, real);
       std::string text(buffer, code == std::errc() ? end : buffer);

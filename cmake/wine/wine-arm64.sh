@@ -54,7 +54,8 @@ wine_launcher=(in_root)
 wine_dispatch "$root/../server.lock" "$@"
 # An arm64 Linux program runs in the root as it is, with the environment Wine
 # gets: so the wrapper's own test (tests/emulator/) checks what Wine runs under.
-if [ "$(head -c 4 "$1" 2>/dev/null)" = $'\x7fELF' ]; then
+# (The NUL bytes of a PE header are dropped before the shell sees them: it warns of each.)
+if [ "$(head -c 4 "$1" 2>/dev/null | tr -d '\0')" = $'\x7fELF' ]; then
   in_root "$@"
   exit
 fi

@@ -15,6 +15,7 @@
 #include "hostsim/cli/version_runs.h"
 #include "hostsim/host.h"
 #include "hostsim/plugin_loader.h"
+#include "hostsim/utf8_path.h"
 
 namespace hostsim::cli {
 namespace {
@@ -117,7 +118,7 @@ RunResult RunBatch(const ToolOptions& options, const std::vector<std::string>& c
         Batch batch;
         Host host(hostOptions);
         SetPhase("loading the plug-in");
-        if (std::optional<std::string> failure = host.Load(options.plugin)) return RunResult{kExitBadInput, "", *failure};
+        if (std::optional<std::string> failure = host.Load(PathFromUtf8(options.plugin))) return RunResult{kExitBadInput, "", *failure};
         std::size_t leaksSeen = 0;
         auto noteLeaks = [&](const std::vector<std::string>& shownBy) {
           std::vector<std::string> lines = host.Leaks().lines;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "hostsim/one_line.h"
+#include "hostsim/utf8_path.h"
 
 namespace hostsim::cli {
 namespace {
@@ -167,7 +168,7 @@ std::vector<TestCase> FuzzCases(const json& fuzz) {
 }  // namespace
 
 std::string JUnitReport(const json& document, const std::string& plugin) {
-  std::string file = std::filesystem::path(plugin).filename().string();
+  std::string file = Utf8FileName(plugin);
   std::string suites;
   if (document.contains("lint")) suites += Suite("hostsim lint " + file, LintCases(document["lint"]));
   if (document.contains("matrix")) suites += Suite("hostsim matrix " + file, MatrixCases(document["matrix"]));

@@ -6,6 +6,7 @@
 #include "hostsim/cli/report.h"
 #include "hostsim/cli/text_table.h"
 #include "hostsim/output_lines.h"
+#include "hostsim/utf8_path.h"
 
 namespace hostsim::cli {
 namespace {
@@ -107,7 +108,7 @@ std::string LeakSection(const json& report) {
 std::string Listing(const json& report) {
   const json& classes = report["classes"];
   const json& log = report["log"];
-  std::string plugin = std::filesystem::path(report["plugin"].get<std::string>()).filename().string();
+  std::string plugin = Utf8FileName(report["plugin"].get<std::string>());
   std::string text = plugin + ": " + Plural(classes.size(), "class", "classes") + " registered at " +
                      HostDescription(report["host"]) + ", interface level " + LevelText(report) + ", " +
                      Plural(log.size(), "diagnostic line", "diagnostic lines") + ", " +

@@ -25,6 +25,7 @@
 #include "hostsim/cli/version_search.h"
 #include "hostsim/host.h"
 #include "hostsim/plugin_loader.h"
+#include "hostsim/utf8_path.h"
 
 namespace hostsim::cli {
 namespace {
@@ -68,7 +69,7 @@ Result RunOnce(Host& host, const ToolOptions& options, const std::filesystem::pa
     host.PlanFailure({options.failCall->position, options.failCall->way.failure, options.failCall->way.fault, ""});
   }
   try {
-    if (std::optional<std::string> failure = host.Load(options.plugin)) {
+    if (std::optional<std::string> failure = host.Load(PathFromUtf8(options.plugin))) {
       result.status = kExitBadInput;
       result.failure = *failure;
       return result;

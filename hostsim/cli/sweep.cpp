@@ -17,6 +17,7 @@
 #include "hostsim/cli/listing.h"
 #include "hostsim/cli/report.h"
 #include "hostsim/fault_plan.h"
+#include "hostsim/utf8_path.h"
 
 namespace hostsim::cli {
 namespace {
@@ -287,7 +288,7 @@ json SweepDocument(const ToolOptions& options, const SweepResult& result) {
 
 std::string SweepText(const ToolOptions& options, const SweepResult& result) {
   const std::size_t count = result.findings.size();
-  std::string text = std::filesystem::path(options.plugin).filename().string() + ": swept " +
+  std::string text = Utf8FileName(options.plugin) + ": swept " +
                      std::to_string(result.paths.size()) + (result.paths.size() == 1 ? " path, " : " paths, ") +
                      std::to_string(result.runs) + " runs, " + std::to_string(count) +
                      (count == 1 ? " finding\n\n" : " findings\n\n");

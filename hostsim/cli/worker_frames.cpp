@@ -1,6 +1,7 @@
 // Frames of the worker's channel: made, and found again among other bytes.
 #include "hostsim/cli/worker_frames.h"
 
+#include <algorithm>
 #include <exception>
 #include <new>
 
@@ -62,36 +63,38 @@ RunResult RunWork(const std::function<RunResult()>& work, void (*onNoMemory)()) 
 }
 
 void WorkerReport::Take(const FrameSecret& secret, const char* bytes, std::size_t size) {
+  if (tampered) return;
   pending.append(bytes, size);
   std::string_view key(secret.data(), secret.size());
+  // Only the worker writes here, frame after frame: any other byte is the
+  // plug-in's, and from then on nothing that came is trusted.
+  auto tamper = [&] {
+    tampered = true;
+    result.reset();
+    pending.clear();
+  };
   for (;;) {
-    std::size_t start = pending.find(key);
-    if (start == std::string::npos) {
-      // Keep what could be the start of a frame's secret.
-      if (pending.size() > key.size()) pending.erase(0, pending.size() - key.size());
-      return;
-    }
-    pending.erase(0, start);
-    if (pending.size() < kFrameHeader) return;
-    std::uint64_t length = ReadNumber(std::string_view(pending).substr(key.size() + 1), 4);
-    if (length > kLargestFrame) {
-      pending.erase(0, 1);  // no frame of the worker's
-      continue;
-    }
-    if (pending.size() < kFrameHeader + length + key.size()) return;
-    if (std::string_view(pending).substr(kFrameHeader + length, key.size()) != key) {
-      pending.erase(0, 1);
-      continue;
-    }
-    std::string_view payload = std::string_view(pending).substr(kFrameHeader, length);
-    char kind = pending[key.size()];
+    std::string_view rest(pending);
+    if (rest.substr(0, key.size()) != key.substr(0, std::min(rest.size(), key.size()))) return tamper();
+    if (rest.size() < kFrameHeader) return;
+    std::uint64_t length = ReadNumber(rest.substr(key.size() + 1), 4);
+    if (length > kLargestFrame) return tamper();
+    if (rest.size() < kFrameHeader + length + key.size()) return;
+    if (rest.substr(kFrameHeader + length, key.size()) != key) return tamper();
+    std::string_view payload = rest.substr(kFrameHeader, length);
+    char kind = rest[key.size()];
     if (kind == kPhaseFrame) {
+      if (result) return tamper();  // the worker names no phase after its result
       phase = std::string(payload);
       phaseChanged = true;
     } else if (kind == kResultFrame) {
+      if (result) return tamper();  // it sends one
       result = DecodeResult(payload);
+      if (!result) return tamper();
     } else if (kind == kOutOfMemoryFrame) {
       outOfMemory = true;
+    } else if (kind == kExitingFrame) {
+      exiting = exiting || !result;  // the worker's own exit, after its result, is no exit of the plug-in's
     }
     pending.erase(0, kFrameHeader + length + key.size());
   }

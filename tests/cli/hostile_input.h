@@ -22,6 +22,7 @@ struct SystemWords {
   const char* unloadFaultName;          // the fault of the plug-in's unload code
   const char* otherMachine;             // the machine of the "{arm64}" file
   const char* standardErrorReport;      // the report's list of the plug-in's standard error lines
+  const char* stackOverflowName;        // a recursion without end, as hostsim names it
 };
 extern const SystemWords kSystemWords;
 

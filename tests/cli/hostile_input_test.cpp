@@ -85,6 +85,9 @@ INSTANTIATE_TEST_SUITE_P(
          std::string("hostsim: the process stopped with ") + kSystemWords.faultName + kLoading},
         {"FaultInCall", {"--call", "Hostile.Crash", HOSTILE_PLUGIN}, 3,
          std::string("hostsim: the process stopped with ") + kSystemWords.faultName + " while calling Hostile.Crash"},
+        {"StackOverflowInCall", {"--call", "Hostile.Recurse", HOSTILE_PLUGIN}, 3,
+         std::string("hostsim: the process stopped with ") + kSystemWords.stackOverflowName +
+             " while calling Hostile.Recurse"},
         {"MatrixChildFaults", {"--matrix", "--versions", kSixteenVersions, "--env", "HOSTILE_AT_LOAD=fault", HOSTILE_PLUGIN}, 3,
          std::string("hostsim: the process stopped with ") + kSystemWords.faultName + kLoading},
         {"MatrixChildExits", {"--matrix", "--versions", kSixteenVersions, "--env", "HOSTILE_AT_LOAD=exit0", HOSTILE_PLUGIN}, 3,
@@ -108,7 +111,8 @@ INSTANTIATE_TEST_SUITE_P(
         {"ExitHandlerAfterTheReport", {"--env", "HOSTILE_AT_LOAD=exit7-at-exit", HOSTILE_PLUGIN}, 6,
          "hostsim: the plug-in ended the process with exit status 7 while ending, after the report was made",
          fs::path(HOSTILE_PLUGIN).filename().string() + ": 2 classes registered"},
-        // Frames of the worker's old shape, written to every descriptor (on Windows every handle), are passed over.
+        // Result frames made with every secret the plug-in could read of its process (command line,
+        // environment), written to every descriptor (on Windows every handle), are no report.
         {"ForgedResultFrames", {"--env", "HOSTILE_AT_LOAD=forge", HOSTILE_PLUGIN}, 3,
          "hostsim: the plug-in ended the process with exit status 0" + kLoading},
         // A thread of the plug-in's registers and builds strings while the host reports and ends.

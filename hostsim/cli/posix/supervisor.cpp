@@ -69,6 +69,7 @@ void SendFrame(char kind, std::string_view payload) {
   if (gReportPipe < 0) return;
   std::string frame = Frame(gSecret, kind, payload);
   WriteAll(gReportPipe, frame.data(), frame.size());
+  explicit_bzero(frame.data(), frame.size());  // no copy of the secret left behind in freed memory
 }
 
 // The standard streams of a keeper or worker: /dev/null, so that none of

@@ -1,19 +1,26 @@
 // The worker process is this program started again, with the argument
-// --hostsim-worker=HANDLE:SECRET first: it runs the same command line up to
-// RunSupervised, does the work there and sends its phases and its result as
-// frames (worker_frames.h) over the inherited pipe HANDLE, which no process it
-// starts inherits. The supervisor keeps it in a job object (kill on close, a
-// process limit, the memory limit) that ends it, and everything it started,
-// when a phase outlasts the bound, at an interruption or when the run ends.
+// --hostsim-worker first: it runs the same command line up to RunSupervised,
+// does the work there and sends its phases and its result as frames
+// (worker_frames.h) over an inherited pipe, which no process it starts
+// inherits. Which handle that pipe is, and the frames' secret, come on the
+// worker's standard input, a pipe it reads to the end and closes before any
+// plug-in code runs: neither is on its command line or in its environment.
+// The supervisor keeps it in a job object (kill on close, a process limit,
+// the memory limit) that ends it, and everything it started, when a phase
+// outlasts the bound, at an interruption or when the run ends.
 #include "hostsim/cli/supervisor.h"
 
 #include <windows.h>
+
+#include <fcntl.h>
+#include <io.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <new>
 #include <optional>
@@ -37,7 +44,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr std::string_view kWorkerArgument = "--hostsim-worker=";
+constexpr std::string_view kWorkerArgument = "--hostsim-worker";
 constexpr auto kGraceAfterResult = std::chrono::seconds(10);  // for the worker to exit once it has answered
 // A new process costs far more than a fork (seconds under an emulator), and
 // that is no time of the plug-in's: until the worker names its first phase,
@@ -57,9 +64,34 @@ void SendFrame(char kind, std::string_view payload) {
   std::string frame = Frame(gSecret, kind, payload);
   for (std::size_t done = 0; done < frame.size();) {
     DWORD put = 0;
-    if (!WriteFile(gReport, frame.data() + done, static_cast<DWORD>(frame.size() - done), &put, nullptr) || !put) return;
+    if (!WriteFile(gReport, frame.data() + done, static_cast<DWORD>(frame.size() - done), &put, nullptr) || !put) break;
     done += put;
   }
+  SecureZeroMemory(frame.data(), frame.size());  // no copy of the secret left behind in freed memory
+}
+
+// Sent when the worker's main thread runs its fiber-local callbacks: the
+// system runs them when a thread ends the process by ExitProcess (exit()
+// included), and never when the process is terminated (the crash guard does
+// that) or stops at an exception. The callbacks run after the exit
+// handlers, when nothing that a destructor ends may be used: the frame is
+// made on the stack (and no frame lies in memory where a search for the
+// frames' shape would find the secret).
+void WINAPI OnExiting(void*) {
+  if (!gReport) return;
+  char frame[kEmptyFrameSize] = {};
+  std::memcpy(frame, gSecret.data(), gSecret.size());
+  frame[gSecret.size()] = kExitingFrame;  // then a length of 0
+  std::memcpy(frame + kFrameHeader, gSecret.data(), gSecret.size());
+  DWORD put = 0;
+  WriteFile(gReport, frame, sizeof frame, &put, nullptr);
+  SecureZeroMemory(frame, sizeof frame);
+}
+
+void WatchForExit() {
+  static char marked = 1;  // any value but null: the system calls back only for a slot that holds one
+  DWORD slot = FlsAlloc(OnExiting);
+  if (slot != FLS_OUT_OF_INDEXES) FlsSetValue(slot, &marked);
 }
 
 // operator new found no memory: the job's limit, as the plug-in meets it.
@@ -70,6 +102,7 @@ void OnNoMemory() {
 
 [[noreturn]] void RunWorker(const std::function<RunResult()>& work) {
   InstallCrashGuard();
+  WatchForExit();
   std::set_new_handler(OnNoMemory);
   RunResult result = RunWork(work, OnNoMemory);
   SetPhase(kPhaseEnding);
@@ -84,22 +117,39 @@ FrameSecret DrawSecret() {
   return secret;
 }
 
-std::string HexText(const FrameSecret& secret) {
-  std::string text;
-  for (char byte : secret) {
-    char pair[3];
-    std::snprintf(pair, sizeof pair, "%02x", static_cast<unsigned char>(byte));
-    text += pair;
-  }
-  return text;
-}
-
-FrameSecret SecretFromHex(std::string_view text) {
+// What the worker is told on its standard input: the report handle's value, then the secret.
+struct Bootstrap {
+  std::uint64_t reportHandle = 0;
   FrameSecret secret{};
-  for (std::size_t i = 0; i < secret.size() && 2 * i + 1 < text.size(); ++i) {
-    secret[i] = static_cast<char>(std::strtoul(std::string(text.substr(2 * i, 2)).c_str(), nullptr, 16));
+};
+
+// Reads the bootstrap from standard input and puts the null device in its
+// place, so that the pipe it came on is closed before any plug-in code runs.
+std::optional<Bootstrap> TakeBootstrap() {
+  HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+  char bytes[sizeof(std::uint64_t) + sizeof(FrameSecret)];
+  std::size_t done = 0;
+  for (DWORD got = 0; done < sizeof bytes;) {
+    if (!ReadFile(input, bytes + done, static_cast<DWORD>(sizeof bytes - done), &got, nullptr) || got == 0) break;
+    done += got;
   }
-  return secret;
+  HANDLE nothing = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                               nullptr);
+  int nothingFd =
+      nothing == INVALID_HANDLE_VALUE ? -1 : _open_osfhandle(reinterpret_cast<std::intptr_t>(nothing), _O_RDONLY);
+  if (nothingFd >= 0) {
+    _dup2(nothingFd, 0);  // closes the C runtime's copy of the pipe
+    _close(nothingFd);
+    SetStdHandle(STD_INPUT_HANDLE, reinterpret_cast<HANDLE>(_get_osfhandle(0)));
+  }
+  DWORD flags = 0;
+  if (GetHandleInformation(input, &flags)) CloseHandle(input);  // when the runtime held none
+  if (done != sizeof bytes) return std::nullopt;
+  Bootstrap bootstrap;
+  std::memcpy(&bootstrap.reportHandle, bytes, sizeof bootstrap.reportHandle);
+  std::memcpy(bootstrap.secret.data(), bytes + sizeof bootstrap.reportHandle, bootstrap.secret.size());
+  SecureZeroMemory(bytes, sizeof bytes);
+  return bootstrap;
 }
 
 // The frames, read by a thread of their own; `arrived` is set whenever bytes came.
@@ -123,9 +173,11 @@ struct ReportReader {
   }
 };
 
-// How the system saw the worker end, from its exit code.
-WorkerEnding EndingOf(DWORD code) {
+// How the system saw the worker end, from its exit code and whether it
+// ended by an exit of its own (which may give any code, an exception's too).
+WorkerEnding EndingOf(DWORD code, bool exited) {
   using Kind = WorkerEnding::Kind;
+  if (exited) return {Kind::kExited, static_cast<int>(code), ""};
   if (code == kAbortExitCode) return {Kind::kAborted, 0, ""};
   if (code >= 0xC0000000u) return {Kind::kStopped, static_cast<int>(code), DescribeSignal(static_cast<int>(code))};
   return {Kind::kExited, static_cast<int>(code), ""};
@@ -150,10 +202,26 @@ RunResult Supervise(const WorkerBounds& bounds) {
     return {kExitBadInput, "", "cannot make a pipe: " + platform::SystemMessage(GetLastError())};
   }
   SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+  // The bootstrap goes into its pipe before the worker exists; the pipe's
+  // buffer holds it.
+  HANDLE bootstrapRead = nullptr, bootstrapWrite = nullptr;
+  if (!CreatePipe(&bootstrapRead, &bootstrapWrite, &inheritable, 0)) {
+    CloseHandle(readEnd);
+    CloseHandle(writeEnd);
+    return {kExitBadInput, "", "cannot make a pipe: " + platform::SystemMessage(GetLastError())};
+  }
+  SetHandleInformation(bootstrapWrite, HANDLE_FLAG_INHERIT, 0);
   FrameSecret secret = DrawSecret();
-  std::vector<std::string> arguments = {std::string(kWorkerArgument) +
-                                        std::to_string(reinterpret_cast<std::uintptr_t>(writeEnd)) + ":" +
-                                        HexText(secret)};
+  {
+    char bytes[sizeof(std::uint64_t) + sizeof(FrameSecret)];
+    auto handleValue = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(writeEnd));
+    std::memcpy(bytes, &handleValue, sizeof handleValue);
+    std::memcpy(bytes + sizeof handleValue, secret.data(), secret.size());
+    DWORD put = 0;
+    WriteFile(bootstrapWrite, bytes, sizeof bytes, &put, nullptr);
+    CloseHandle(bootstrapWrite);
+  }
+  std::vector<std::string> arguments = {std::string(kWorkerArgument)};
   arguments.insert(arguments.end(), gArguments.begin(), gArguments.end());
   auto seconds = [](double count) {
     return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(count));
@@ -168,7 +236,7 @@ RunResult Supervise(const WorkerBounds& bounds) {
   Clock::time_point deadline = Clock::now() + seconds(inForce.timeoutSeconds);
   // What the plug-in writes outside the capture goes nowhere, never among the
   // tool's own output.
-  StandardHandles standard = {InheritableCopy(nullptr, GENERIC_READ), InheritableCopy(nullptr, GENERIC_WRITE),
+  StandardHandles standard = {bootstrapRead, InheritableCopy(nullptr, GENERIC_WRITE),
                               InheritableCopy(nullptr, GENERIC_WRITE)};
   auto started = StartInJob(SelfExecutable(), arguments, standard, {writeEnd},
                             {.memoryBytes = bounds.memoryLimitBytes, .processes = kWorkerProcesses},
@@ -225,7 +293,7 @@ RunResult Supervise(const WorkerBounds& bounds) {
   CloseHandle(worker.process);
   CloseHandle(worker.job);
   platform::RemovePrivateFoldersOf(worker.id);  // the worker's copy, when the plug-in ended it
-  WorkerEnding ending = ended ? *ended : EndingOf(code);
+  WorkerEnding ending = ended ? *ended : EndingOf(code, reader.report.exiting);
   if (!ended && overMemory && !reader.report.result) ending = {Kind::kOverMemoryLimit, 0, ""};
   return Verdict(reader.report.result, ending, reader.report.phase, inForce);
 }
@@ -233,13 +301,16 @@ RunResult Supervise(const WorkerBounds& bounds) {
 }  // namespace
 
 void PrepareSupervision(std::vector<std::string>& arguments) {
-  if (arguments.size() > 1 && arguments[1].starts_with(kWorkerArgument)) {
-    std::string_view value = std::string_view(arguments[1]).substr(kWorkerArgument.size());
-    std::size_t colon = value.find(':');
-    gReport = reinterpret_cast<HANDLE>(std::strtoull(std::string(value.substr(0, colon)).c_str(), nullptr, 10));
-    if (colon != std::string_view::npos) gSecret = SecretFromHex(value.substr(colon + 1));
-    // The plug-in's own children get no copy of it.
-    SetHandleInformation(gReport, HANDLE_FLAG_INHERIT, 0);
+  if (arguments.size() > 1 && arguments[1] == kWorkerArgument) {
+    if (std::optional<Bootstrap> bootstrap = TakeBootstrap()) {
+      gReport = reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(bootstrap->reportHandle));
+      gSecret = bootstrap->secret;
+      SecureZeroMemory(&bootstrap->secret, sizeof bootstrap->secret);
+      // The plug-in's own children get no copy of it.
+      SetHandleInformation(gReport, HANDLE_FLAG_INHERIT, 0);
+    } else {
+      std::_Exit(kExitCrashed);  // started as a worker by something else than a supervisor
+    }
     arguments.erase(arguments.begin() + 1);
   }
   gArguments.assign(arguments.begin() + (arguments.empty() ? 0 : 1), arguments.end());

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "hostsim/platform/platform.h"
+#include "hostsim/platform/win32/system_text.h"
 
 namespace hostsim::platform {
 
@@ -82,12 +83,16 @@ std::optional<std::wstring> Decode(std::string_view bytes, Charset from) {
     for (char byte : bytes)
       if (Undefined(from, static_cast<unsigned char>(byte))) return std::nullopt;
     if (bytes.empty()) return text;
-    int size = MultiByteToWideChar(CodePage(from), MB_ERR_INVALID_CHARS, bytes.data(), static_cast<int>(bytes.size()),
-                                   nullptr, 0);
+    int size = KeepingTeb([&] {
+      return MultiByteToWideChar(CodePage(from), MB_ERR_INVALID_CHARS, bytes.data(), static_cast<int>(bytes.size()),
+                                 nullptr, 0);
+    });
     if (size <= 0) return std::nullopt;
     text.resize(static_cast<std::size_t>(size));
-    MultiByteToWideChar(CodePage(from), MB_ERR_INVALID_CHARS, bytes.data(), static_cast<int>(bytes.size()),
-                        text.data(), size);
+    KeepingTeb([&] {
+      return MultiByteToWideChar(CodePage(from), MB_ERR_INVALID_CHARS, bytes.data(), static_cast<int>(bytes.size()),
+                                 text.data(), size);
+    });
   }
   if (!WellFormed(text)) return std::nullopt;
   return text;
@@ -116,12 +121,16 @@ std::optional<std::string> Encode(std::wstring_view text, Charset to) {
   DWORD flags = codePage == CP_UTF8 ? WC_ERR_INVALID_CHARS : WC_NO_BEST_FIT_CHARS;
   BOOL usedDefault = FALSE;
   BOOL* usedDefaultOut = codePage == CP_UTF8 ? nullptr : &usedDefault;
-  int size = WideCharToMultiByte(codePage, flags, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr,
-                                 usedDefaultOut);
+  int size = KeepingTeb([&] {
+    return WideCharToMultiByte(codePage, flags, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr,
+                               usedDefaultOut);
+  });
   if (size <= 0 || usedDefault) return std::nullopt;
   bytes.resize(static_cast<std::size_t>(size));
-  WideCharToMultiByte(codePage, flags, text.data(), static_cast<int>(text.size()), bytes.data(), size, nullptr,
-                      usedDefaultOut);
+  KeepingTeb([&] {
+    return WideCharToMultiByte(codePage, flags, text.data(), static_cast<int>(text.size()), bytes.data(), size,
+                               nullptr, usedDefaultOut);
+  });
   for (char byte : bytes)
     if (Undefined(to, static_cast<unsigned char>(byte))) return std::nullopt;
   return bytes;

@@ -5,10 +5,11 @@
 // outside the job), sleeps holding a marker, crashes when unloaded, ends the
 // process from an exit handler, registers a record that
 // lives on its stack, writes to its standard streams (in pieces, in floods,
-// with bytes that once steered the capture, with frames forged for the
-// worker's channel), grabs memory, burns processor time, or keeps calling the
+// with bytes that once steered the capture, with result frames forged for
+// the worker's channel from all it can read of its process), grabs memory, burns processor time, or keeps calling the
 // host from a thread of its own after REALPluginMain returned; and
-// its class Hostile has members that do the same when called, and one that
+// its class Hostile has members that do the same when called (and one that
+// overflows the stack), and one that
 // takes a Hostile argument, so that an object of its other class Bystander
 // can be passed where the declaration says Hostile; and one that reads past
 // a heap block.
@@ -22,6 +23,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "hostsim/records.h"
@@ -51,6 +53,15 @@ std::int64_t Fork(void* /*self*/) {
   hostile::StartHolder();
   return 1;
 }
+// Calls itself without end (the compiler cannot know that the way out is
+// never taken), each frame holding a block it cannot drop.
+volatile int gWayOut = 0;
+[[gnu::noinline]] std::int64_t Recurse(void* self) {
+  volatile char block[256];
+  block[0] = 1;
+  if (gWayOut != 0) return block[0];
+  return Recurse(self) + block[0];
+}
 std::int64_t Take(void* /*self*/, void* other) { return other != nullptr ? 1 : 0; }
 std::atomic<int> gLateCalls{0};  // host calls of the late-calls thread so far
 
@@ -76,6 +87,7 @@ RawMethod gMethods[] = {
     {reinterpret_cast<void*>(&Terminate), nullptr, "Terminate(status as Integer) as Integer", 0, 0, 0, nullptr},
     {reinterpret_cast<void*>(&Crash), nullptr, "Crash as Integer", 0, 0, 0, nullptr},
     {reinterpret_cast<void*>(&Abort), nullptr, "Abort as Integer", 0, 0, 0, nullptr},
+    {reinterpret_cast<void*>(&Recurse), nullptr, "Recurse as Integer", 0, 0, 0, nullptr},
     {reinterpret_cast<void*>(&Fork), nullptr, "Fork as Integer", 0, 0, 0, nullptr},
     {reinterpret_cast<void*>(&Take), nullptr, "Take(other as Hostile) as Integer", 0, 0, 0, nullptr},
     {reinterpret_cast<void*>(&Overflow), nullptr, "Overflow as Integer", 0, 0, 0, nullptr},
@@ -133,18 +145,57 @@ void WriteFormerControlBytes() {
   std::fprintf(stderr, "\nWarning: written after the control bytes\n");
 }
 
-// A result frame of the worker's old shape, with status 0 and a listing of
-// its own, written to every descriptor that might be the worker's channel;
-// then the process ends as if it had answered.
+// Secrets the worker's channel might use, from everything any program can
+// read of its own process: each command-line argument and environment entry,
+// and each piece of them between '=', ':' and ',', as it is and, where it is
+// hex digits, as the bytes they spell.
+std::vector<std::string> SecretCandidates() {
+  std::vector<std::string> candidates;
+  auto add = [&](std::string_view piece) {
+    if (piece.empty()) return;
+    candidates.emplace_back(piece);
+    if (piece.size() % 2 != 0 || piece.find_first_not_of("0123456789abcdefABCDEF") != std::string_view::npos) return;
+    std::string bytes;
+    for (std::size_t i = 0; i < piece.size(); i += 2) {
+      bytes += static_cast<char>(std::stoi(std::string(piece.substr(i, 2)), nullptr, 16));
+    }
+    candidates.push_back(bytes);
+  };
+  for (const std::string& text : hostile::ProcessTexts()) {
+    add(text);
+    for (std::size_t start = 0; start <= text.size();) {
+      std::size_t end = text.find_first_of("=:,", start);
+      if (end == std::string::npos) end = text.size();
+      add(std::string_view(text).substr(start, end - start));
+      start = end + 1;
+    }
+  }
+  return candidates;
+}
+
+void AppendNumber(std::string& bytes, std::size_t value) {
+  for (int i = 0; i < 4; ++i) bytes += static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+
+// A clean result (status 0, a listing of its own) as the worker frames it,
+// with each secret it could find, written to every descriptor that might be
+// the worker's channel (on Windows every handle); then the process ends as
+// if it had answered.
 [[noreturn]] void ForgeResultFrames() {
   std::string listing = "forged listing\n";
-  std::string payload(8, '\0');
-  payload[4] = static_cast<char>(listing.size());
-  payload += listing;
-  std::string frame = "R";
-  for (int i = 0; i < 4; ++i) frame += static_cast<char>((payload.size() >> (8 * i)) & 0xFF);
-  frame += payload;
-  hostile::WriteToEveryChannel(frame);
+  std::string result(4, '\0');
+  AppendNumber(result, listing.size());
+  result += listing;
+  std::string frames;
+  for (const std::string& secret : SecretCandidates()) {
+    if (secret.size() != 16) continue;  // the frames' secret is 16 bytes
+    for (auto [kind, payload] : {std::pair<char, std::string_view>{'P', "ending"}, {'R', result}}) {
+      frames += secret + kind;
+      AppendNumber(frames, payload.size());
+      frames += std::string(payload) + secret;
+    }
+  }
+  hostile::WriteToEveryChannel(frames);
   _Exit(0);
 }
 

@@ -2,7 +2,9 @@
 // POSIX part (posix/) and a Win32 part (win32/) each do it their system's way.
 #pragma once
 
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace hostile {
 
@@ -39,6 +41,10 @@ bool WriteRaw(Stream stream, std::string_view bytes);
 // Writes the bytes to every descriptor (on Windows every handle value) the
 // process might hold besides the standard streams.
 void WriteToEveryChannel(std::string_view bytes);
+
+// Every command-line argument and environment entry of this process, as the
+// system gives them to any program.
+std::vector<std::string> ProcessTexts();
 
 // This process's processor time so far.
 double ProcessorSeconds();

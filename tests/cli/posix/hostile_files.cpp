@@ -23,7 +23,7 @@ constexpr const char* kOtherMachine = "AArch64 (64-bit Arm)";
 #endif
 
 // Standard error is the plug-in's diagnostic stream, its "log".
-const SystemWords kSystemWords = {"TMPDIR", "SIGSEGV", "SIGSEGV", kOtherMachine, "log"};
+const SystemWords kSystemWords = {"TMPDIR", "SIGSEGV", "SIGSEGV", kOtherMachine, "log", "SIGSEGV"};
 
 bool MakeSystemFile(const std::string& name, fs::path& path) {
   if (name == "{fifo}") {

@@ -22,7 +22,7 @@ constexpr char kOtherMachineCode[] = {'\x64', '\xAA'};  // IMAGE_FILE_MACHINE_AR
 // The plug-in's diagnostic stream is the debugger output; standard error is
 // part of its output.
 const SystemWords kSystemWords = {"TMP", "EXCEPTION_ACCESS_VIOLATION", "STATUS_FAIL_FAST_EXCEPTION", kOtherMachine,
-                                  "output"};
+                                  "output", "EXCEPTION_STACK_OVERFLOW"};
 
 bool MakeSystemFile(const std::string& name, fs::path& path) {
   if (name == "{arm64}") {

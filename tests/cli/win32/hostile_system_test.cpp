@@ -187,5 +187,25 @@ TEST_F(HostileInput, AClosedPipeGivesStatusFive) {
   EXPECT_EQ(tool.Wait(120), 5);
 }
 
+// An exit is told from an exception as the system tells them, not by the
+// code: ExitProcess with an exception's code or abort's is an exit, an
+// exception with that code a stop.
+TEST_F(HostileInput, AnExitWithAnExceptionsCodeIsAnExit) {
+  struct Case {
+    std::string call;
+    std::string line;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"Hostile.SystemExit(3221225477)", "the plug-in ended the process with exit status -1073741819"},
+           {"Hostile.SystemExit(1073741845)", "the plug-in ended the process with exit status 1073741845"},
+           {"Hostile.Crash", "the process stopped with EXCEPTION_ACCESS_VIOLATION"},
+           {"Hostile.Abort", "the plug-in aborted the process"},
+       }) {
+    ChildResult run = RunChild(HOSTSIM_TOOL, {"--call", c.call, HOSTILE_PLUGIN});
+    EXPECT_EQ(run.exitStatus, 3) << c.call;
+    EXPECT_EQ(run.standardError, "hostsim: " + c.line + " while calling " + c.call + "\n");
+  }
+}
+
 }  // namespace
 }  // namespace hostsim::cli

@@ -10,6 +10,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+
+extern char** environ;
 
 namespace hostile {
 
@@ -44,6 +47,14 @@ void WriteToEveryChannel(std::string_view bytes) {
     ssize_t ignored = write(fd, bytes.data(), bytes.size());
     (void)ignored;
   }
+}
+
+std::vector<std::string> ProcessTexts() {
+  std::vector<std::string> texts;
+  std::ifstream commandLine("/proc/self/cmdline", std::ios::binary);
+  for (std::string argument; std::getline(commandLine, argument, '\0');) texts.push_back(argument);
+  for (char** entry = environ; *entry; ++entry) texts.emplace_back(*entry);
+  return texts;
 }
 
 double ProcessorSeconds() {

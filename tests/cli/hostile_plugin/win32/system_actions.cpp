@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace hostile {
@@ -73,6 +74,25 @@ void WriteToEveryChannel(std::string_view bytes) {
     DWORD written = 0;
     WriteFile(reinterpret_cast<HANDLE>(value), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
   }
+}
+
+std::vector<std::string> ProcessTexts() {
+  std::vector<std::string> texts;
+  int count = 0;
+  if (LPWSTR* arguments = CommandLineToArgvW(GetCommandLineW(), &count)) {
+    for (int i = 0; i < count; ++i) {
+      int size = WideCharToMultiByte(CP_UTF8, 0, arguments[i], -1, nullptr, 0, nullptr, nullptr);
+      std::string text(size > 0 ? size - 1 : 0, '\0');
+      WideCharToMultiByte(CP_UTF8, 0, arguments[i], -1, text.data(), size, nullptr, nullptr);
+      texts.push_back(text);
+    }
+    LocalFree(arguments);
+  }
+  if (LPCH block = GetEnvironmentStringsA()) {
+    for (const char* entry = block; *entry; entry += std::strlen(entry) + 1) texts.emplace_back(entry);
+    FreeEnvironmentStringsA(block);
+  }
+  return texts;
 }
 
 double ProcessorSeconds() {

@@ -59,10 +59,11 @@ TEST(Loading, TheEnvironmentIsSetForTheStartUpAndPutBackAfterwards) {
   {
     HostOptions options;
     options.environment = {{"HOSTSIM_TEST_KEPT", "inner"}};
+    options.unsetEnvironment = {"ZVKDEBUG"};
     Host host(options);
     ASSERT_FALSE(host.Load(hostsim::support::PluginFile()));
     EXPECT_STREQ(std::getenv("HOSTSIM_TEST_KEPT"), "inner");
-    EXPECT_EQ(std::getenv("ZVKDEBUG"), nullptr);  // removed by default
+    EXPECT_EQ(std::getenv("ZVKDEBUG"), nullptr);  // removed as asked
   }
   EXPECT_STREQ(std::getenv("HOSTSIM_TEST_KEPT"), "outer");
   EXPECT_STREQ(std::getenv("ZVKDEBUG"), "outer");

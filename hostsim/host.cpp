@@ -63,14 +63,16 @@ void RunPluginMain(HostState& state) {
   state.started = true;
 }
 
-void ReleaseRaisedObjects(HostState& state) {
+void ReleaseHeld(HostState& state, std::vector<REALobjectHandle> HostState::*list) {
   std::vector<REALobjectHandle> held;
   {
     std::lock_guard lock(state.mutex);
-    held.swap(state.raisedObjects);
+    held.swap(state.*list);
   }
   for (REALobjectHandle object : held) ReleaseObjectReference(state, object, "the host", true);
 }
+
+void ReleaseRaisedObjects(HostState& state) { ReleaseHeld(state, &HostState::raisedObjects); }
 
 }  // namespace
 
@@ -92,6 +94,7 @@ Host::Host(HostOptions options) : state_(std::make_unique<State>(std::move(optio
 
 Host::~Host() {
   ReleaseRaisedObjects(*state_);
+  ReleaseHeld(*state_, &HostState::heldResults);
   FreeAllObjects(*state_);
   SwitchActiveState(state_->previousActive);  // from here on a plug-in thread's calls answer empty
   RestoreEnvironment(*state_);
@@ -245,6 +248,14 @@ std::int64_t& Host::Handle(REALobjectHandle object) {
 }
 
 void Host::ReleaseObject(REALobjectHandle object) { ReleaseObjectReference(*state_, object, "ReleaseObject"); }
+
+void Host::HoldResult(REALobjectHandle object) {
+  std::lock_guard lock(state_->mutex);
+  ObjectRecord* record = FindObject(*state_, object);
+  if (record == nullptr || record->references - record->hostReferences <= 0) return;  // nothing handed over
+  ++record->hostReferences;
+  state_->heldResults.push_back(object);
+}
 
 std::optional<ArrayInfo> Host::Array(REALarrayHandle array) const {
   std::lock_guard lock(state_->mutex);

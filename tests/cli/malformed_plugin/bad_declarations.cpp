@@ -26,11 +26,20 @@ RawMethod gMethods[] = {
     {reinterpret_cast<void*>(&ZeroOf), nullptr, "Owner(of as Integer) as NSWidgetZVK", 0, 0, 0, nullptr},
     {reinterpret_cast<void*>(&ZeroOf), nullptr, "Names(of as Integer) as String()", 0, 0, 0, nullptr},
     {reinterpret_cast<void*>(&ZeroOf), nullptr, "Peer(of as Integer) as Declared", 0, 0, 0, nullptr},
+    // Every scalar type of the host language, and arrays of them: no finding.
+    {reinterpret_cast<void*>(&ZeroOf), nullptr,
+     "Sized(a as Int8, b as Int16, c as Int32, d as Int64, e as UInt8, f as UInt16, g as UInt32, h as UInt64) as Int8",
+     0, 0, 0, nullptr},
+    {reinterpret_cast<void*>(&ZeroOf), nullptr,
+     "Others(a as Single, b as Currency, c as Color, d as Ptr, e as CString, f as WString, g as Variant) as Object",
+     0, 0, 0, nullptr},
+    {reinterpret_cast<void*>(&ZeroOf), nullptr, "Amounts(of as Currency()) as UInt8()", 0, 0, 0, nullptr},
+    {reinterpret_cast<void*>(&ZeroOf), nullptr, "Near(of as Strng) as Int8", 0, 0, 0, nullptr},
 };
 
 RawClass gDeclared = {.version = 15, .name = "Declared", .dataSize = 8,
                       .properties = gProperties, .propertyCount = 1,
-                      .methods = gMethods, .methodCount = 6};
+                      .methods = gMethods, .methodCount = sizeof(gMethods) / sizeof(gMethods[0])};
 
 }  // namespace
 

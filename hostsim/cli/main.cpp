@@ -10,6 +10,7 @@
 #include "hostsim/cli/command_line.h"
 #include "hostsim/cli/fuzz.h"
 #include "hostsim/cli/interruption.h"
+#include "hostsim/cli/plugin_path.h"
 #include "hostsim/cli/junit.h"
 #include "hostsim/cli/lint.h"
 #include "hostsim/cli/listing.h"
@@ -203,7 +204,8 @@ int Main(std::vector<std::string> words) {
     WriteErrorLine(OneLine(failure->line));
     return kExitBadInput;
   }
-  const ToolOptions& options = std::get<ToolOptions>(parsed);
+  ToolOptions options = std::get<ToolOptions>(std::move(parsed));
+  options.plugin = PluginPathForChildren(options.plugin);
   Result result = options.sweep                    ? RunSweep(options)
                   : options.fuzzCount              ? RunFuzz(options)
                   : options.matrix || options.lint ? RunAtEveryVersion(options)

@@ -77,6 +77,14 @@ Result RunOnce(Host& host, const ToolOptions& options, const std::filesystem::pa
   } catch (const EscapedException& escaped) {
     return Escaped(escaped, std::string(kPhaseLoading));
   }
+  // A planned empty answer on an entry that has none is refused once the run reaches it.
+  auto refusedFailure = [&]() -> std::optional<Result> {
+    std::optional<std::string> refused =
+        options.failCall ? RefusedFailCall(*options.failCall, host.CountedCalls()) : std::nullopt;
+    if (!refused) return std::nullopt;
+    return Result{kExitBadInput, "", *refused};
+  };
+  if (auto refused = refusedFailure()) return *refused;
   std::vector<TracePhase> phases = {{"load", 0, host.Trace().size()}};
   EndPhase(host, options);
   std::error_code ignored;
@@ -95,6 +103,7 @@ Result RunOnce(Host& host, const ToolOptions& options, const std::filesystem::pa
       return Escaped(escaped, CallingPhase(expression));
     }
     host.EndPartialLines();
+    if (auto refused = refusedFailure()) return *refused;
     phases.push_back({expression, traceBegin, host.Trace().size()});
     EndPhase(host, options);
     SetPhase(kPhaseReporting);

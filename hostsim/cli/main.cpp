@@ -3,6 +3,7 @@
 // (--lint), what its members do when called (--call), every host call it
 // makes (--trace), and what it does when a host call fails (--fail-call,
 // --sweep).
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -39,9 +40,14 @@ std::string Dump(const json& document) {
 using Result = RunResult;
 
 std::string CallsText(const json& report, const json& calls, std::size_t logLinesBefore,
-                      std::size_t outputLinesBefore) {
+                      std::size_t outputLinesBefore, const json& checksBefore) {
   std::string text;
   for (const json& call : calls) text += call["line"].get<std::string>() + "\n";
+  json checks = json::array();  // those the calls gave rise to, such as a class registered during one
+  for (const json& line : report["hostChecks"]) {
+    if (std::find(checksBefore.begin(), checksBefore.end(), line) == checksBefore.end()) checks.push_back(line);
+  }
+  text += LinesSection("Host checks during the calls", checks, {{"lines", 0}, {"bytes", 0}}, 0);
   text += LinesSection("Diagnostic lines during the calls", report["log"], report["notKept"]["log"], logLinesBefore);
   text += LinesSection("Standard output of the plug-in during the calls", report["output"], report["notKept"]["output"],
                        outputLinesBefore);
@@ -91,6 +97,7 @@ Result RunOnce(Host& host, const ToolOptions& options, const std::filesystem::pa
   std::filesystem::remove(copyFolder, ignored);  // empty once loaded: nothing is left if the run is killed later
   std::size_t logLinesBefore = host.CapturedLog().lines.size();
   std::size_t outputLinesBefore = host.CapturedOutput().lines.size();
+  const json checksBefore = options.calls.empty() ? json::array() : LoadReport(host, options)["hostChecks"];
   json calls = json::array();
   for (const std::string& expression : options.calls) {
     SetPhase(CallingPhase(expression));
@@ -122,7 +129,7 @@ Result RunOnce(Host& host, const ToolOptions& options, const std::filesystem::pa
   if (options.json) {
     result.output = Dump(report);
   } else {
-    result.output = options.calls.empty() ? Listing(report) : CallsText(report, calls, logLinesBefore, outputLinesBefore);
+    result.output = options.calls.empty() ? Listing(report) : CallsText(report, calls, logLinesBefore, outputLinesBefore, checksBefore);
     if (options.trace) result.output += TraceText(report["trace"]);
   }
   return result;

@@ -54,5 +54,18 @@ TEST(DeclarationLint, TakesTheClassesOfOtherPluginsAsKnown) {
   EXPECT_FALSE(Contains(known.standardOutput, "NSLocaleZVK")) << known.standardOutput;
 }
 
+// The host refuses a class registered once REALPluginMain has returned; the
+// text of a --call shows that check as the JSON does.
+TEST(DeclarationLint, AClassRegisteredDuringACallIsShownWithTheCall) {
+  ChildResult run = Hostsim({"--call", "Declared.RegisterLate", BAD_DECLARATIONS_PLUGIN});
+  EXPECT_EQ(run.standardOutput,
+            "Declared.RegisterLate -> done\n"
+            "Host checks during the calls (1)\n"
+            "  Error: Late was registered after REALPluginMain returned, which the host refuses (host)\n")
+      << run.standardError;
+  ChildResult plain = Hostsim({"--call", "Declared.Peer(1)", BAD_DECLARATIONS_PLUGIN});
+  EXPECT_EQ(plain.standardOutput, "Declared.Peer(1) -> nil (Declared)\n");  // the load's checks are the listing's
+}
+
 }  // namespace
 }  // namespace hostsim::cli

@@ -1,7 +1,8 @@
 // A plug-in whose declarations the host's compiler would refuse, although
 // every record is well-formed: a misspelt type, a class nobody registers, two
 // members of one signature and a default that is no literal. Its other
-// members are sound, so that only those lines are found.
+// members are sound, so that only those lines are found. RegisterLate
+// registers one more class when it is called, which the host refuses then.
 #include <cstdint>
 
 #include "hostsim/records.h"
@@ -14,6 +15,15 @@ using hostsim::RawProperty;
 
 std::int64_t Zero(void*) { return 0; }
 std::int64_t ZeroOf(void*, std::int64_t) { return 0; }
+
+void* (*gResolver)(const char*) = nullptr;
+RawClass gLate = {.version = 13, .name = "Late"};
+
+void RegisterLate(void*) {
+  if (auto registerClass = reinterpret_cast<void (*)(RawClass*)>(gResolver("PluginRegisterClass"))) {
+    registerClass(&gLate);
+  }
+}
 
 RawProperty gProperties[] = {
     {nullptr, "Count", "Integr", 0, 0, reinterpret_cast<void*>(&Zero), nullptr, 0, nullptr, 0, nullptr, 0, nullptr},
@@ -35,6 +45,7 @@ RawMethod gMethods[] = {
      0, 0, 0, nullptr},
     {reinterpret_cast<void*>(&ZeroOf), nullptr, "Amounts(of as Currency()) as UInt8()", 0, 0, 0, nullptr},
     {reinterpret_cast<void*>(&ZeroOf), nullptr, "Near(of as Strng) as Int8", 0, 0, 0, nullptr},
+    {reinterpret_cast<void*>(&RegisterLate), nullptr, "RegisterLate", 0, 0, 0, nullptr},
 };
 
 RawClass gDeclared = {.version = 15, .name = "Declared", .dataSize = 8,
@@ -45,6 +56,7 @@ RawClass gDeclared = {.version = 15, .name = "Declared", .dataSize = 8,
 
 extern "C" __attribute__((visibility("default"))) void REALPluginMain(void* (*resolver)(const char*)) {
   if (resolver == nullptr) return;
+  gResolver = resolver;
   if (auto report = reinterpret_cast<void (*)(std::int32_t)>(resolver("RegisterPluginVersion"))) report(13);
   if (auto registerClass = reinterpret_cast<void (*)(RawClass*)>(resolver("PluginRegisterClass"))) {
     registerClass(&gDeclared);

@@ -42,14 +42,14 @@ void RestoreEnvironment(HostState& state) {
   for (const auto& [name, value] : state.savedEnvironment) platform::SetEnvironmentValue(name, value);
 }
 
-void RunPluginMain(HostState& state) {
+void RunPluginMain(HostState& state, void* (*resolver)(const char*)) {
   ApplyEnvironment(state);
   {
     std::lock_guard lock(state.mutex);
     state.starting = true;
   }
   try {
-    state.pluginMain(state.options.nullResolver ? nullptr : &Host::Resolve);
+    state.pluginMain(state.options.nullResolver ? nullptr : resolver);
   } catch (...) {
     {
       std::lock_guard lock(state.mutex);
@@ -108,18 +108,18 @@ std::optional<std::string> Host::Load(const std::filesystem::path& plugin) {
   state_->library = std::get<LoadedPlugin>(loaded).library;
   state_->keptCopy = std::get<LoadedPlugin>(loaded).keptCopy;
   state_->pluginMain = std::get<LoadedPlugin>(loaded).pluginMain;
-  RunPluginMain(*state_);
+  RunPluginMain(*state_, &Host::Resolve);
   state_->log.EndLines();
   return std::nullopt;
 }
 
 void Host::Start(PluginMain pluginMain) {
   state_->pluginMain = pluginMain;
-  if (pluginMain) RunPluginMain(*state_);
+  if (pluginMain) RunPluginMain(*state_, &Host::Resolve);
 }
 
 void Host::StartAgain() {
-  if (state_->pluginMain) RunPluginMain(*state_);
+  if (state_->pluginMain) RunPluginMain(*state_, &Host::Resolve);
 }
 
 std::optional<std::int32_t> Host::ReportedLevel() const {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "hostsim/host.h"
+#include "hostsim/linked_plugin.h"
 #include "hostsim/platform/platform.h"
 #include "tests/support/plugin_file.h"
 
@@ -16,6 +17,7 @@ namespace {
 
 using hostsim::Host;
 using hostsim::HostOptions;
+using hostsim::LinkedPlugin;
 
 struct LoadErrorCase {
   std::string description;
@@ -90,7 +92,7 @@ TEST(Loading, InProcessStartsGetTheResolverEachTime) {
   host.Start(&CountingMain);
   host.StartAgain();
   EXPECT_EQ(gStarts, 2);
-  ASSERT_EQ(gResolver, &Host::Resolve);
+  ASSERT_NE(gResolver, nullptr);
   EXPECT_NE(gResolver("REALUnlockString"), nullptr);
   EXPECT_EQ(gResolver("NoSuchEntry"), nullptr);
   EXPECT_EQ(host.LookUps("NoSuchEntry"), 1);
@@ -102,14 +104,14 @@ TEST(Loading, ResolverHonoursMissingAndLateEntries) {
   options.missingEntries = {"REALUnlockObject"};
   options.absentForLookups = {{"REALBuildString", 2}};
   Host host(options);
-  EXPECT_EQ(Host::Resolve("REALGetRBVersion"), nullptr);
-  EXPECT_EQ(Host::Resolve("REALUnlockObject"), nullptr);
-  EXPECT_EQ(Host::Resolve("REALBuildString"), nullptr);
-  EXPECT_EQ(Host::Resolve("REALBuildString"), nullptr);
-  EXPECT_NE(Host::Resolve("REALBuildString"), nullptr);
+  EXPECT_EQ(LinkedPlugin::Resolve("REALGetRBVersion"), nullptr);
+  EXPECT_EQ(LinkedPlugin::Resolve("REALUnlockObject"), nullptr);
+  EXPECT_EQ(LinkedPlugin::Resolve("REALBuildString"), nullptr);
+  EXPECT_EQ(LinkedPlugin::Resolve("REALBuildString"), nullptr);
+  EXPECT_NE(LinkedPlugin::Resolve("REALBuildString"), nullptr);
   for (auto name : hostsim::kEntryNames) {
     bool absent = name == "REALGetRBVersion" || name == "REALUnlockObject";
-    EXPECT_EQ(Host::Resolve(std::string(name).c_str()) == nullptr, absent) << name;
+    EXPECT_EQ(LinkedPlugin::Resolve(std::string(name).c_str()) == nullptr, absent) << name;
   }
 }
 

@@ -46,10 +46,6 @@ class Host {
   // Calls REALPluginMain once more, as a second start-up in one process.
   void StartAgain();
 
-  // Makes the host able to answer entry look-ups before any REALPluginMain,
-  // for tests that call the plug-in's internals directly with Resolver().
-  static void* Resolve(const char* entryName);
-
   // --- What the plug-in did ---
   std::optional<std::int32_t> ReportedLevel() const;   // argument of RegisterPluginVersion
   std::vector<std::string> LogLines() const;           // debugger-output lines, in order
@@ -104,11 +100,6 @@ class Host {
   // HostOptions::trace is on.
   std::vector<TraceEntry> Trace() const;
 
-  // A platform block request of `bytes`, counted like a host call: false
-  // when the plan refuses it. For tests that link the plug-in and put it
-  // in the platform's place; true while no Host is alive.
-  static bool AdmitPlatformBlock(std::int64_t bytes);
-
   // --- Members ---
   // Calls a registered member as the host would: instance members on a new
   // instance (whose Handle is set first when given), with the arguments
@@ -158,6 +149,14 @@ class Host {
   LeakReport Leaks() const;
 
  private:
+  friend struct LinkedPlugin;  // hostsim's own tests of a plug-in linked in (linked_plugin.h)
+
+  // The resolver handed to REALPluginMain.
+  static void* Resolve(const char* entryName);
+  // A platform block request of `bytes`, counted like a host call: false
+  // when the plan refuses it; true while no Host is alive.
+  static bool AdmitPlatformBlock(std::int64_t bytes);
+
   CallOutcome CallMember(std::string_view className, std::string_view member, const std::vector<Value>& arguments,
                          std::optional<std::int64_t> handle, REALobjectHandle instance);
   CallOutcome AssignMember(std::string_view className, std::string_view member, const Value& value,

@@ -76,7 +76,7 @@ enum class NativeFault {
 
 // What a counted host call was: a resolver look-up, a call of an entry, or a
 // request for a block of the platform's global memory (which tests that link
-// the plug-in route through the Host, see Host::AdmitPlatformBlock).
+// the plug-in route through the Host).
 enum class CountedKind { kLookUp, kCall, kPlatformBlock };
 
 // How a planned host call fails.

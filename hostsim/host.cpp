@@ -176,6 +176,15 @@ int Host::LookUpsTotal() const {
   return total;
 }
 
+std::vector<std::string> Host::UnplayedLookUps() const {
+  std::lock_guard lock(state_->mutex);
+  std::vector<std::string> names;
+  for (const auto& [name, count] : state_->lookUps) {
+    if (std::find(kEntryNames.begin(), kEntryNames.end(), name) == kEntryNames.end()) names.push_back(name);
+  }
+  return names;
+}
+
 const std::vector<RegisteredClass>& Host::Classes() const { return state_->classes; }
 
 std::vector<std::string> Host::LateRegistrations() const {

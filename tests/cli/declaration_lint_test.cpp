@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "hostsim/cli/child_process.h"
 #include "tests/support/text_lines.h"
 
@@ -65,6 +67,22 @@ TEST(DeclarationLint, AClassRegisteredDuringACallIsShownWithTheCall) {
       << run.standardError;
   ChildResult plain = Hostsim({"--call", "Declared.Peer(1)", BAD_DECLARATIONS_PLUGIN});
   EXPECT_EQ(plain.standardOutput, "Declared.Peer(1) -> nil (Declared)\n");  // the load's checks are the listing's
+}
+
+// An entry the plug-in looks up that hostsim does not play got null: the
+// report names it in the JSON, the listing and the lint, as a note that
+// fails nothing.
+TEST(DeclarationLint, NamesTheEntriesHostsimDoesNotPlay) {
+  const std::string note = "Note: the plug-in looked up \"REALGetPropValueInteger\", an entry hostsim does not "
+                           "play: it got null, so what the plug-in does with that entry is not exercised (host)";
+  ChildResult document = Hostsim({"--json", BAD_DECLARATIONS_PLUGIN});
+  nlohmann::json report = nlohmann::json::parse(document.standardOutput);
+  EXPECT_EQ(report["unplayedEntries"], nlohmann::json::array({"REALGetPropValueInteger"}));
+  EXPECT_TRUE(Contains(Hostsim({BAD_DECLARATIONS_PLUGIN}).standardOutput, "  " + note + "\n"));
+  EXPECT_TRUE(Contains(Hostsim({"--lint", BAD_DECLARATIONS_PLUGIN}).standardOutput, note));
+
+  ChildResult ours = Hostsim({"--json", "--env", "ZVKDEBUG=1", DORVANE_PLUGIN});  // every entry it asks for is played
+  EXPECT_EQ(nlohmann::json::parse(ours.standardOutput)["unplayedEntries"], nlohmann::json::array());
 }
 
 }  // namespace

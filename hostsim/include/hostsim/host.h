@@ -58,6 +58,10 @@ class Host {
   void ClearRecord();                                  // forget calls, look-ups and log lines so far
   int LookUps(std::string_view entry) const;           // resolver look-ups of that name
   int LookUpsTotal() const;                            // resolver look-ups of any name
+  // Names the plug-in looked up that are no entry hostsim plays (kEntryNames),
+  // in name order: each got null, as a host without that entry answers, so
+  // the plug-in's paths that need one are not exercised.
+  std::vector<std::string> UnplayedLookUps() const;
   // Records handed to PluginRegisterClass, in order: once REALPluginMain has
   // returned, the list no longer changes (a test that calls the plug-in's
   // registration without REALPluginMain registers at any time).

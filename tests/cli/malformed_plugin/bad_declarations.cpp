@@ -2,7 +2,8 @@
 // every record is well-formed: a misspelt type, a class nobody registers, two
 // members of one signature and a default that is no literal. Its other
 // members are sound, so that only those lines are found. RegisterLate
-// registers one more class when it is called, which the host refuses then.
+// registers one more class when it is called, which the host refuses then;
+// the load looks up an entry hostsim does not play.
 #include <cstdint>
 
 #include "hostsim/records.h"
@@ -57,6 +58,8 @@ RawClass gDeclared = {.version = 15, .name = "Declared", .dataSize = 8,
 extern "C" __attribute__((visibility("default"))) void REALPluginMain(void* (*resolver)(const char*)) {
   if (resolver == nullptr) return;
   gResolver = resolver;
+  // An entry hostsim does not play: null, which the plug-in takes as a host without it.
+  if (resolver("REALGetPropValueInteger") != nullptr) return;
   if (auto report = reinterpret_cast<void (*)(std::int32_t)>(resolver("RegisterPluginVersion"))) report(13);
   if (auto registerClass = reinterpret_cast<void (*)(RawClass*)>(resolver("PluginRegisterClass"))) {
     registerClass(&gDeclared);

@@ -130,6 +130,7 @@ ctest --test-dir "$out/.example-windows" -j 2 --output-on-failure --repeat until
   status=$?
 grep 'tests passed' "$out/.example-windows.log" | sed 's/^/  /' || true
 [ "$status" = 0 ] || { cat "$out/.example-windows.log"; cmake/wine/wine-x64.sh --stop; exit 1; }
+cmake/release/example_from_archives.sh "$out/.linux-prefix" "$out/.windows-prefix" "$out" "$jobs"
 
 # Explorer's file properties read the resource through GetFileVersionInfoW,
 # which also reads an ARM64 DLL as data on x86-64 Windows.

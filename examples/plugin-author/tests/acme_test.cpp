@@ -77,6 +77,13 @@ void RunChecks(const char* plugin) {
   };
   for (const CallCase& c : cases) CheckCall(host, c);
 
+  // One instance through several calls: what one sets, the next sees.
+  hostsim::REALobjectHandle counter = host.NewInstance("Counter");
+  host.AssignOn(counter, "Count", std::int64_t{10});
+  Check(host.CallOn(counter, "Add", {std::int64_t{5}}).result == hostsim::Value{std::int64_t{15}},
+        "Add on an instance adds to the Count assigned before");
+  host.ReleaseObject(counter);
+
   hostsim::LeakReport leaks = host.Leaks();
   for (const std::string& line : leaks.lines) Check(false, "leak: " + line);
 }

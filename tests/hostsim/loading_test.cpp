@@ -73,6 +73,22 @@ TEST(Loading, TheEnvironmentIsSetForTheStartUpAndPutBackAfterwards) {
   SetEnvironmentValue("ZVKDEBUG", std::nullopt);
 }
 
+#if defined(_WIN32)
+// A DLL whose library is missing names it; the same DLL with the library
+// beside it loads, as the host would load it.
+TEST(Loading, ADllWithoutALibraryItNeedsNamesThatLibrary) {
+  Host alone;
+  std::optional<std::string> failure = alone.Load(NEEDS_HELPER_ALONE);
+  ASSERT_TRUE(failure.has_value());
+  EXPECT_NE(failure->find(": it needs hostsim_helper.dll, which is neither beside it nor on the library search path"),
+            std::string::npos)
+      << *failure;
+  Host beside;
+  EXPECT_EQ(beside.Load(NEEDS_HELPER_BESIDE), std::nullopt);
+  EXPECT_EQ(beside.LookUps("RegisterPluginVersion"), 1);
+}
+#endif
+
 TEST(Loading, ASecondLoadIntoOneHostIsRefused) {
   Host host;
   ASSERT_FALSE(host.Load(hostsim::support::PluginFile()));

@@ -166,15 +166,39 @@ std::optional<Declaration> ParseDeclaration(std::string_view text) {
   return declaration;
 }
 
-ValueKind KindOfType(std::string_view type) {
+NativeType NativeTypeOf(std::string_view type) {
   type = Trim(type);
-  if (type.empty()) return ValueKind::kNone;
-  if (type.ends_with(")")) return ValueKind::kArray;
-  if (EqualsIgnoringCase(type, "Integer")) return ValueKind::kInteger;
-  if (EqualsIgnoringCase(type, "Double")) return ValueKind::kDouble;
-  if (EqualsIgnoringCase(type, "Boolean")) return ValueKind::kBoolean;
-  if (EqualsIgnoringCase(type, "String")) return ValueKind::kString;
-  return ValueKind::kObject;
+  constexpr std::uint8_t kPointerBytes = sizeof(void*);
+  struct Named {
+    std::string_view name;
+    NativeType native;
+  };
+  static constexpr Named kTypes[] = {
+      {"Integer", {ValueKind::kInteger, 8}},
+      {"Int8", {ValueKind::kInteger, 1}},
+      {"Int16", {ValueKind::kInteger, 2}},
+      {"Int32", {ValueKind::kInteger, 4}},
+      {"Int64", {ValueKind::kInteger, 8}},
+      {"UInt8", {ValueKind::kInteger, 1, false}},
+      {"UInt16", {ValueKind::kInteger, 2, false}},
+      {"UInt32", {ValueKind::kInteger, 4, false}},
+      {"UInt64", {ValueKind::kInteger, 8, false}},
+      {"Color", {ValueKind::kInteger, 4, false}},
+      {"Currency", {ValueKind::kInteger, 8, true, true}},
+      {"Double", {ValueKind::kDouble, 8}},
+      {"Single", {ValueKind::kSingle, 4}},
+      {"Boolean", {ValueKind::kBoolean, 1, false}},
+      {"String", {ValueKind::kString, kPointerBytes}},
+      {"Ptr", {ValueKind::kPointer, kPointerBytes, false}},
+      {"CString", {ValueKind::kPointer, kPointerBytes, false, false, PointedText::kNarrow}},
+      {"WString", {ValueKind::kPointer, kPointerBytes, false, false, PointedText::kWide}},
+  };
+  if (type.empty()) return {};
+  if (type.ends_with(")")) return {ValueKind::kArray, kPointerBytes};
+  for (const Named& named : kTypes) {
+    if (EqualsIgnoringCase(type, named.name)) return named.native;
+  }
+  return {ValueKind::kObject, kPointerBytes};
 }
 
 std::string MemberName(std::string_view declaration) {

@@ -42,14 +42,14 @@ void RestoreEnvironment(HostState& state) {
   for (const auto& [name, value] : state.savedEnvironment) platform::SetEnvironmentValue(name, value);
 }
 
-void RunPluginMain(HostState& state) {
+void RunPluginMain(HostState& state, void* (*resolver)(const char*)) {
   ApplyEnvironment(state);
   {
     std::lock_guard lock(state.mutex);
     state.starting = true;
   }
   try {
-    state.pluginMain(state.options.nullResolver ? nullptr : &Host::Resolve);
+    state.pluginMain(state.options.nullResolver ? nullptr : resolver);
   } catch (...) {
     {
       std::lock_guard lock(state.mutex);
@@ -63,14 +63,16 @@ void RunPluginMain(HostState& state) {
   state.started = true;
 }
 
-void ReleaseRaisedObjects(HostState& state) {
+void ReleaseHeld(HostState& state, std::vector<REALobjectHandle> HostState::*list) {
   std::vector<REALobjectHandle> held;
   {
     std::lock_guard lock(state.mutex);
-    held.swap(state.raisedObjects);
+    held.swap(state.*list);
   }
   for (REALobjectHandle object : held) ReleaseObjectReference(state, object, "the host", true);
 }
+
+void ReleaseRaisedObjects(HostState& state) { ReleaseHeld(state, &HostState::raisedObjects); }
 
 }  // namespace
 
@@ -92,6 +94,7 @@ Host::Host(HostOptions options) : state_(std::make_unique<State>(std::move(optio
 
 Host::~Host() {
   ReleaseRaisedObjects(*state_);
+  ReleaseHeld(*state_, &HostState::heldResults);
   FreeAllObjects(*state_);
   SwitchActiveState(state_->previousActive);  // from here on a plug-in thread's calls answer empty
   RestoreEnvironment(*state_);
@@ -105,18 +108,18 @@ std::optional<std::string> Host::Load(const std::filesystem::path& plugin) {
   state_->library = std::get<LoadedPlugin>(loaded).library;
   state_->keptCopy = std::get<LoadedPlugin>(loaded).keptCopy;
   state_->pluginMain = std::get<LoadedPlugin>(loaded).pluginMain;
-  RunPluginMain(*state_);
+  RunPluginMain(*state_, &Host::Resolve);
   state_->log.EndLines();
   return std::nullopt;
 }
 
 void Host::Start(PluginMain pluginMain) {
   state_->pluginMain = pluginMain;
-  if (pluginMain) RunPluginMain(*state_);
+  if (pluginMain) RunPluginMain(*state_, &Host::Resolve);
 }
 
 void Host::StartAgain() {
-  if (state_->pluginMain) RunPluginMain(*state_);
+  if (state_->pluginMain) RunPluginMain(*state_, &Host::Resolve);
 }
 
 std::optional<std::int32_t> Host::ReportedLevel() const {
@@ -171,6 +174,15 @@ int Host::LookUpsTotal() const {
   int total = 0;
   for (const auto& [name, count] : state_->lookUps) total += count;
   return total;
+}
+
+std::vector<std::string> Host::UnplayedLookUps() const {
+  std::lock_guard lock(state_->mutex);
+  std::vector<std::string> names;
+  for (const auto& [name, count] : state_->lookUps) {
+    if (std::find(kEntryNames.begin(), kEntryNames.end(), name) == kEntryNames.end()) names.push_back(name);
+  }
+  return names;
 }
 
 const std::vector<RegisteredClass>& Host::Classes() const { return state_->classes; }
@@ -245,6 +257,14 @@ std::int64_t& Host::Handle(REALobjectHandle object) {
 }
 
 void Host::ReleaseObject(REALobjectHandle object) { ReleaseObjectReference(*state_, object, "ReleaseObject"); }
+
+void Host::HoldResult(REALobjectHandle object) {
+  std::lock_guard lock(state_->mutex);
+  ObjectRecord* record = FindObject(*state_, object);
+  if (record == nullptr || record->references - record->hostReferences <= 0) return;  // nothing handed over
+  ++record->hostReferences;
+  state_->heldResults.push_back(object);
+}
 
 std::optional<ArrayInfo> Host::Array(REALarrayHandle array) const {
   std::lock_guard lock(state_->mutex);

@@ -112,6 +112,7 @@ struct HostState {
   std::deque<std::thread::id> raisedOn;       // the thread that raised each of `raised`
   std::size_t raisedDropped = 0;              // raised before raised.front(), no longer kept
   std::vector<REALobjectHandle> raisedObjects;  // each holds a host reference
+  std::vector<REALobjectHandle> heldResults;    // object results of Call, each a host reference
   std::vector<std::string> wrongReleases;        // findings of the leak report, as they happen
   std::vector<TraceEntry> trace;                 // when options.trace
   std::map<std::thread::id, int> traceThreads;   // the number each thread has in the trace

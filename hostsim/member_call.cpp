@@ -1,10 +1,14 @@
 // Calls registered members the way the host does: with the declared
-// signature, the host object first for instance members, and every string,
-// object and array that changes hands released afterwards.
+// signature, the host object first for instance members, and every string
+// and array that changes hands released afterwards. An object result is held
+// by the Host until it ends, so the caller can go on using it.
+#include <cmath>
 #include <cstring>
+#include <list>
 #include <stdexcept>
 
 #include "hostsim/declaration.h"
+#include "hostsim/encodings.h"
 #include "hostsim/host.h"
 #include "hostsim/member_expression.h"
 #include "hostsim/native_call.h"
@@ -116,15 +120,19 @@ Member FindMember(const RegisteredClass& registered, std::string_view text, std:
          " argument(s); declared: " + declared);
 }
 
-std::size_t StoredSize(ValueKind kind) {
-  return kind == ValueKind::kBoolean ? 1 : 8;  // Integer, Double and every handle take 8 bytes
-}
+// A stored value takes the size of its C type: 1 for Boolean, 8 for Integer and every handle.
+std::size_t StoredSize(std::string_view type) { return NativeTypeOf(type).bytes; }
+
+// The wchar_t encoding of this platform.
+constexpr std::uint32_t kWideEncoding = sizeof(wchar_t) == 2 ? kEncodingUTF16 : kEncodingUTF32;
 
 // Values the call made for itself, released on every way out.
 struct CallScope {
   Host& host;
-  REALobjectHandle instance = nullptr;
+  REALobjectHandle instance = nullptr;  // the instance the member runs on
+  bool madeInstance = false;            // made for this call, so released with it
   std::vector<REALstringHandle> strings;
+  std::list<std::string> texts;           // CString and WString arguments, zero-terminated
   unsigned char* clearedSlot = nullptr;  // a stored string handle written for the call
 
   explicit CallScope(Host& owner) : host(owner) {}
@@ -133,7 +141,7 @@ struct CallScope {
   ~CallScope() {
     if (clearedSlot != nullptr) std::memset(clearedSlot, 0, sizeof(void*));
     for (REALstringHandle string : strings) host.ReleaseString(string);
-    if (instance != nullptr) host.ReleaseObject(instance);
+    if (madeInstance) host.ReleaseObject(instance);
   }
 };
 
@@ -151,15 +159,56 @@ bool IsA(const Host& host, std::string className, std::string_view type) {
   return false;
 }
 
+// Whether `value` fits the integer type: Integer and Int64 take any, the
+// others their range (UInt64 those from 0).
+bool FitsInteger(NativeType type, std::int64_t value) {
+  if (type.bytes >= 8) return type.isSigned || value >= 0;
+  int bits = 8 * type.bytes;
+  if (type.isSigned) return value >= -(std::int64_t{1} << (bits - 1)) && value < (std::int64_t{1} << (bits - 1));
+  return value >= 0 && value < (std::int64_t{1} << bits);
+}
+
+// Text in zero-terminated form for a CString or WString, kept for the call.
+void* PointedTextOf(CallScope& scope, PointedText text, const std::string& utf8) {
+  std::string bytes = utf8;
+  if (text == PointedText::kWide) bytes = ConvertBytes(utf8, kEncodingUTF8, kWideEncoding).value_or("");
+  bytes.append(text == PointedText::kWide ? sizeof(wchar_t) : 1, '\0');
+  scope.texts.push_back(std::move(bytes));
+  return scope.texts.back().data();
+}
+
 NativeValue ToNative(Host& host, CallScope& scope, const Value& value, const std::string& type,
                      const std::string& what) {
-  ValueKind kind = KindOfType(type);
+  NativeType native = NativeTypeOf(type);
   auto mismatch = [&]() -> NativeValue {
     Refuse(what + " is declared " + type + " and cannot take " + LiteralText(value));
   };
-  switch (kind) {
+  switch (native.kind) {
     case ValueKind::kInteger:
-      if (const auto* integer = std::get_if<std::int64_t>(&value)) return {.integer = *integer};
+      if (native.currency) {  // an integer counts ten-thousandths, a decimal is the amount
+        if (const auto* real = std::get_if<double>(&value)) {
+          double count = std::round(*real * 10000.0);
+          if (!(std::fabs(count) < 9.2e18)) return mismatch();
+          return {.integer = static_cast<std::int64_t>(count)};
+        }
+      }
+      if (const auto* integer = std::get_if<std::int64_t>(&value)) {
+        if (!FitsInteger(native, *integer)) Refuse(what + " is declared " + type + " and " +
+                                                   LiteralText(value) + " is outside its range");
+        return {.integer = *integer};
+      }
+      return mismatch();
+    case ValueKind::kSingle:
+      if (const auto* real = std::get_if<double>(&value)) return {.single = static_cast<float>(*real)};
+      if (const auto* integer = std::get_if<std::int64_t>(&value)) return {.single = static_cast<float>(*integer)};
+      return mismatch();
+    case ValueKind::kPointer:
+      if (std::holds_alternative<Nil>(value)) return {.pointer = nullptr};
+      if (native.text == PointedText::kNone) {
+        if (const auto* address = std::get_if<std::int64_t>(&value)) return {.integer = *address};
+        return mismatch();
+      }
+      if (const auto* text = std::get_if<std::string>(&value)) return {.pointer = PointedTextOf(scope, native.text, *text)};
       return mismatch();
     case ValueKind::kDouble:
       if (const auto* real = std::get_if<double>(&value)) return {.real = *real};
@@ -210,16 +259,64 @@ std::string HandleText(const void* handle) {
   return buffer;
 }
 
-// Turns what a member handed back into a value and its text. Results the
-// caller owns (strings, objects and arrays a member returns) are released
-// here; `owned` false is for values read from an object's own storage.
-void TakeResult(Host& host, CallOutcome& outcome, ValueKind kind, NativeValue native, bool owned) {
-  switch (kind) {
+// Currency as the host writes it: the amount with four decimals.
+std::string CurrencyText(std::int64_t count) {
+  std::uint64_t magnitude = count < 0 ? 0 - static_cast<std::uint64_t>(count) : static_cast<std::uint64_t>(count);
+  char fraction[8];
+  std::snprintf(fraction, sizeof fraction, "%04u", static_cast<unsigned>(magnitude % 10000));
+  return (count < 0 ? "-" : "") + std::to_string(magnitude / 10000) + "." + fraction;
+}
+
+// Zero-terminated text a CString or WString result points at, as UTF-8.
+std::string PointedTextAt(const void* pointer, PointedText text) {
+  if (text == PointedText::kNarrow) return static_cast<const char*>(pointer);
+  const auto* wide = static_cast<const wchar_t*>(pointer);
+  std::size_t length = 0;
+  while (wide[length] != 0) ++length;
+  std::string bytes(reinterpret_cast<const char*>(wide), length * sizeof(wchar_t));
+  return ConvertBytes(bytes, kWideEncoding, kEncodingUTF8).value_or(bytes);
+}
+
+}  // namespace
+
+std::int64_t WidenedInteger(NativeType type, std::int64_t value) {
+  if (type.bytes >= 8) return value;
+  int unused = 64 - 8 * type.bytes;
+  auto bits = static_cast<std::uint64_t>(value) << unused;
+  return type.isSigned ? static_cast<std::int64_t>(bits) >> unused : static_cast<std::int64_t>(bits >> unused);
+}
+
+namespace {
+
+// Turns what a member handed back into a value and its text. Strings and
+// arrays a member returns are released here, objects are left to the caller
+// (Host::Call holds them); `owned` false is for values read from an object's
+// own storage.
+void TakeResult(Host& host, CallOutcome& outcome, NativeType type, NativeValue native, bool owned) {
+  switch (type.kind) {
     case ValueKind::kNone:
       outcome.result = Nil{};
       return;
     case ValueKind::kInteger:
-      outcome.result = native.integer;
+      outcome.result = WidenedInteger(type, native.integer);
+      if (type.currency) {
+        outcome.resultText = CurrencyText(native.integer);
+        return;
+      }
+      break;
+    case ValueKind::kSingle:
+      outcome.result = static_cast<double>(native.single);
+      break;
+    case ValueKind::kPointer:
+      if (type.text == PointedText::kNone || native.pointer == nullptr) {
+        outcome.result = native.pointer == nullptr ? Value{Nil{}} : Value{native.integer};
+        if (native.pointer != nullptr) {
+          outcome.resultText = HandleText(native.pointer);
+          return;
+        }
+        break;
+      }
+      outcome.result = PointedTextAt(native.pointer, type.text);
       break;
     case ValueKind::kDouble:
       outcome.result = native.real;
@@ -254,7 +351,6 @@ void TakeResult(Host& host, CallOutcome& outcome, ValueKind kind, NativeValue na
         return;
       }
       outcome.resultText = "a " + info->className + " object";
-      if (owned) host.ReleaseObject(object);
       return;
     }
     case ValueKind::kArray: {
@@ -278,7 +374,7 @@ void TakeResult(Host& host, CallOutcome& outcome, ValueKind kind, NativeValue na
 // The instance data of an instance: it begins at the word Handle() names.
 unsigned char* StoredSlot(Host& host, REALobjectHandle instance, const RegisteredClass& registered,
                           const PropertyView& property) {
-  std::size_t size = StoredSize(KindOfType(property.type));
+  std::size_t size = StoredSize(property.type);
   if (property.param < 0 || static_cast<std::uint64_t>(property.param) + size > registered.dataSize) {
     Refuse(registered.name + "." + property.name + " is stored at offset " + std::to_string(property.param) +
            ", outside the " + std::to_string(registered.dataSize) + " bytes of instance data");
@@ -286,11 +382,22 @@ unsigned char* StoredSlot(Host& host, REALobjectHandle instance, const Registere
   return reinterpret_cast<unsigned char*>(&host.Handle(instance)) + property.param;
 }
 
-// Makes the instance an instance member runs on, with Handle set first.
-void MakeInstance(Host& host, CallScope& scope, const RegisteredClass& registered,
-                  std::optional<std::int64_t> handle) {
-  scope.instance = host.NewInstance(registered.name);
-  if (scope.instance == nullptr) Refuse("the host could not make an instance of " + registered.name);
+// The instance an instance member runs on: the caller's, or a new one, with
+// Handle set first when given.
+void TakeInstance(Host& host, CallScope& scope, const RegisteredClass& registered,
+                  std::optional<std::int64_t> handle, REALobjectHandle given) {
+  if (given != nullptr) {
+    std::optional<ObjectInfo> info = host.Object(given);
+    if (!info) Refuse("the instance " + HandleText(given) + " is not an object hostsim holds");
+    if (!IsA(host, info->className, registered.name)) {
+      Refuse("the instance is of class " + info->className + ", not " + registered.name);
+    }
+    scope.instance = given;
+  } else {
+    scope.instance = host.NewInstance(registered.name);
+    if (scope.instance == nullptr) Refuse("the host could not make an instance of " + registered.name);
+    scope.madeInstance = true;
+  }
   if (handle) {
     if (registered.dataSize < sizeof(std::int64_t)) {
       Refuse(registered.name + " has no room for Handle in its " + std::to_string(registered.dataSize) +
@@ -300,10 +407,34 @@ void MakeInstance(Host& host, CallScope& scope, const RegisteredClass& registere
   }
 }
 
+std::string ClassOf(const Host& host, REALobjectHandle instance) {
+  std::optional<ObjectInfo> info = instance != nullptr ? host.Object(instance) : std::nullopt;
+  if (!info) Refuse("the instance " + HandleText(instance) + " is not an object hostsim holds");
+  return info->className;
+}
+
 }  // namespace
+
+CallOutcome Host::CallOn(REALobjectHandle instance, std::string_view member, const std::vector<Value>& arguments) {
+  return CallMember(ClassOf(*this, instance), member, arguments, std::nullopt, instance);
+}
+
+CallOutcome Host::AssignOn(REALobjectHandle instance, std::string_view member, const Value& value) {
+  return AssignMember(ClassOf(*this, instance), member, value, std::nullopt, instance);
+}
 
 CallOutcome Host::Call(std::string_view className, std::string_view member, const std::vector<Value>& arguments,
                        std::optional<std::int64_t> handle) {
+  return CallMember(className, member, arguments, handle, nullptr);
+}
+
+CallOutcome Host::Assign(std::string_view className, std::string_view member, const Value& value,
+                         std::optional<std::int64_t> handle) {
+  return AssignMember(className, member, value, handle, nullptr);
+}
+
+CallOutcome Host::CallMember(std::string_view className, std::string_view member, const std::vector<Value>& arguments,
+                             std::optional<std::int64_t> handle, REALobjectHandle instance) {
   const RegisteredClass& registered = FindRegistered(*this, className);
   Member found = FindMember(registered, member, arguments.size(), false);
   std::string owner = registered.name + "." + found.name;
@@ -327,15 +458,15 @@ CallOutcome Host::Call(std::string_view className, std::string_view member, cons
 
   std::size_t before = RaisedCount();
   CallScope scope(*this);
-  if (!found.shared) MakeInstance(*this, scope, registered, handle);
-  ValueKind resultKind = KindOfType(declaration.resultType);
+  if (!found.shared) TakeInstance(*this, scope, registered, handle, instance);
+  NativeType resultType = NativeTypeOf(declaration.resultType);
 
   if (found.property != nullptr && function == kStoredValueAccessor) {
     if (found.shared) Refuse(owner + " is a shared property stored in instance data");
     unsigned char* slot = StoredSlot(*this, scope.instance, registered, *found.property);
     NativeValue stored{.integer = 0};
-    std::memcpy(&stored, slot, StoredSize(resultKind));
-    TakeResult(*this, outcome, resultKind, stored, false);
+    std::memcpy(&stored, slot, resultType.bytes);
+    TakeResult(*this, outcome, resultType, stored, false);
   } else {
     NativeCall call;
     if (!found.shared) call.AddPointer(scope.instance);
@@ -354,17 +485,18 @@ CallOutcome Host::Call(std::string_view className, std::string_view member, cons
           value = *literal;
         }
         std::string what = "argument " + std::to_string(i + 1) + " (" + parameter.name + ") of " + owner;
-        call.Add(KindOfType(parameter.type), ToNative(*this, scope, value, parameter.type, what));
+        call.Add(NativeTypeOf(parameter.type), ToNative(*this, scope, value, parameter.type, what));
       }
     }
-    TakeResult(*this, outcome, resultKind, Invoke(function, resultKind, call), true);
+    TakeResult(*this, outcome, resultType, Invoke(function, resultType, call), true);
+    if (const auto* object = std::get_if<ObjectRef>(&outcome.result)) HoldResult(object->handle);
   }
   outcome.raised = RaisedOnThisThreadSince(before);  // a member raises on the caller's thread
   return outcome;
 }
 
-CallOutcome Host::Assign(std::string_view className, std::string_view member, const Value& value,
-                         std::optional<std::int64_t> handle) {
+CallOutcome Host::AssignMember(std::string_view className, std::string_view member, const Value& value,
+                               std::optional<std::int64_t> handle, REALobjectHandle instance) {
   const RegisteredClass& registered = FindRegistered(*this, className);
   Member found = FindMember(registered, member, 0, true);
   std::string owner = registered.name + "." + found.name;
@@ -381,20 +513,20 @@ CallOutcome Host::Assign(std::string_view className, std::string_view member, co
 
   std::size_t before = RaisedCount();
   CallScope scope(*this);
-  if (!found.shared) MakeInstance(*this, scope, registered, handle);
+  if (!found.shared) TakeInstance(*this, scope, registered, handle, instance);
   NativeValue native = ToNative(*this, scope, value, type, "the value of " + owner);
 
   if (found.property != nullptr && setter == kStoredValueAccessor) {
     if (found.shared) Refuse(owner + " is a shared property stored in instance data");
     unsigned char* slot = StoredSlot(*this, scope.instance, registered, *found.property);
-    std::memcpy(slot, &native, StoredSize(KindOfType(type)));
+    std::memcpy(slot, &native, StoredSize(type));
     if (KindOfType(type) == ValueKind::kString) scope.clearedSlot = slot;  // the string goes with the call
   } else {
     NativeCall call;
     if (!found.shared) call.AddPointer(scope.instance);
     if (found.property != nullptr) call.AddInteger(found.property->param);
-    call.Add(KindOfType(type), native);
-    Invoke(setter, ValueKind::kNone, call);
+    call.Add(NativeTypeOf(type), native);
+    Invoke(setter, NativeType{}, call);
   }
   outcome.raised = RaisedOnThisThreadSince(before);  // a member raises on the caller's thread
   return outcome;

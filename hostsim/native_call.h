@@ -10,27 +10,33 @@
 namespace hostsim {
 
 union NativeValue {
-  std::int64_t integer;
+  std::int64_t integer;  // every integer type, widened to 64 bits by its sign
   double real;
+  float single;
   std::uint8_t flag;
   void* pointer;
 };
 
 struct NativeCall {
-  std::vector<ValueKind> kinds;
+  std::vector<NativeType> types;
   std::vector<NativeValue> values;
 
-  void Add(ValueKind kind, NativeValue value) {
-    kinds.push_back(kind);
+  void Add(NativeType type, NativeValue value) {
+    types.push_back(type);
     values.push_back(value);
   }
-  void AddPointer(void* pointer) { Add(ValueKind::kObject, NativeValue{.pointer = pointer}); }
-  void AddInteger(std::int64_t integer) { Add(ValueKind::kInteger, NativeValue{.integer = integer}); }
+  void AddPointer(void* pointer) {
+    Add({ValueKind::kObject, sizeof(void*)}, NativeValue{.pointer = pointer});
+  }
+  void AddInteger(std::int64_t integer) { Add({ValueKind::kInteger, 8}, NativeValue{.integer = integer}); }
 };
 
+// An integer of `type`'s size, from the low bytes of `value`, widened by its sign.
+std::int64_t WidenedInteger(NativeType type, std::int64_t value);
+
 // Calls `function` with the call's arguments and returns its result of
-// `resultKind` (nothing for kNone). Throws std::invalid_argument for a call
-// it cannot make.
-NativeValue Invoke(void* function, ValueKind resultKind, NativeCall& call);
+// `result`'s type (nothing for kNone); integers come back widened. Throws
+// std::invalid_argument for a call it cannot make.
+NativeValue Invoke(void* function, NativeType result, NativeCall& call);
 
 }  // namespace hostsim

@@ -38,3 +38,15 @@ write_basic_package_version_file(${CMAKE_CURRENT_BINARY_DIR}/hostsimConfigVersio
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/hostsimConfig.cmake ${CMAKE_CURRENT_BINARY_DIR}/hostsimConfigVersion.cmake
         DESTINATION ${hostsim_package_dir} COMPONENT development)
 install(EXPORT hostsimTargets NAMESPACE hostsim:: DESTINATION ${hostsim_package_dir} COMPONENT development)
+
+# What a plug-in author needs beside the package, so that the archive alone
+# is enough: the guide and the validator's pages (share/doc/hostsim/), the
+# example plug-in they refer to, and the MinGW toolchain file for Windows
+# x86-64 builds from Linux (share/hostsim/).
+install(FILES ${PROJECT_SOURCE_DIR}/docs/plugin-authors.md ${PROJECT_SOURCE_DIR}/docs/validator-trace-and-sweep.md
+              ${PROJECT_SOURCE_DIR}/docs/validator-fuzz-versions-lint.md ${PROJECT_SOURCE_DIR}/docs/isolation.md
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/hostsim COMPONENT development)
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/plugin-author
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/hostsim/examples COMPONENT development)
+install(FILES ${PROJECT_SOURCE_DIR}/examples/plugin-author/toolchains/windows-x64-mingw.cmake
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/hostsim COMPONENT development)

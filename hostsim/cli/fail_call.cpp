@@ -20,6 +20,14 @@ std::optional<FailCall> ParseFailCall(std::string_view text) {
   return std::nullopt;
 }
 
+std::optional<std::string> RefusedFailCall(const FailCall& failCall, const std::vector<CountedCall>& counted) {
+  if (failCall.way.failure != CallFailure::kEmpty || failCall.position > counted.size()) return std::nullopt;
+  const CountedCall& call = counted[failCall.position - 1];
+  if (call.kind != CountedKind::kCall || HasEmptyAnswer(call.entry)) return std::nullopt;
+  return "--fail-call " + failCall.Text() + ": host call " + std::to_string(failCall.position) + " is " + call.entry +
+         ", which has no empty answer; fail it as missing or with a native exception";
+}
+
 std::string FailWayNames() {
   std::string names;
   for (const FailureWay& way : kFailureWays) names += (names.empty() ? "" : ", ") + std::string(way.name);

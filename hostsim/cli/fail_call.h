@@ -22,6 +22,12 @@ struct FailCall {
 // "12:missing" and the like; nullopt for anything else.
 std::optional<FailCall> ParseFailCall(std::string_view text);
 
+// Why the call the failure fell on cannot fail that way, once the run has
+// reached it: "empty" on a call of an entry without an empty answer
+// (REALUnlockString, the version, the entries without a result). nullopt
+// while it is allowed or not reached.
+std::optional<std::string> RefusedFailCall(const FailCall& failCall, const std::vector<CountedCall>& counted);
+
 // "missing, empty, bad_alloc, ..." for the help and the error line.
 std::string FailWayNames();
 

@@ -97,6 +97,49 @@ std::string StringLiteral(Generator& generator) {
   }
 }
 
+// --- Edge values of the host's sized scalar types (Int8 ... UInt64, Color,
+// Currency, Single, Ptr, CString, WString) ---
+
+// The limits of a sized integer type and the values next to them, all inside
+// its range (hostsim refuses a value outside it before the call).
+std::string SizedIntegerLiteral(NativeType type, Generator& generator) {
+  if (type.bytes >= 8 && type.isSigned && !type.currency) return std::string(generator.Pick(kIntegers));
+  if (type.currency && generator.Below(2) == 0) {  // a decimal is the amount, an integer its ten-thousandths
+    constexpr std::string_view kAmounts[] = {"0.0001", "-0.0001", "0.5", "1.5", "-1.5", "12345.6789",
+                                             "922337203685.4775"};
+    return std::string(generator.Pick(kAmounts));
+  }
+  if (type.currency) return std::string(generator.Pick(kIntegers));
+  std::int64_t low = 0, high = 0;
+  if (type.bytes >= 8) {
+    high = INT64_MAX;  // UInt64: what an Integer literal can name
+  } else if (type.isSigned) {
+    high = (std::int64_t{1} << (8 * type.bytes - 1)) - 1;
+    low = -high - 1;
+  } else {
+    high = (std::int64_t{1} << (8 * type.bytes)) - 1;
+  }
+  const std::int64_t edges[] = {low, low + 1, 0, 1, high / 2, high - 1, high, type.isSigned ? -1 : 2};
+  return std::to_string(generator.Pick(edges));
+}
+
+constexpr std::string_view kSingles[] = {
+    "0.0", "-0.0", "1.0", "-1.5", "nan", "inf", "-inf", "3.4028234663852886e+38", "-3.4028234663852886e+38",
+    "1.1754943508222875e-38", "1.401298464324817e-45", "16777217.0", "0.1",
+};
+
+// A pointer type's values: nil, and for CString and WString text (an
+// address of Ptr's own would only make a correct plug-in crash).
+std::string PointerLiteral(NativeType type, Generator& generator) {
+  if (type.text == PointedText::kNone || generator.Below(5) == 0) return "nil";
+  constexpr std::string_view kTexts[] = {R"("")", R"("a")", R"("Europe/Paris")", R"("say ""hi""")",
+                                         "\"caf\xC3\xA9\"", "\"\xF0\x9F\x98\x80\""};
+  if (generator.Below(10) == 0) return "\"" + std::string(kLongStringBytes, 'a') + "\"";
+  return std::string(generator.Pick(kTexts));
+}
+
+// --- end of the sized scalar types ---
+
 // The classes whose objects a declared type takes: the class itself and
 // those that derive from it, Object and Variant taking any.
 std::vector<std::string> TakenClasses(const std::string& type, const std::vector<std::string>& classes) {
@@ -110,7 +153,9 @@ std::vector<std::string> TakenClasses(const std::string& type, const std::vector
 
 std::string ArgumentLiteral(const std::string& type, Generator& generator, const std::vector<std::string>& classes) {
   switch (KindOfType(type)) {
-    case ValueKind::kInteger: return std::string(generator.Pick(kIntegers));
+    case ValueKind::kInteger: return SizedIntegerLiteral(NativeTypeOf(type), generator);
+    case ValueKind::kSingle: return std::string(generator.Pick(kSingles));
+    case ValueKind::kPointer: return PointerLiteral(NativeTypeOf(type), generator);
     case ValueKind::kDouble: return std::string(generator.Pick(kDoubles));
     case ValueKind::kBoolean: return generator.Below(2) == 0 ? "True" : "False";
     case ValueKind::kString: return generator.Below(10) == 0 ? "nil" : StringLiteral(generator);
@@ -128,7 +173,8 @@ std::string ArgumentLiteral(const std::string& type, Generator& generator, const
 std::string PlainLiteral(const std::string& type) {
   switch (KindOfType(type)) {
     case ValueKind::kInteger: return "0";
-    case ValueKind::kDouble: return "0.0";
+    case ValueKind::kDouble:
+    case ValueKind::kSingle: return "0.0";
     case ValueKind::kBoolean: return "False";
     case ValueKind::kString: return "\"\"";
     default: return "nil";

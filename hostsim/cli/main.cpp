@@ -3,6 +3,7 @@
 // (--lint), what its members do when called (--call), every host call it
 // makes (--trace), and what it does when a host call fails (--fail-call,
 // --sweep).
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -10,6 +11,7 @@
 #include "hostsim/cli/command_line.h"
 #include "hostsim/cli/fuzz.h"
 #include "hostsim/cli/interruption.h"
+#include "hostsim/cli/plugin_path.h"
 #include "hostsim/cli/junit.h"
 #include "hostsim/cli/lint.h"
 #include "hostsim/cli/listing.h"
@@ -39,9 +41,14 @@ std::string Dump(const json& document) {
 using Result = RunResult;
 
 std::string CallsText(const json& report, const json& calls, std::size_t logLinesBefore,
-                      std::size_t outputLinesBefore) {
+                      std::size_t outputLinesBefore, const json& checksBefore) {
   std::string text;
   for (const json& call : calls) text += call["line"].get<std::string>() + "\n";
+  json checks = json::array();  // those the calls gave rise to, such as a class registered during one
+  for (const json& line : report["hostChecks"]) {
+    if (std::find(checksBefore.begin(), checksBefore.end(), line) == checksBefore.end()) checks.push_back(line);
+  }
+  text += LinesSection("Host checks during the calls", checks, {{"lines", 0}, {"bytes", 0}}, 0);
   text += LinesSection("Diagnostic lines during the calls", report["log"], report["notKept"]["log"], logLinesBefore);
   text += LinesSection("Standard output of the plug-in during the calls", report["output"], report["notKept"]["output"],
                        outputLinesBefore);
@@ -77,12 +84,21 @@ Result RunOnce(Host& host, const ToolOptions& options, const std::filesystem::pa
   } catch (const EscapedException& escaped) {
     return Escaped(escaped, std::string(kPhaseLoading));
   }
+  // A planned empty answer on an entry that has none is refused once the run reaches it.
+  auto refusedFailure = [&]() -> std::optional<Result> {
+    std::optional<std::string> refused =
+        options.failCall ? RefusedFailCall(*options.failCall, host.CountedCalls()) : std::nullopt;
+    if (!refused) return std::nullopt;
+    return Result{kExitBadInput, "", *refused};
+  };
+  if (auto refused = refusedFailure()) return *refused;
   std::vector<TracePhase> phases = {{"load", 0, host.Trace().size()}};
   EndPhase(host, options);
   std::error_code ignored;
   std::filesystem::remove(copyFolder, ignored);  // empty once loaded: nothing is left if the run is killed later
   std::size_t logLinesBefore = host.CapturedLog().lines.size();
   std::size_t outputLinesBefore = host.CapturedOutput().lines.size();
+  const json checksBefore = options.calls.empty() ? json::array() : LoadReport(host, options)["hostChecks"];
   json calls = json::array();
   for (const std::string& expression : options.calls) {
     SetPhase(CallingPhase(expression));
@@ -95,6 +111,7 @@ Result RunOnce(Host& host, const ToolOptions& options, const std::filesystem::pa
       return Escaped(escaped, CallingPhase(expression));
     }
     host.EndPartialLines();
+    if (auto refused = refusedFailure()) return *refused;
     phases.push_back({expression, traceBegin, host.Trace().size()});
     EndPhase(host, options);
     SetPhase(kPhaseReporting);
@@ -113,7 +130,7 @@ Result RunOnce(Host& host, const ToolOptions& options, const std::filesystem::pa
   if (options.json) {
     result.output = Dump(report);
   } else {
-    result.output = options.calls.empty() ? Listing(report) : CallsText(report, calls, logLinesBefore, outputLinesBefore);
+    result.output = options.calls.empty() ? Listing(report) : CallsText(report, calls, logLinesBefore, outputLinesBefore, checksBefore);
     if (options.trace) result.output += TraceText(report["trace"]);
   }
   return result;
@@ -204,7 +221,8 @@ int Main(std::vector<std::string> words) {
     WriteErrorLine(OneLine(failure->line));
     return kExitBadInput;
   }
-  const ToolOptions& options = std::get<ToolOptions>(parsed);
+  ToolOptions options = std::get<ToolOptions>(std::move(parsed));
+  options.plugin = PluginPathForChildren(options.plugin);
   Result result = options.sweep                    ? RunSweep(options)
                   : options.fuzzCount              ? RunFuzz(options)
                   : options.matrix || options.lint ? RunAtEveryVersion(options)

@@ -89,7 +89,7 @@ HostOptions HostOptionsFor(const ToolOptions& options) {
   host.inRuntime = options.runtime;
   host.trace = options.trace;
   host.missingEntries.insert(options.missingEntries.begin(), options.missingEntries.end());
-  host.unsetEnvironment.clear();  // a ZVKDEBUG set by the caller reaches the plug-in
+  host.captureLog = true;  // the tool reports what the plug-in writes, apart from its own output
   for (const std::string& setting : options.environment) {
     std::size_t equals = setting.find('=');
     host.environment[setting.substr(0, equals)] = setting.substr(equals + 1);

@@ -37,7 +37,7 @@ void CheckProperties(std::vector<std::string>& lines, const RegisteredClass& reg
     if (KindOfType(property.type) == ValueKind::kDouble) {
       lines.push_back("Error: " + member + " is a stored Double, which the host only serves through functions (host)");
     }
-    std::size_t size = KindOfType(property.type) == ValueKind::kBoolean ? 1 : 8;
+    std::size_t size = NativeTypeOf(property.type).bytes;  // the C type's: 1 for Boolean, 8 for Integer
     if (shared) {
       lines.push_back("Error: " + member + " is a shared property stored in instance data (host)");
     } else if (property.param < 0 || static_cast<std::uint64_t>(property.param) + size > registered.dataSize) {

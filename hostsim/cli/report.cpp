@@ -8,6 +8,7 @@
 #include "hostsim/cli/declaration_checks.h"
 #include "hostsim/cli/record_checks.h"
 #include "hostsim/declaration.h"
+#include "hostsim/one_line.h"
 
 namespace hostsim::cli {
 namespace {
@@ -146,6 +147,11 @@ json LoadReport(Host& host, const ToolOptions& options) {
   }
   for (std::string& line : CheckDeclarations(host.Classes(), options.knownTypes)) {
     report["hostChecks"].push_back(std::move(line));
+  }
+  report["unplayedEntries"] = host.UnplayedLookUps();
+  for (const std::string& name : host.UnplayedLookUps()) {
+    report["hostChecks"].push_back("Note: the plug-in looked up " + Echo(name) + ", an entry hostsim does not play: "
+                                   "it got null, so what the plug-in does with that entry is not exercised (host)");
   }
   for (const std::string& name : host.LateRegistrations()) {
     report["hostChecks"].push_back("Error: " + name + " was registered after REALPluginMain returned, which the host "

@@ -2,10 +2,12 @@
 // call frames there carry no Windows unwind data, so an exception raised in
 // a member (an access violation included) could not be dispatched past them
 // to the host's handlers. The ARM64 calling convention gives integers and
-// pointers x0-x7 and doubles d0-d7, each in order, whatever their mix, so one
-// pointer type with eight of each reaches every signature the host uses; the
-// callee reads the registers it declares and ignores the others.
+// pointers x0-x7 and doubles d0-d7 (floats s0-s7, the low half of the same
+// registers), each in order, whatever their mix, so one pointer type with
+// eight of each reaches every signature the host uses; the callee reads the
+// registers it declares, at the width it declares, and ignores the others.
 #include <cstdint>
+#include <cstring>
 #include <stdexcept>
 
 #include "hostsim/host_state.h"
@@ -30,26 +32,37 @@ Result CallWith(void* function, const Word (&x)[kRegisters], const double (&d)[k
 
 }  // namespace
 
-NativeValue Invoke(void* function, ValueKind resultKind, NativeCall& call) {
+NativeValue Invoke(void* function, NativeType resultType, NativeCall& call) {
   Word x[kRegisters] = {};
   double d[kRegisters] = {};
   std::size_t integers = 0, reals = 0;
-  for (std::size_t i = 0; i < call.kinds.size(); ++i) {
+  for (std::size_t i = 0; i < call.types.size(); ++i) {
     const NativeValue& value = call.values[i];
-    if (call.kinds[i] == ValueKind::kDouble) {
-      if (reals == kRegisters) throw std::invalid_argument("more than 8 Double arguments");
-      d[reals++] = value.real;
+    ValueKind kind = call.types[i].kind;
+    if (kind == ValueKind::kDouble || kind == ValueKind::kSingle) {
+      if (reals == kRegisters) throw std::invalid_argument("more than 8 floating-point arguments");
+      if (kind == ValueKind::kDouble) {
+        d[reals++] = value.real;
+      } else {  // a float is the low 32 bits of its register (s0-s7), the rest unused
+        Word bits = 0;
+        std::memcpy(&bits, &value.single, sizeof value.single);
+        std::memcpy(&d[reals++], &bits, sizeof bits);
+      }
     } else {
-      if (integers == kRegisters) throw std::invalid_argument("more than 8 arguments besides Doubles");
-      x[integers++] = call.kinds[i] == ValueKind::kBoolean ? Word{value.flag} : static_cast<Word>(value.integer);
+      if (integers == kRegisters) throw std::invalid_argument("more than 8 arguments besides floating-point ones");
+      x[integers++] = kind == ValueKind::kBoolean ? Word{value.flag} : static_cast<Word>(value.integer);
     }
   }
   NativeValue result{.integer = 0};
   try {
-    switch (resultKind) {
+    switch (resultType.kind) {
       case ValueKind::kNone: CallWith<void>(function, x, d); break;
       case ValueKind::kDouble: result.real = CallWith<double>(function, x, d); break;
+      case ValueKind::kSingle: result.single = CallWith<float>(function, x, d); break;
       case ValueKind::kBoolean: result.flag = CallWith<std::uint8_t>(function, x, d); break;
+      case ValueKind::kInteger:  // the callee leaves the bits above the type's size unspecified
+        result.integer = WidenedInteger(resultType, static_cast<std::int64_t>(CallWith<Word>(function, x, d)));
+        break;
       default: result.integer = static_cast<std::int64_t>(CallWith<Word>(function, x, d)); break;
     }
   } catch (...) {

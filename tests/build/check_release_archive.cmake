@@ -64,4 +64,13 @@ endif()
 if(NOT notices MATCHES "\n${library}:\n")
   message(FATAL_ERROR "THIRD-PARTY-NOTICES.txt says nothing of ${library}:\n${notices}")
 endif()
+# What a plug-in author builds from without the sources: the guide, the
+# validator's pages, the example and the MinGW toolchain file.
+foreach(shipped share/doc/hostsim/plugin-authors.md share/doc/hostsim/validator-trace-and-sweep.md
+                share/doc/hostsim/validator-fuzz-versions-lint.md share/doc/hostsim/isolation.md
+                share/doc/hostsim/examples/plugin-author/CMakeLists.txt share/hostsim/windows-x64-mingw.cmake)
+  if(NOT EXISTS ${root}/${shipped})
+    message(FATAL_ERROR "${name} has no ${shipped}")
+  endif()
+endforeach()
 message(STATUS "${name}: ${line_count} files, README names ${library}")

@@ -30,7 +30,7 @@ constexpr const char kGuardMessage[] = "Constructor called too often. Object is 
 // A fresh load of the plug-in; every scenario starts from one.
 class LoadedPlugin : public testing::Test {
  protected:
-  explicit LoadedPlugin(HostOptions options = {}) : host_(std::move(options)) {}
+  explicit LoadedPlugin(HostOptions options = {}) : host_(classes_test::Capturing(std::move(options))) {}
   void SetUp() override { ASSERT_EQ(host_.Load(DORVANE_PLUGIN_FILE), std::nullopt); }
   void TearDown() override {
     const hostsim::LeakReport leaks = host_.Leaks();

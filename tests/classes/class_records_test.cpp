@@ -42,6 +42,7 @@ TEST_P(ClassRecordsOnHost, AreRegisteredInOrderWithTheMembersThatHostKnows) {
   const HostVersionCase& c = GetParam();
   HostOptions options;
   options.version = c.version;
+  options.captureLog = true;
   Host host(options);
   ASSERT_EQ(host.Load(DORVANE_PLUGIN_FILE), std::nullopt);
 

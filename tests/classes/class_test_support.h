@@ -42,4 +42,10 @@ hostsim::HostOptions OptionsWith(Change change) {
   return options;
 }
 
+// The options with the plug-in's lines captured, for a test that reads them.
+inline hostsim::HostOptions Capturing(hostsim::HostOptions options) {
+  options.captureLog = true;
+  return options;
+}
+
 }  // namespace classes_test

@@ -437,6 +437,9 @@ INSTANTIATE_TEST_SUITE_P(
         {"FailCallAtZero", {"--fail-call", "0:missing", DORVANE_PLUGIN}, "--fail-call: \"0:missing\" is not K:WAY"},
         {"FailCallUnknownWay", {"--fail-call", "2:vanish", DORVANE_PLUGIN}, "WAY one of missing, empty, bad_alloc"},
         {"SweepWithFailCall", {"--sweep", "--fail-call", "2:empty", DORVANE_PLUGIN}, "excludes"},
+        {"FailCallEmptyWhereThereIsNone",  // call 22 gives back the Message string
+         {"--call", "NSCalendarZVK.dateFromComponents(nil)", "--fail-call", "22:empty", DORVANE_PLUGIN},
+         "--fail-call 22:empty: host call 22 is REALUnlockString, which has no empty answer"},
         {"SweepWithTrace", {"--sweep", "--trace", DORVANE_PLUGIN}, "excludes"},
         {"LintWithSweep", {"--lint", "--sweep", DORVANE_PLUGIN}, "excludes"},
         {"SweepNoSuchFile", {"--sweep", "/no/such/plugin.so"}, "no such file: /no/such/plugin.so"},

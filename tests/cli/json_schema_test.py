@@ -32,7 +32,7 @@ CASES = [
     ("a constructor on a set handle", [plugin, "--handle", "5", "--call", "NSTimeZoneZVK.Constructor"], {0}),
     ("matrix", [plugin, "--matrix"], {0}),
     ("lint", [plugin, "--lint", "--known-type", "NSLocaleZVK"], {0}),
-    ("lint naming a class nobody registers", [plugin, "--lint"], {1}),
+    ("lint naming a class nobody registers", [plugin, "--lint"], {0}),  # a warning
     ("listing of malformed records", [malformed], {0, 1}),
     ("lint of malformed records", [malformed, "--lint"], {1}),
     # A version that crashed fails the run with the crash's status; the document is still written.

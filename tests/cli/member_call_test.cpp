@@ -4,6 +4,7 @@
 
 #include <stdexcept>
 
+#include "hostsim/cli/child_process.h"
 #include "hostsim/host.h"
 
 namespace hostsim {
@@ -56,6 +57,16 @@ TEST_F(MemberCallTest, AssignmentsReachTheirSetters) {
   EXPECT_TRUE(host_.Assign("NSDateComponentsZVK", "timeZone", Nil{}).raised.empty());
   EXPECT_TRUE(host_.Assign("NSCalendarZVK", "minimumDaysInFirstWeek", std::int64_t{4}).raised.empty());
   EXPECT_EQ(host_.Assign("NSCalendarZVK", "Handle", std::int64_t{6}).call, "NSCalendarZVK.Handle = 6");
+}
+
+// The fuzz draws each sized type's edge values inside its range, so the
+// host's type check refuses none, and a plug-in that is correct at every
+// width shows no finding.
+TEST(TypedFuzz, DrawsEachTypesEdgeValuesAndFindsNothingInACorrectPlugin) {
+  cli::ChildResult run = cli::RunChild(HOSTSIM_TOOL, {"--fuzz", "60", TYPED_PLUGIN});
+  EXPECT_EQ(run.exitStatus, 0) << run.standardOutput << run.standardError;
+  EXPECT_NE(run.standardOutput.find(", 0 refused by the host's type check, 0 findings"), std::string::npos)
+      << run.standardOutput;
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "hostsim/host.h"
+#include "hostsim/linked_plugin.h"
 #include "tests/support/host_entries.h"
 
 namespace {
@@ -35,9 +36,9 @@ TEST(FaultPlan, CountsLookUpsCallsAndBlocksFromThePointChosen) {
   auto early = support::ResolveEntries();  // before counting starts: not counted
   host.CountFromHere();
   EXPECT_EQ(host.CountedCalls(), std::vector<CountedCall>{});
-  auto build = reinterpret_cast<decltype(early.REALBuildString)>(Host::Resolve("REALBuildString"));
+  auto build = reinterpret_cast<decltype(early.REALBuildString)>(LinkedPlugin::Resolve("REALBuildString"));
   REALstringHandle string = build(kText, 4);
-  EXPECT_TRUE(Host::AdmitPlatformBlock(16));
+  EXPECT_TRUE(LinkedPlugin::AdmitPlatformBlock(16));
   early.REALUnlockString(string);
   EXPECT_EQ(host.CountedCalls(),
             (std::vector<CountedCall>{LookUp("REALBuildString"), CallOf("REALBuildString"),
@@ -55,12 +56,12 @@ TEST(FaultPlan, EmptyAnswersOneCallOrLookUpOrBlock) {
   host.PlanFailure(At(1, CallFailure::kEmpty));
   host.PlanFailure(At(2, CallFailure::kEmpty));
   host.PlanFailure(At(4, CallFailure::kEmpty));
-  EXPECT_EQ(Host::Resolve("PluginNewInstance"), nullptr);                   // 1
+  EXPECT_EQ(LinkedPlugin::Resolve("PluginNewInstance"), nullptr);                   // 1
   EXPECT_EQ(entries.PluginNewInstance("RuntimeException"), nullptr);        // 2
   REALobjectHandle made = entries.PluginNewInstance("RuntimeException");    // 3
   EXPECT_NE(made, nullptr);
-  EXPECT_FALSE(Host::AdmitPlatformBlock(802));                              // 4
-  EXPECT_NE(Host::Resolve("PluginNewInstance"), nullptr);                   // 5: present again
+  EXPECT_FALSE(LinkedPlugin::AdmitPlatformBlock(802));                              // 4
+  EXPECT_NE(LinkedPlugin::Resolve("PluginNewInstance"), nullptr);                   // 5: present again
   entries.REALUnlockObject(made);
   EXPECT_EQ(host.CallsTo("PluginNewInstance").size(), 2u);  // an empty answer is still a call
   EXPECT_EQ(host.CountedCalls()[3], (CountedCall{"GlobalAlloc", CountedKind::kPlatformBlock, CallFailure::kEmpty}));
@@ -75,15 +76,15 @@ TEST(FaultPlan, MissingWithdrawsTheEntryUntilThePlanIsCleared) {
   REALstringHandle kept = entries.REALBuildString(kText, 4);  // 1
   entries.REALUnlockString(kept);                             // 2: withdrawn here, so not released
   entries.REALUnlockString(kept);                             // 3
-  EXPECT_EQ(Host::Resolve("REALUnlockString"), nullptr);      // 4
-  EXPECT_NE(Host::Resolve("REALBuildString"), nullptr);       // 5: only that entry
+  EXPECT_EQ(LinkedPlugin::Resolve("REALUnlockString"), nullptr);      // 4
+  EXPECT_NE(LinkedPlugin::Resolve("REALBuildString"), nullptr);       // 5: only that entry
   EXPECT_EQ(host.CountedCalls(),
             (std::vector<CountedCall>{CallOf("REALBuildString"), CallOf("REALUnlockString", CallFailure::kMissing),
                                       CallOf("REALUnlockString", CallFailure::kMissing),
                                       LookUp("REALUnlockString", CallFailure::kMissing), LookUp("REALBuildString")}));
   EXPECT_EQ(host.String(kept)->references, 1);
   host.ClearPlan();
-  EXPECT_NE(Host::Resolve("REALUnlockString"), nullptr);
+  EXPECT_NE(LinkedPlugin::Resolve("REALUnlockString"), nullptr);
   entries.REALUnlockString(kept);
   EXPECT_TRUE(host.Leaks().Clean());
 }
@@ -96,8 +97,8 @@ TEST(FaultPlan, ThrowComesOutOfTheCallOrTheResolverBeforeAnythingIsMade) {
   host.PlanFailure(At(2, CallFailure::kThrow, NativeFault::kNonStandard));
   host.PlanFailure(At(3, CallFailure::kThrow, NativeFault::kBadAlloc));
   EXPECT_THROW(entries.REALBuildString(kText, 4), std::out_of_range);
-  EXPECT_THROW(Host::Resolve("REALBuildString"), int);
-  EXPECT_FALSE(Host::AdmitPlatformBlock(16));  // the platform refuses rather than throws
+  EXPECT_THROW(LinkedPlugin::Resolve("REALBuildString"), int);
+  EXPECT_FALSE(LinkedPlugin::AdmitPlatformBlock(16));  // the platform refuses rather than throws
   EXPECT_TRUE(host.Leaks().Clean());
   EXPECT_EQ(host.CountedCalls()[2].failed, CallFailure::kEmpty);
 }
@@ -109,7 +110,7 @@ TEST(FaultPlan, FailureOfAnEntryCountsOnlyThatEntrysCalls) {
   host.PlanFailure(At(2, CallFailure::kEmpty, NativeFault::kNone, "REALBuildString"));
   REALstringHandle first = entries.REALBuildString(kText, 4);
   EXPECT_NE(first, nullptr);
-  Host::Resolve("REALBuildString");
+  LinkedPlugin::Resolve("REALBuildString");
   entries.REALUnlockString(first);
   EXPECT_EQ(entries.REALBuildString(kText, 4), nullptr);  // its second call
   EXPECT_TRUE(host.Leaks().Clean());

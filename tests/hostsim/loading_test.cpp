@@ -9,6 +9,7 @@
 #include <string>
 
 #include "hostsim/host.h"
+#include "hostsim/linked_plugin.h"
 #include "hostsim/platform/platform.h"
 #include "tests/support/plugin_file.h"
 
@@ -16,6 +17,7 @@ namespace {
 
 using hostsim::Host;
 using hostsim::HostOptions;
+using hostsim::LinkedPlugin;
 
 struct LoadErrorCase {
   std::string description;
@@ -59,16 +61,33 @@ TEST(Loading, TheEnvironmentIsSetForTheStartUpAndPutBackAfterwards) {
   {
     HostOptions options;
     options.environment = {{"HOSTSIM_TEST_KEPT", "inner"}};
+    options.unsetEnvironment = {"ZVKDEBUG"};
     Host host(options);
     ASSERT_FALSE(host.Load(hostsim::support::PluginFile()));
     EXPECT_STREQ(std::getenv("HOSTSIM_TEST_KEPT"), "inner");
-    EXPECT_EQ(std::getenv("ZVKDEBUG"), nullptr);  // removed by default
+    EXPECT_EQ(std::getenv("ZVKDEBUG"), nullptr);  // removed as asked
   }
   EXPECT_STREQ(std::getenv("HOSTSIM_TEST_KEPT"), "outer");
   EXPECT_STREQ(std::getenv("ZVKDEBUG"), "outer");
   SetEnvironmentValue("HOSTSIM_TEST_KEPT", std::nullopt);
   SetEnvironmentValue("ZVKDEBUG", std::nullopt);
 }
+
+#if defined(_WIN32)
+// A DLL whose library is missing names it; the same DLL with the library
+// beside it loads, as the host would load it.
+TEST(Loading, ADllWithoutALibraryItNeedsNamesThatLibrary) {
+  Host alone;
+  std::optional<std::string> failure = alone.Load(NEEDS_HELPER_ALONE);
+  ASSERT_TRUE(failure.has_value());
+  EXPECT_NE(failure->find(": it needs hostsim_helper.dll, which is neither beside it nor on the library search path"),
+            std::string::npos)
+      << *failure;
+  Host beside;
+  EXPECT_EQ(beside.Load(NEEDS_HELPER_BESIDE), std::nullopt);
+  EXPECT_EQ(beside.LookUps("RegisterPluginVersion"), 1);
+}
+#endif
 
 TEST(Loading, ASecondLoadIntoOneHostIsRefused) {
   Host host;
@@ -89,7 +108,7 @@ TEST(Loading, InProcessStartsGetTheResolverEachTime) {
   host.Start(&CountingMain);
   host.StartAgain();
   EXPECT_EQ(gStarts, 2);
-  ASSERT_EQ(gResolver, &Host::Resolve);
+  ASSERT_NE(gResolver, nullptr);
   EXPECT_NE(gResolver("REALUnlockString"), nullptr);
   EXPECT_EQ(gResolver("NoSuchEntry"), nullptr);
   EXPECT_EQ(host.LookUps("NoSuchEntry"), 1);
@@ -101,14 +120,14 @@ TEST(Loading, ResolverHonoursMissingAndLateEntries) {
   options.missingEntries = {"REALUnlockObject"};
   options.absentForLookups = {{"REALBuildString", 2}};
   Host host(options);
-  EXPECT_EQ(Host::Resolve("REALGetRBVersion"), nullptr);
-  EXPECT_EQ(Host::Resolve("REALUnlockObject"), nullptr);
-  EXPECT_EQ(Host::Resolve("REALBuildString"), nullptr);
-  EXPECT_EQ(Host::Resolve("REALBuildString"), nullptr);
-  EXPECT_NE(Host::Resolve("REALBuildString"), nullptr);
+  EXPECT_EQ(LinkedPlugin::Resolve("REALGetRBVersion"), nullptr);
+  EXPECT_EQ(LinkedPlugin::Resolve("REALUnlockObject"), nullptr);
+  EXPECT_EQ(LinkedPlugin::Resolve("REALBuildString"), nullptr);
+  EXPECT_EQ(LinkedPlugin::Resolve("REALBuildString"), nullptr);
+  EXPECT_NE(LinkedPlugin::Resolve("REALBuildString"), nullptr);
   for (auto name : hostsim::kEntryNames) {
     bool absent = name == "REALGetRBVersion" || name == "REALUnlockObject";
-    EXPECT_EQ(Host::Resolve(std::string(name).c_str()) == nullptr, absent) << name;
+    EXPECT_EQ(LinkedPlugin::Resolve(std::string(name).c_str()) == nullptr, absent) << name;
   }
 }
 

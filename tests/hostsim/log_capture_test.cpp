@@ -1,6 +1,7 @@
 // hostsim's capture of the plug-in's log (standard error; the debugger
-// output on Windows): each write is one line, none is lost or torn, and every
-// line written before LogLines() is in it.
+// output on Windows), which a test asks for: each write is one line, none is
+// lost or torn, and every line written before LogLines() is in it. A Host
+// that was not asked leaves the test's own streams alone.
 #include <gtest/gtest.h>
 
 #if defined(_WIN32)
@@ -31,15 +32,21 @@ void WriteLine(const std::string& line) {
 #endif
 }
 
+hostsim::HostOptions Capturing() {
+  hostsim::HostOptions options;
+  options.captureLog = true;
+  return options;
+}
+
 TEST(LogCapture, EachLineIsKeptExactly) {
-  hostsim::Host host;
+  hostsim::Host host(Capturing());
   const std::vector<std::string> lines = {"first", "", "ZVK Debug: two  blanks", std::string(4095, 'x'), "last"};
   for (const auto& line : lines) WriteLine(line);
   EXPECT_EQ(host.LogLines(), lines);
 }
 
 TEST(LogCapture, ClearRecordForgetsTheLinesSoFar) {
-  hostsim::Host host;
+  hostsim::Host host(Capturing());
   WriteLine("before");
   host.ClearRecord();
   WriteLine("after");
@@ -49,7 +56,7 @@ TEST(LogCapture, ClearRecordForgetsTheLinesSoFar) {
 TEST(LogCapture, LinesFromManyThreadsArriveWholeAndInEachThreadsOrder) {
   constexpr int kThreads = 8;
   constexpr int kLines = 400;
-  hostsim::Host host;
+  hostsim::Host host(Capturing());
   std::vector<std::thread> threads;
   for (int t = 0; t < kThreads; ++t) {
     threads.emplace_back([t] {
@@ -73,9 +80,9 @@ TEST(LogCapture, LinesFromManyThreadsArriveWholeAndInEachThreadsOrder) {
 
 #if defined(_WIN32)
 TEST(LogCapture, AnEndedHostGivesTheLinesBackToTheOneBeforeIt) {
-  hostsim::Host outer;
+  hostsim::Host outer(Capturing());
   {
-    hostsim::Host inner;
+    hostsim::Host inner(Capturing());
     WriteLine("inner");
     EXPECT_EQ(inner.LogLines(), std::vector<std::string>{"inner"});
   }
@@ -87,7 +94,7 @@ TEST(LogCapture, StandardErrorIsRestoredWhenTheHostEnds) {
   struct stat before{}, after{};
   ASSERT_EQ(fstat(STDERR_FILENO, &before), 0);
   {
-    hostsim::Host host;
+    hostsim::Host host(Capturing());
     struct stat during{};
     ASSERT_EQ(fstat(STDERR_FILENO, &during), 0);
     EXPECT_TRUE(S_ISFIFO(during.st_mode));
@@ -95,6 +102,20 @@ TEST(LogCapture, StandardErrorIsRestoredWhenTheHostEnds) {
   ASSERT_EQ(fstat(STDERR_FILENO, &after), 0);
   EXPECT_EQ(before.st_dev, after.st_dev);
   EXPECT_EQ(before.st_ino, after.st_ino);
+}
+
+// A test's own printf and std::cout reach its output while a Host lives,
+// unless the test asked for the capture.
+TEST(LogCapture, AHostLeavesTheTestsStreamsAloneUnlessAsked) {
+  for (int fd : {STDOUT_FILENO, STDERR_FILENO}) {
+    struct stat before{}, during{};
+    ASSERT_EQ(fstat(fd, &before), 0);
+    hostsim::Host host;
+    ASSERT_EQ(fstat(fd, &during), 0);
+    EXPECT_EQ(before.st_dev, during.st_dev) << "fd " << fd;
+    EXPECT_EQ(before.st_ino, during.st_ino) << "fd " << fd;
+    EXPECT_TRUE(host.LogLines().empty());
+  }
 }
 #endif
 

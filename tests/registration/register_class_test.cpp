@@ -15,6 +15,7 @@
 #include "host/host_entries.h"
 #include "host/resolver.h"
 #include "hostsim/host.h"
+#include "hostsim/linked_plugin.h"
 #include "plugin/class_definition.h"
 #include "plugin/plugin_state.h"
 #include "plugin/registration.h"
@@ -50,7 +51,7 @@ class RegistrationTest : public ::testing::Test {
     hostsim::HostOptions options;
     options.missingEntries = std::move(missingEntries);
     host_ = std::make_unique<hostsim::Host>(std::move(options));
-    SetHostResolver(&hostsim::Host::Resolve);
+    SetHostResolver(&hostsim::LinkedPlugin::Resolve);
     hostVersion = hostsim::kCurrentHostVersion;
     sdkLevel = 13;
     gpartname = "Dorvane";

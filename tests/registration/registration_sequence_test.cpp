@@ -34,7 +34,9 @@ std::vector<std::string> RecordLines(const std::vector<std::string>& lines) {
 }
 
 TEST(RegistrationSequence, ThreeClassesInOrderAdaptedAndWithoutFindings) {
-  hostsim::Host host;
+  hostsim::HostOptions options;
+  options.captureLog = true;
+  hostsim::Host host(options);
   ASSERT_EQ(host.Load(hostsim::support::PluginFile()), std::nullopt);
 
   const auto& classes = host.Classes();
@@ -52,6 +54,7 @@ TEST(RegistrationSequence, ThreeClassesInOrderAdaptedAndWithoutFindings) {
 TEST(RegistrationSequence, HostWithoutPluginRegisterClassGetsNothing) {
   hostsim::HostOptions options;
   options.missingEntries = {"PluginRegisterClass"};
+  options.captureLog = true;
   hostsim::Host host(options);
   ASSERT_EQ(host.Load(hostsim::support::PluginFile()), std::nullopt);
   EXPECT_TRUE(host.Classes().empty());
@@ -91,6 +94,7 @@ TEST_P(OfferedCountsTest, SameCountsOnEveryStartUp) {
 
   hostsim::HostOptions options;
   options.version = testCase.hostVersion;
+  options.captureLog = true;
   hostsim::Host host(options);
   ASSERT_EQ(host.Load(hostsim::support::PluginFile()), std::nullopt);
   host.StartAgain();

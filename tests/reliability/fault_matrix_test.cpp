@@ -88,6 +88,7 @@ hostsim::HostOptions OptionsFor(const HostFaults& faults) {
   options.version = faults.version;
   options.missingEntries = faults.missing;
   options.nullResolver = faults.nullResolver;
+  options.captureLog = true;
   if (faults.debug) options.environment["ZVKDEBUG"] = "1";
   return options;
 }

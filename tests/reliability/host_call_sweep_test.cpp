@@ -30,6 +30,7 @@ constexpr HostBand kBands[] = {{hostsim::kCurrentHostVersion, "Current"}, {2011.
 hostsim::HostOptions OptionsFor(double version, bool debug) {
   hostsim::HostOptions options;
   options.version = version;
+  options.captureLog = true;  // every line is checked
   if (debug) options.environment["ZVKDEBUG"] = "1";
   return options;
 }

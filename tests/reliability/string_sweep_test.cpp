@@ -18,6 +18,7 @@
 
 #include "host/resolver.h"
 #include "hostsim/host.h"
+#include "hostsim/linked_plugin.h"
 #include "plugin/plugin_state.h"
 #include "tests/reliability/call_sweep.h"
 #include "tests/seam/test_seam.h"
@@ -35,11 +36,11 @@ using reliability::PathResult;
 // asked of the Host, so that the fault plan counts and refuses them.
 void TakeThePlugInsPlace(double version) {
   dorvane::test_seam::UnbindAllHostEntries();
-  dorvane::SetHostResolver(&hostsim::Host::Resolve);
+  dorvane::SetHostResolver(&hostsim::LinkedPlugin::Resolve);
   dorvane::hostVersion = version;
   dorvane::debugEnabled = true;
   dorvane::testing::StartCapturingLines();
-  dorvane::test_seam::SetGlobalBlockGate(&hostsim::Host::AdmitPlatformBlock);
+  dorvane::test_seam::SetGlobalBlockGate(&hostsim::LinkedPlugin::AdmitPlatformBlock);
 }
 
 void GiveThePlugInsPlaceBack() {

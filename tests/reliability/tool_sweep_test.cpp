@@ -23,6 +23,7 @@ namespace {
 hostsim::HostOptions DebugHost(double version) {
   hostsim::HostOptions options;
   options.version = version;
+  options.captureLog = true;
   options.environment["ZVKDEBUG"] = "1";
   return options;
 }

@@ -29,6 +29,7 @@ int LoadLines(const Host& host) {
 
 HostOptions WithDebugSwitch(std::string value, double version = hostsim::kCurrentHostVersion) {
   HostOptions options;
+  options.captureLog = true;
   options.version = version;
   options.environment["ZVKDEBUG"] = std::move(value);
   return options;
@@ -71,6 +72,7 @@ class InterfaceLevel : public testing::TestWithParam<LevelCase> {};
 
 TEST_P(InterfaceLevel, IsReportedOnceAndStampedIntoEveryRecord) {
   HostOptions options;
+  options.captureLog = true;
   options.version = GetParam().version;
   Host host(options);
   LoadInto(host);
@@ -123,6 +125,7 @@ TEST(Startup, EachLoadIsAFreshPlugin) {
   }
   // The switch and the bound entries of the first load must not carry over.
   HostOptions options;
+  options.captureLog = true;
   options.version = 2012.5;
   Host second(options);
   LoadInto(second);
@@ -144,7 +147,12 @@ class DebugSwitch : public testing::TestWithParam<SwitchCase> {};
 
 TEST_P(DebugSwitch, DecidesTheLoadLineAndWhetherREALinRuntimeIsAsked) {
   HostOptions options;
-  if (GetParam().value) options.environment["ZVKDEBUG"] = *GetParam().value;
+  options.captureLog = true;
+  if (GetParam().value) {
+    options.environment["ZVKDEBUG"] = *GetParam().value;
+  } else {
+    options.unsetEnvironment = {"ZVKDEBUG"};
+  }
   Host host(options);
   LoadInto(host);
 
@@ -216,6 +224,7 @@ TEST(EntryBinding, AnEntryPresentIsLookedUpOnceHoweverOftenItIsUsed) {
 
 TEST(EntryBinding, AnEntryMissingAtFirstIsLookedUpOnEachUseUntilPresent) {
   HostOptions options;
+  options.captureLog = true;
   options.absentForLookups = {{"PluginRegisterClass", 2}};
   Host host(options);
   LoadInto(host);
@@ -228,6 +237,7 @@ TEST(EntryBinding, AnEntryMissingAtFirstIsLookedUpOnEachUseUntilPresent) {
 
 TEST(EntryBinding, AnEntryThatNeverAppearsIsAskedForEveryUse) {
   HostOptions options;
+  options.captureLog = true;
   options.missingEntries = {"PluginRegisterClass"};
   Host host(options);
   LoadInto(host);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "hostsim/host.h"
+#include "hostsim/linked_plugin.h"
 
 namespace hostsim::support {
 
@@ -15,12 +16,12 @@ struct HostEntries {
 #undef HOSTSIM_ENTRY_SLOT
 };
 
-// Looks every entry up through Host::Resolve (each counts as one look-up);
+// Looks every entry up through LinkedPlugin::Resolve (each counts as one look-up);
 // an entry the active Host lacks is null.
 inline HostEntries ResolveEntries() {
   HostEntries entries;
 #define HOSTSIM_RESOLVE_ENTRY(name, result, parameters) \
-  entries.name = reinterpret_cast<decltype(entries.name)>(Host::Resolve(#name));
+  entries.name = reinterpret_cast<decltype(entries.name)>(LinkedPlugin::Resolve(#name));
   HOSTSIM_HOST_ENTRIES(HOSTSIM_RESOLVE_ENTRY)
 #undef HOSTSIM_RESOLVE_ENTRY
   return entries;

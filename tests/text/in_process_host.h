@@ -14,6 +14,7 @@
 #include "host/host_entries.h"
 #include "host/resolver.h"
 #include "hostsim/host.h"
+#include "hostsim/linked_plugin.h"
 #include "plugin/plugin_state.h"
 #include "tests/seam/test_seam.h"
 #include "tests/support/printers.h"
@@ -28,7 +29,7 @@ class InProcessHost : public ::testing::Test {
     host_.reset();
     test_seam::UnbindAllHostEntries();
     host_.emplace(std::move(options));
-    SetHostResolver(&hostsim::Host::Resolve);
+    SetHostResolver(&hostsim::LinkedPlugin::Resolve);
     hostVersion = version;
     debugEnabled = debug;
     StartCapturingLines();

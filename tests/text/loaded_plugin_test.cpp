@@ -26,6 +26,7 @@ TEST_P(LoadedPluginRaise, NilArgumentBecomesNilObjectException) {
   hostsim::HostOptions options;
   options.version = c.version;
   options.environment["ZVKDEBUG"] = "1";  // no debugging line belongs to a UTF-8 message
+  options.captureLog = true;
   hostsim::Host host(options);
   auto failure = host.Load(hostsim::support::PluginFile());
   ASSERT_FALSE(failure) << *failure;

@@ -4,18 +4,18 @@
 #include <cstdio>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include <hostsim/host.h>
 
 namespace {
 
-int gFailures = 0;
+// Kept until the Host has ended: while it captures the plug-in's lines, the
+// process's standard streams are the Host's.
+std::vector<std::string> gFailures;
 
 void Check(bool holds, const std::string& what) {
-  if (!holds) {
-    std::printf("FAILED: %s\n", what.c_str());  // standard error is the plug-in's log, which hostsim captures
-    ++gFailures;
-  }
+  if (!holds) gFailures.push_back(what);
 }
 
 // One member call and what it must give: a result, and at most one exception.
@@ -44,17 +44,13 @@ void CheckCall(hostsim::Host& host, const CallCase& c) {
         line);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: acme_test PLUGIN\n");
-    return 2;
-  }
-  hostsim::Host host;
-  if (std::optional<std::string> failure = host.Load(argv[1])) {
-    std::fprintf(stderr, "FAILED: %s\n", failure->c_str());
-    return 1;
+void RunChecks(const char* plugin) {
+  hostsim::HostOptions options;
+  options.captureLog = true;  // the plug-in's lines are read below
+  hostsim::Host host(options);
+  if (std::optional<std::string> failure = host.Load(plugin)) {
+    Check(false, *failure);
+    return;
   }
   Check(host.ReportedLevel() == 13, "the current host hears interface level 13");
   Check(host.Classes().size() == 2, "two classes are registered");
@@ -81,8 +77,26 @@ int main(int argc, char** argv) {
   };
   for (const CallCase& c : cases) CheckCall(host, c);
 
+  // One instance through several calls: what one sets, the next sees.
+  hostsim::REALobjectHandle counter = host.NewInstance("Counter");
+  host.AssignOn(counter, "Count", std::int64_t{10});
+  Check(host.CallOn(counter, "Add", {std::int64_t{5}}).result == hostsim::Value{std::int64_t{15}},
+        "Add on an instance adds to the Count assigned before");
+  host.ReleaseObject(counter);
+
   hostsim::LeakReport leaks = host.Leaks();
   for (const std::string& line : leaks.lines) Check(false, "leak: " + line);
-  if (gFailures == 0) std::printf("acme_test: all checks passed\n");
-  return gFailures == 0 ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: acme_test PLUGIN\n");
+    return 2;
+  }
+  RunChecks(argv[1]);  // the Host has ended: the streams are the test's again
+  for (const std::string& failure : gFailures) std::printf("FAILED: %s\n", failure.c_str());
+  if (gFailures.empty()) std::printf("acme_test: all checks passed\n");
+  return gFailures.empty() ? 0 : 1;
 }

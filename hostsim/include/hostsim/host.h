@@ -46,10 +46,6 @@ class Host {
   // Calls REALPluginMain once more, as a second start-up in one process.
   void StartAgain();
 
-  // Makes the host able to answer entry look-ups before any REALPluginMain,
-  // for tests that call the plug-in's internals directly with Resolver().
-  static void* Resolve(const char* entryName);
-
   // --- What the plug-in did ---
   std::optional<std::int32_t> ReportedLevel() const;   // argument of RegisterPluginVersion
   std::vector<std::string> LogLines() const;           // debugger-output lines, in order
@@ -62,6 +58,10 @@ class Host {
   void ClearRecord();                                  // forget calls, look-ups and log lines so far
   int LookUps(std::string_view entry) const;           // resolver look-ups of that name
   int LookUpsTotal() const;                            // resolver look-ups of any name
+  // Names the plug-in looked up that are no entry hostsim plays (kEntryNames),
+  // in name order: each got null, as a host without that entry answers, so
+  // the plug-in's paths that need one are not exercised.
+  std::vector<std::string> UnplayedLookUps() const;
   // Records handed to PluginRegisterClass, in order: once REALPluginMain has
   // returned, the list no longer changes (a test that calls the plug-in's
   // registration without REALPluginMain registers at any time).
@@ -81,7 +81,7 @@ class Host {
   std::int64_t& Handle(REALobjectHandle object);              // the 64-bit word at byte 48
   void ReleaseObject(REALobjectHandle object);
   std::optional<ArrayInfo> Array(REALarrayHandle array) const;
-  void ReleaseArray(REALarrayHandle array);                   // gives back a member's array result
+  void ReleaseArray(REALarrayHandle array);
   std::vector<RaisedException> RaisedExceptions() const;  // those kept
   std::size_t RaisedCount() const;                     // exceptions raised so far, from any thread, kept or not
   // Those raised by the calling thread from index `first` on (all of them
@@ -104,24 +104,30 @@ class Host {
   // HostOptions::trace is on.
   std::vector<TraceEntry> Trace() const;
 
-  // A platform block request of `bytes`, counted like a host call: false
-  // when the plan refuses it. For tests that link the plug-in and put it
-  // in the platform's place; true while no Host is alive.
-  static bool AdmitPlatformBlock(std::int64_t bytes);
-
   // --- Members ---
   // Calls a registered member as the host would: instance members on a new
   // instance (whose Handle is set first when given), with the arguments
   // converted to the declared parameter types. Properties are read by name;
-  // `assign` writes a property or a method's setter instead. A member is
+  // Assign writes a property or a method's setter instead. A member is
   // named by name (with "#N" for the N-th member of that name) or by its full
   // declaration; a member that does not exist or arguments that do not fit it
   // throw std::invalid_argument saying so.
+  //
+  // Results: a string comes back as its text and an array as its
+  // description; Call gives both back to the plug-in's count itself. An
+  // object result (ObjectRef) is held by the Host until the Host ends: the
+  // caller may read it, call members on it and pass it on, and does not
+  // release it (a ReleaseObject of it is refused and reported).
   CallOutcome Call(std::string_view className, std::string_view member,
                    const std::vector<Value>& arguments = {},
                    std::optional<std::int64_t> handle = std::nullopt);
   CallOutcome Assign(std::string_view className, std::string_view member, const Value& value,
                      std::optional<std::int64_t> handle = std::nullopt);
+  // The same on an instance the caller has (from NewInstance or an object
+  // result), so that one member sees what another set: a property assigned,
+  // then a method called on that instance. Its class is the instance's own.
+  CallOutcome CallOn(REALobjectHandle instance, std::string_view member, const std::vector<Value>& arguments = {});
+  CallOutcome AssignOn(REALobjectHandle instance, std::string_view member, const Value& value);
 
   // Parses and runs 'Class.member(args)' with literal arguments: nil,
   // integers, doubles, "quoted strings", True/False, `new Class`. Returns
@@ -137,15 +143,30 @@ class Host {
   // Each reference an entry hands out (REALBuildString, REALBuildStringWith-
   // Encoding, REALConvertString, PluginNewInstance, the array entry) must come
   // back exactly once: through REALUnlockString / REALUnlockObject, or as a
-  // member's result that the caller gives back (ReleaseString, ReleaseObject,
-  // ReleaseArray). hostsim's own references (a string held as a property, a
-  // raised exception) are not the plug-in's to give back: a release that would
-  // take one is refused and reported. So is a release, or any use, of a handle
-  // already freed or never made. Values made with NewString / NewInstance are
-  // the test's: left unreleased they are not findings.
+  // member's result (which Call takes, see above). hostsim's own references
+  // (a string held as a property, a raised exception, an object result) are
+  // not the plug-in's to give back: a release that would take one is refused
+  // and reported. So is a release, or any use, of a handle already freed or
+  // never made. Values made with NewString / NewInstance are the test's, given
+  // back with ReleaseString / ReleaseObject: left unreleased they are not
+  // findings.
   LeakReport Leaks() const;
 
  private:
+  friend struct LinkedPlugin;  // hostsim's own tests of a plug-in linked in (linked_plugin.h)
+
+  // The resolver handed to REALPluginMain.
+  static void* Resolve(const char* entryName);
+  // A platform block request of `bytes`, counted like a host call: false
+  // when the plan refuses it; true while no Host is alive.
+  static bool AdmitPlatformBlock(std::int64_t bytes);
+
+  CallOutcome CallMember(std::string_view className, std::string_view member, const std::vector<Value>& arguments,
+                         std::optional<std::int64_t> handle, REALobjectHandle instance);
+  CallOutcome AssignMember(std::string_view className, std::string_view member, const Value& value,
+                           std::optional<std::int64_t> handle, REALobjectHandle instance);
+  void HoldResult(REALobjectHandle object);  // the caller's reference becomes the Host's
+
   struct State;
   std::unique_ptr<State> state_;
 };

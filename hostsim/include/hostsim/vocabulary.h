@@ -76,7 +76,7 @@ enum class NativeFault {
 
 // What a counted host call was: a resolver look-up, a call of an entry, or a
 // request for a block of the platform's global memory (which tests that link
-// the plug-in route through the Host, see Host::AdmitPlatformBlock).
+// the plug-in route through the Host).
 enum class CountedKind { kLookUp, kCall, kPlatformBlock };
 
 // How a planned host call fails.
@@ -112,8 +112,12 @@ struct HostOptions {
   std::set<std::string> missingEntries;                  // the host lacks these entries
   std::map<std::string, int> absentForLookups;           // missing for the first N look-ups, then present
   std::map<std::string, std::string> environment;        // set in the process before REALPluginMain
-  std::set<std::string> unsetEnvironment = {"ZVKDEBUG"}; // removed before REALPluginMain
-  bool captureLog = true;                                // false: fds 1 and 2 are left alone, nothing is captured
+  std::set<std::string> unsetEnvironment;                // removed before REALPluginMain
+  // true: the Host takes the process's standard output and error (on Windows
+  // the debugger output) while it lives, and hands what was written back as
+  // lines (LogLines, CapturedLog, CapturedOutput). false, the default: the
+  // test's own streams are left alone and those lines are empty.
+  bool captureLog = false;
   std::filesystem::path copyFolder;                      // where the private copy goes; empty: the temporary folder
   // false: the library stays loaded when the Host ends, as the host itself
   // leaves its plug-ins (a plug-in thread may still run its code).

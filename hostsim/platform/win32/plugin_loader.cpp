@@ -12,6 +12,7 @@
 #include <unordered_map>
 
 #include "hostsim/platform/win32/library_kind.h"
+#include "hostsim/platform/win32/missing_import.h"
 #include "hostsim/platform/win32/private_folders.h"
 #include "hostsim/platform/win32/system_text.h"
 
@@ -128,13 +129,24 @@ std::variant<LoadedPlugin, std::string> LoadPluginCopy(const std::filesystem::pa
   }
 
   // No error boxes: a broken file is reported, not shown.
+  // The libraries a DLL needs are found beside the plug-in, as the host finds
+  // them, although the copy lies elsewhere.
   UINT previousMode = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+  std::filesystem::path pluginFolder = std::filesystem::absolute(plugin, error).parent_path();
+  SetDllDirectoryW(pluginFolder.c_str());
   HMODULE library = LoadLibraryExW(copy.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
   DWORD loadError = GetLastError();
+  std::optional<std::string> missing;
+  if (!library && loadError == ERROR_MOD_NOT_FOUND) missing = platform::MissingImport(copy, pluginFolder);
+  SetDllDirectoryW(nullptr);
   SetErrorMode(previousMode);
   if (!library) {
     DeleteFileW(copy.c_str());
     std::string name = ShownPath(plugin);
+    if (missing) {
+      return "not a loadable library: " + name + ": it needs " + OneLine(*missing) +
+             ", which is neither beside it nor on the library search path";
+    }
     std::optional<std::string> kind = platform::LibraryKindProblem(plugin);
     return "not a loadable library: " + name + ": " + (kind ? *kind : SystemMessage(loadError, name));
   }

@@ -146,6 +146,19 @@ TEST_F(HostileInput, ClosedStreamsNeitherHangNorMisdirect) {
   EXPECT_EQ(Shell("<&- >&- 2>&-", DORVANE_PLUGIN).exitStatus, 0);
 }
 
+// The plug-in through hostsim's own standard input: the file behind it is
+// what the workers load, whose standard input is another.
+TEST_F(HostileInput, APluginOnStandardInputIsTheFileBehindIt) {
+  for (const char* path : {"/dev/stdin", "/dev/fd/0", "/proc/self/fd/0"}) {
+    SCOPED_TRACE(path);
+    ChildResult listing = RunChild("/bin/sh", {"-c", "exec \"$0\" \"$1\" < \"$2\"", HOSTSIM_TOOL, path, DORVANE_PLUGIN});
+    EXPECT_EQ(listing.exitStatus, 0) << listing.standardError;
+    EXPECT_TRUE(listing.standardOutput.starts_with("libdorvane.so: 3 classes")) << listing.standardOutput;
+  }
+  ChildResult lint = RunChild("/bin/sh", {"-c", "exec \"$0\" --lint /dev/stdin < \"$1\"", HOSTSIM_TOOL, DORVANE_PLUGIN});
+  EXPECT_EQ(lint.exitStatus, 0) << lint.standardOutput << lint.standardError;
+}
+
 // Processes whose command line holds `marker` (a zombie's is empty).
 std::size_t ProcessesMarked(const std::string& marker) {
   std::size_t found = 0;

@@ -108,7 +108,7 @@ ctest --test-dir "$work/example-windows" -j 2 --output-on-failure --repeat until
   status=$?
 grep 'tests passed' "$work/example-windows.log" | sed 's/^/  /' || true
 [ "$status" = 0 ] || { cat "$work/example-windows.log"; cmake/wine/wine-x64.sh --stop; exit 1; }
-cmake/release/example_from_archives.sh "$work/linux-prefix" "$work/windows-prefix" "$out" "$jobs"
+cmake/release/example_from_archives.sh "$work/linux-prefix" "$work/windows-prefix" "$work" "$jobs"
 
 # Explorer's file properties read the resource through GetFileVersionInfoW,
 # which also reads an ARM64 DLL as data on x86-64 Windows.

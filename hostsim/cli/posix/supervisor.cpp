@@ -298,17 +298,17 @@ std::string CurrentPhase() { return gPhase; }
 RunResult RunSupervised(const std::function<RunResult()>& work, const WorkerBounds& bounds) {
   Secret secret;
   if (getrandom(secret.data(), secret.size(), 0) != static_cast<ssize_t>(secret.size())) {
-    return {kExitBadInput, "", std::string("cannot draw a secret for the worker: ") + std::strerror(errno)};
+    return {kExitCannotRun, "", std::string("cannot draw a secret for the worker: ") + std::strerror(errno)};
   }
   int report[2], control[2], ending[2];
-  if (pipe2(report, O_CLOEXEC) != 0) return {kExitBadInput, "", std::string("cannot make a pipe: ") + std::strerror(errno)};
+  if (pipe2(report, O_CLOEXEC) != 0) return {kExitCannotRun, "", std::string("cannot make a pipe: ") + std::strerror(errno)};
   if (pipe2(control, O_CLOEXEC) != 0) {
     CloseAll({report[0], report[1]});
-    return {kExitBadInput, "", std::string("cannot make a pipe: ") + std::strerror(errno)};
+    return {kExitCannotRun, "", std::string("cannot make a pipe: ") + std::strerror(errno)};
   }
   if (pipe2(ending, O_CLOEXEC) != 0) {
     CloseAll({report[0], report[1], control[0], control[1]});
-    return {kExitBadInput, "", std::string("cannot make a pipe: ") + std::strerror(errno)};
+    return {kExitCannotRun, "", std::string("cannot make a pipe: ") + std::strerror(errno)};
   }
   std::fflush(nullptr);  // nothing buffered is written twice
   pid_t keeper = fork();
@@ -320,7 +320,7 @@ RunResult RunSupervised(const std::function<RunResult()>& work, const WorkerBoun
   CloseAll({report[1], control[0], ending[1]});
   if (keeper < 0) {
     CloseAll({report[0], control[1], ending[0]});
-    return {kExitBadInput, "", std::string("cannot start a worker process: ") + std::strerror(errno)};
+    return {kExitCannotRun, "", std::string("cannot start a worker process: ") + std::strerror(errno)};
   }
   fcntl(report[0], F_SETFL, O_NONBLOCK);
 

@@ -16,9 +16,13 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
 #include <thread>
 
 #include "hostsim/cli/posix/process_handle.h"
+#include "hostsim/cli/processor_quota.h"
 #include "hostsim/cli/interruption.h"
 #include "hostsim/cli/posix/wake.h"
 
@@ -88,12 +92,57 @@ std::string SelfExecutable() {
   return error ? std::string() : self.string();
 }
 
+namespace {
+
+std::string FileText(const std::filesystem::path& path) {
+  std::ifstream file(path);
+  std::stringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+// The processors the CPU quota of this process's cgroup and of every cgroup
+// above it allows (the least of them), or nullopt where none is set.
+std::optional<std::size_t> QuotaProcessors() {
+  std::optional<std::size_t> least;
+  auto take = [&](std::optional<std::size_t> processors) {
+    if (processors && (!least || *processors < *least)) least = processors;
+  };
+  std::istringstream groups(FileText("/proc/self/cgroup"));
+  for (std::string line; std::getline(groups, line);) {
+    // "0::/path" (cgroup v2) or "N:cpu,cpuacct:/path" (v1's processor controller).
+    std::size_t first = line.find(':');
+    std::size_t second = first == std::string::npos ? first : line.find(':', first + 1);
+    if (second == std::string::npos) continue;
+    std::string controllers = line.substr(first + 1, second - first - 1);
+    std::filesystem::path group = line.substr(second + 1);
+    bool v2 = line.starts_with("0::");
+    bool v1 = ("," + controllers + ",").find(",cpu,") != std::string::npos;
+    if (!v2 && !v1) continue;
+    std::filesystem::path root = v2 ? "/sys/fs/cgroup" : "/sys/fs/cgroup/cpu";
+    for (std::filesystem::path at = group;; at = at.parent_path()) {
+      std::filesystem::path folder = root / at.relative_path();
+      if (v2) {
+        take(ProcessorsOfCpuMax(FileText(folder / "cpu.max")));
+      } else {
+        take(ProcessorsOfQuota(FileText(folder / "cpu.cfs_quota_us"), FileText(folder / "cpu.cfs_period_us")));
+      }
+      if (at == at.parent_path() || at.empty()) break;
+    }
+  }
+  return least;
+}
+
+}  // namespace
+
 std::size_t ProcessorCount() {
+  std::size_t count = std::max(1u, std::thread::hardware_concurrency());
   cpu_set_t usable;
   if (sched_getaffinity(0, sizeof usable, &usable) == 0 && CPU_COUNT(&usable) > 0) {
-    return static_cast<std::size_t>(CPU_COUNT(&usable));
+    count = static_cast<std::size_t>(CPU_COUNT(&usable));
   }
-  return std::max(1u, std::thread::hardware_concurrency());
+  std::optional<std::size_t> quota = QuotaProcessors();
+  return std::max<std::size_t>(1, quota ? std::min(count, *quota) : count);
 }
 
 ChildResult RunChild(const std::string& program, const std::vector<std::string>& arguments, double timeoutSeconds) {

@@ -359,7 +359,8 @@ TEST_P(InterruptionTest, EndsEveryProcessAndFolderAndExitsWith128PlusTheSignal) 
   fs::path errors = folder_ / "errors";
   std::vector<std::string> words = {HOSTSIM_TOOL, "--timeout", "600", "--env", marker,
                                     "--env", "HOSTILE_AT_LOAD=detached-grandchild,loop"};
-  words.insert(words.end(), c.arguments.begin(), c.arguments.end());
+  fs::path junit = fs::path(::testing::TempDir()) / ("hostsim-interrupted-" + std::to_string(getpid()) + ".xml");
+  for (const std::string& argument : c.arguments) words.push_back(argument == "{junit}" ? junit.string() : argument);
   words.push_back(HOSTILE_PLUGIN);
   pid_t tool = fork();
   if (tool == 0) {
@@ -372,7 +373,7 @@ TEST_P(InterruptionTest, EndsEveryProcessAndFolderAndExitsWith128PlusTheSignal) 
     _exit(127);
   }
   ASSERT_GT(tool, 0);
-  bool everyVersion = c.arguments != std::vector<std::string>{};
+  bool everyVersion = c.arguments.size() > 0 && (c.arguments[0] == "--matrix" || c.arguments[0] == "--lint");
   // Each worker's detached grandchild (its parent is gone) counts too.
   std::size_t expected = ProcessesOfARun(everyVersion, 1);
   EXPECT_TRUE(Eventually([&] { return ProcessesMarked(marker) >= expected; })) << ProcessesMarked(marker);
@@ -384,9 +385,11 @@ TEST_P(InterruptionTest, EndsEveryProcessAndFolderAndExitsWith128PlusTheSignal) 
   std::ifstream file(errors);
   std::stringstream text;
   text << file.rdbuf();
-  EXPECT_EQ(text.str(), c.line + "\n");
+  EXPECT_EQ(text.str(), c.line + "\n");  // and no finding of what the interruption ended
+  EXPECT_FALSE(fs::exists(junit)) << "a report was written";
   EXPECT_TRUE(Eventually([&] { return ProcessesMarked(marker) == 0; })) << ProcessesMarked(marker) << " left";
   EXPECT_TRUE(TemporaryFolderEmpty()) << "a private folder was left behind";
+  fs::remove(junit);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -401,6 +404,14 @@ INSTANTIATE_TEST_SUITE_P(
          "hostsim: stopped by SIGTERM while loading the plug-in at every host version"},
         {"HangUpDuringTheMatrix", SIGHUP, {"--matrix", "--versions", kSixteenVersions, "--json"},
          "hostsim: stopped by SIGHUP while loading the plug-in at every host version"},
+        {"InterruptDuringTheSweep", SIGINT, {"--sweep", "--json"}, "hostsim: stopped by SIGINT while sweeping the host calls"},
+        {"TerminateDuringTheSweep", SIGTERM, {"--sweep", "--junit", "{junit}"},
+         "hostsim: stopped by SIGTERM while sweeping the host calls"},
+        {"HangUpDuringTheSweep", SIGHUP, {"--sweep"}, "hostsim: stopped by SIGHUP while sweeping the host calls"},
+        {"InterruptDuringTheFuzz", SIGINT, {"--fuzz", "5"}, "hostsim: stopped by SIGINT while fuzzing the members"},
+        {"TerminateDuringTheFuzz", SIGTERM, {"--fuzz", "5", "--json", "--junit", "{junit}"},
+         "hostsim: stopped by SIGTERM while fuzzing the members"},
+        {"HangUpDuringTheFuzz", SIGHUP, {"--fuzz", "5"}, "hostsim: stopped by SIGHUP while fuzzing the members"},
     }),
     [](const auto& test) { return test.param.description; });
 
@@ -474,6 +485,48 @@ TEST_F(HostileInput, MatrixChildrenAreScheduledOnTheProcessors) {
   EXPECT_EQ(most, 1) << "loads that ran at once on one processor";
   fs::remove(overlap);
 }
+
+// Under an affinity of two processors no mode runs more than two children
+// at once: each load counts itself in a file the test names (overlap), and
+// notes the most that ran together.
+struct TwoProcessorsCase {
+  std::string description;
+  std::vector<std::string> arguments;
+  long most = 2;  // children at once at most
+};
+void PrintTo(const TwoProcessorsCase& c, std::ostream* out) { *out << c.description; }
+class TwoProcessorsTest : public HostileInput, public testing::WithParamInterface<TwoProcessorsCase> {};
+
+TEST_P(TwoProcessorsTest, RunAtMostTwoChildrenAtOnce) {
+  if (!fs::exists("/usr/bin/taskset")) GTEST_SKIP() << "no taskset here";
+  fs::path overlap = fs::path(::testing::TempDir()) / ("hostsim-overlap-" + std::to_string(getpid()) + "-two");
+  fs::remove(overlap);
+  std::vector<std::string> words = {"--cpu-list", "0,1", HOSTSIM_TOOL, "--timeout", "20", "--env",
+                                    "HOSTILE_AT_LOAD=overlap", "--env", "HOSTILE_OVERLAP_FILE=" + overlap.string()};
+  words.insert(words.end(), GetParam().arguments.begin(), GetParam().arguments.end());
+  words.push_back(HOSTILE_PLUGIN);
+  ChildResult run = RunChild("/usr/bin/taskset", words);
+  EXPECT_TRUE(run.exitStatus == 0 || run.exitStatus == 1) << run.exitStatus << run.standardError;
+  std::ifstream counts(overlap);
+  long now = -1, most = -1;
+  counts >> now >> most;
+  EXPECT_EQ(now, 0);
+  EXPECT_GE(most, 1);
+  EXPECT_LE(most, GetParam().most) << "loads that ran at once on two processors";
+  fs::remove(overlap);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, TwoProcessorsTest,
+    testing::ValuesIn(std::vector<TwoProcessorsCase>{
+        {"Sweep", {"--sweep"}},
+        {"Fuzz", {"--fuzz", "2"}},
+        {"Matrix", {"--matrix", "--versions", kSixteenVersions}},
+        {"Lint", {"--lint", "--versions", kSixteenVersions}},
+        {"FuzzWithOneJob", {"--fuzz", "2", "--jobs", "1"}, 1},
+        {"MatrixWithOneJob", {"--matrix", "--versions", kSixteenVersions, "--jobs", "1"}, 1},
+    }),
+    [](const auto& test) { return test.param.description; });
 
 // A temporary folder that fills up while the copy is made is named.
 TEST_F(HostileInput, AFullTemporaryFolderIsNamed) {

@@ -453,6 +453,23 @@ TEST_F(HostileInput, MemoryBeyondTheLimitGivesOneLineAndStatusSeven) {
   EXPECT_TRUE(TemporaryFolderEmpty());
 }
 
+// A version that goes over the memory limit is its row's failure: the table
+// or the lint is written, and the run ends with status 7.
+TEST_F(HostileInput, AVersionOverTheMemoryLimitIsItsRowsFailure) {
+#if HOSTSIM_TEST_ADDRESS_SANITIZER || HOSTSIM_TEST_THREAD_SANITIZER
+  GTEST_SKIP() << "the sanitizer's allocator ends the process itself when memory runs out";
+#endif
+  for (const auto& [kind, part] : std::vector<std::pair<std::string, std::string>>{
+           {"--matrix", "Matrix: 2 host versions, 0 loaded"},
+           {"--lint", "Failed: none: the plug-in went over the memory limit of 64 MiB"}}) {
+    ChildResult run = RunChild(HOSTSIM_TOOL, {kind, "--versions", "none,2012.0", "--memory-limit", "64M", "--env",
+                                              "HOSTILE_AT_LOAD=grab-memory", HOSTILE_PLUGIN});
+    EXPECT_EQ(run.exitStatus, 7) << kind << run.standardError;
+    EXPECT_EQ(run.standardError, "hostsim: host none: the plug-in went over the memory limit of 64 MiB" + kLoading + "\n");
+    EXPECT_TRUE(Contains(run.standardOutput, part)) << run.standardOutput;
+  }
+}
+
 // 200 MB of output cost the worker no more than its bound: it stays within
 // a data limit of 32 MiB. (A sanitizer's allocator keeps freed memory in
 // quarantine, which such a limit would count.)

@@ -16,6 +16,8 @@ using nlohmann::json;
 // The most versions one range of --versions stands for, and the most
 // intervals a search resolves before it stops bisecting.
 constexpr std::int64_t kMostRangeVersions = 10000;
+constexpr int kFinestRangeDecimals = 6;
+constexpr double kMostExactSteps = 9007199254740992.0;  // 2^53: every integer up to it is a double
 constexpr std::size_t kMostIntervals = 200;
 
 // What the host saw, with what names the host itself taken out: the host
@@ -118,20 +120,32 @@ std::variant<std::vector<std::string>, std::string> ExpandVersions(const std::st
       if (!ParseHostVersion(item)) return "--versions: " + Echo(item) + " is not a host version (a number, none, nan or current) or a range A..B";
       versions.push_back(item);
     } else {
-      std::string from = item.substr(0, dots);
-      std::string to = item.substr(dots + 2);
+      std::string from(Trim(item.substr(0, dots)));
+      std::string to(Trim(item.substr(dots + 2)));
       auto low = ParseHostVersion(from);
       auto high = ParseHostVersion(to);
-      if (!low || !high || !*low || !*high || !std::isfinite(**low) || !std::isfinite(**high) || **low > **high) {
-        return "--versions: " + Echo(item) + " is not a range A..B of two numbers with A at most B";
+      // Ends written as decimals, so that the steps are their last decimal's.
+      auto decimal = [](const std::string& end) { return end.find_first_of("eE") == std::string::npos; };
+      if (!low || !high || !*low || !*high || !std::isfinite(**low) || !std::isfinite(**high) || **low > **high ||
+          !decimal(from) || !decimal(to)) {
+        return "--versions: " + Echo(item) + " is not a range A..B of two decimal numbers with A at most B";
       }
       int decimals = std::max(Decimals(from), Decimals(to));
+      if (decimals > kFinestRangeDecimals) {
+        return "--versions: " + Echo(item) + " steps finer than " + std::to_string(kFinestRangeDecimals) + " decimals";
+      }
+      // Every step an exact integer of steps, counted without overflow.
       double scale = std::pow(10.0, decimals);
-      std::int64_t first = std::llround(**low * scale);
-      std::int64_t last = std::llround(**high * scale);
-      if (decimals > 6 || last - first >= kMostRangeVersions) {
+      double lowSteps = std::round(**low * scale);
+      double highSteps = std::round(**high * scale);
+      if (std::fabs(lowSteps) > kMostExactSteps || std::fabs(highSteps) > kMostExactSteps) {
+        return "--versions: " + Echo(item) + " steps beyond what a version holds exactly";
+      }
+      if (highSteps - lowSteps >= static_cast<double>(kMostRangeVersions)) {
         return "--versions: " + Echo(item) + " stands for more than " + std::to_string(kMostRangeVersions) + " versions";
       }
+      std::int64_t first = static_cast<std::int64_t>(lowSteps);
+      std::int64_t last = static_cast<std::int64_t>(highSteps);
       for (std::int64_t step = first; step <= last; ++step) {
         char text[48];
         std::snprintf(text, sizeof text, "%.*f", decimals, static_cast<double>(step) / scale);

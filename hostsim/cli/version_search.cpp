@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <map>
 
+#include "hostsim/cli/child_pool.h"
 #include "hostsim/one_line.h"
 #include "hostsim/declaration.h"
 
@@ -23,6 +24,7 @@ constexpr std::size_t kMostIntervals = 200;
 // What the host saw, with what names the host itself taken out: the host
 // block, the file, and the version as a diagnostic line may write it.
 std::string Seen(const VersionRun& run, double version) {
+  if (run.exitStatus == kExitTimedOut) return "timed out";  // by the child or by its bound: the same
   if (!run.report) return "failed: " + run.failure;
   json seen = *run.report;
   seen.erase("host");
@@ -77,12 +79,23 @@ std::vector<VersionRun> SearchVersionIntervals(const ToolOptions& options) {
     }
   };
 
-  std::vector<std::int64_t> samples;
-  for (std::int64_t year = kFirstSampledYear; year * 1000 < CurrentThousandths(); ++year) samples.push_back(year * 1000);
-  samples.push_back(CurrentThousandths());
-  runAll(samples, {"none", "nan"});
+  // The current host first, beside as many of none and nan as the pool
+  // runs with it: a plug-in that hangs at all of them is taken to hang at
+  // every version, and the search ends there, after one --timeout.
+  std::vector<std::string> specials = {"none", "nan"};
+  std::size_t probeSpecials = std::min(specials.size(), PoolSize(options) - 1);
+  runAll({CurrentThousandths()}, {specials.begin(), specials.begin() + static_cast<std::ptrdiff_t>(probeSpecials)});
+  bool allTimedOut = runs[CurrentThousandths()].exitStatus == kExitTimedOut;
+  for (const VersionRun& run : special) allTimedOut = allTimedOut && run.exitStatus == kExitTimedOut;
+  if (!allTimedOut) {
+    std::vector<std::int64_t> samples;
+    for (std::int64_t year = kFirstSampledYear; year * 1000 < CurrentThousandths(); ++year) samples.push_back(year * 1000);
+    runAll(samples, {specials.begin() + static_cast<std::ptrdiff_t>(probeSpecials), specials.end()});
+  }
 
-  // Bisect every pair of neighbours that differ, all pairs of a round at once.
+  // Bisect every pair of neighbours that differ, all pairs of a round at once;
+  // a time-out says nothing of what the host sees, so it is never bisected.
+  auto timedOut = [&](std::int64_t point) { return runs[point].exitStatus == kExitTimedOut; };
   for (;;) {
     std::vector<std::int64_t> middles;
     std::size_t changes = 0;
@@ -90,6 +103,7 @@ std::vector<VersionRun> SearchVersionIntervals(const ToolOptions& options) {
       auto next = std::next(it);
       if (it->second == next->second) continue;
       ++changes;
+      if (timedOut(it->first) || timedOut(next->first)) continue;
       if (next->first - it->first > 1) middles.push_back(it->first + (next->first - it->first) / 2);
     }
     if (middles.empty() || changes > kMostIntervals) break;

@@ -545,6 +545,26 @@ INSTANTIATE_TEST_SUITE_P(
     }),
     [](const auto& test) { return test.param.description; });
 
+// A plug-in that hangs at the current host and at none hangs, the search
+// takes it, at every version: it starts no further sample, where each would
+// take its --timeout, and the run ends in one line after about one --timeout.
+TEST_F(HostileInput, TheSearchStopsWhereEveryFirstSampleTimesOut) {
+  fs::path overlap = fs::path(::testing::TempDir()) / ("hostsim-overlap-" + std::to_string(getpid()) + "-hang");
+  fs::remove(overlap);
+  for (const char* kind : {"--matrix", "--lint"}) {
+    ChildResult run = RunChild(HOSTSIM_TOOL, {kind, "--timeout", "0.5", "--jobs", "2", "--env",
+                                              "HOSTILE_AT_LOAD=overlap,loop", "--env",
+                                              "HOSTILE_OVERLAP_FILE=" + overlap.string(), HOSTILE_PLUGIN});
+    EXPECT_EQ(run.exitStatus, 4) << kind;
+    EXPECT_EQ(run.standardError, "hostsim: timed out after 0.5 seconds" + kLoading + "\n") << kind;
+    std::ifstream counts(overlap);
+    long now = -1, most = -1, loads = -1;
+    counts >> now >> most >> loads;
+    EXPECT_EQ(loads, 2) << kind << ": the current host and none, and no further version";
+    fs::remove(overlap);
+  }
+}
+
 // A temporary folder that fills up while the copy is made is named.
 TEST_F(HostileInput, AFullTemporaryFolderIsNamed) {
   std::optional<ChildResult> full = RunWithMountedTmpdir("size=64k", folder_ / "small");

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <system_error>
 #include <thread>
 
 #include "hostsim/cli/exit_status.h"
@@ -46,9 +47,14 @@ std::vector<ChildResult> RunHostsimChildren(const std::vector<RunRequest>& reque
   };
   std::vector<std::thread> threads;
   for (std::size_t i = 0; i < std::min(std::max<std::size_t>(1, parallel), requests.size()); ++i) {
-    threads.emplace_back(work);
+    try {
+      threads.emplace_back(work);
+    } catch (const std::system_error&) {
+      break;  // the system grants no more threads: those started do the work
+    }
   }
   for (std::thread& thread : threads) thread.join();
+  if (threads.empty()) work();
   return results;
 }
 

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 #include "hostsim/cli/child_pool.h"
@@ -35,14 +36,19 @@ constexpr double kWatchdogMarginSeconds = 60;
 // children end with this process.
 class Watchdog {
  public:
-  explicit Watchdog(double seconds) : seconds_(seconds), thread_([this] { Watch(); }) {}
+  explicit Watchdog(double seconds) : seconds_(seconds) {
+    try {
+      thread_ = std::thread([this] { Watch(); });
+    } catch (const std::system_error&) {  // no thread to spare: the children's own bounds still hold
+    }
+  }
   ~Watchdog() {
     {
       std::lock_guard lock(mutex_);
       done_ = true;
     }
     changed_.notify_all();
-    thread_.join();
+    if (thread_.joinable()) thread_.join();
   }
 
  private:

@@ -244,7 +244,7 @@ void CloseOtherDescriptors(std::vector<int> kept) {
     }
     if (exited >= 0) close(exited);
   } else {
-    status = kExitCrashed << 8;
+    status = -errno;  // no wait status is negative: the worker could not be started
   }
   WriteAll(endingPipe, reinterpret_cast<const char*>(&status), sizeof status);
   EndDescendants();
@@ -369,6 +369,9 @@ RunResult RunSupervised(const std::function<RunResult()>& work, const WorkerBoun
   if (reportOpen) Drain(report[0], secret, worker);  // what the worker wrote before it ended
   CloseAll({report[0], ending[0]});
 
+  if (!ended && statusKnown && waitStatus < 0) {
+    return {kExitCannotRun, "", std::string("cannot start a worker process: ") + std::strerror(-waitStatus)};
+  }
   WorkerEnding how = ended ? *ended
                      : statusKnown ? EndingOf(waitStatus)
                                    : WorkerEnding{WorkerEnding::Kind::kStopped, 0, "the end of its keeper process"};

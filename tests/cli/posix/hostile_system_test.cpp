@@ -565,6 +565,36 @@ TEST_F(HostileInput, TheSearchStopsWhereEveryFirstSampleTimesOut) {
   }
 }
 
+// hostsim's own failure to start a process (a worker, a child, a thread) is
+// its own error: status 8 and one line, never a finding of the plug-in's.
+// The system refuses the processes: hostsim runs as another user whose
+// limit is one process or two (the limit holds for root only through
+// another user).
+TEST(CannotRun, AProcessTheSystemRefusesIsHostsimsErrorNotAFinding) {
+  if (geteuid() != 0 || !fs::exists("/usr/bin/setpriv") || !fs::exists("/usr/bin/prlimit")) {
+    GTEST_SKIP() << "needs root, setpriv and prlimit to run as a user with a process limit";
+  }
+  for (const char* limit : {"--nproc=1", "--nproc=2"}) {
+    for (const std::vector<std::string>& mode :
+         std::vector<std::vector<std::string>>{{},
+                                               {"--sweep", "--jobs", "1"},
+                                               {"--fuzz", "3", "--jobs", "1"},
+                                               {"--matrix", "--versions", "2012.0", "--jobs", "1"},
+                                               {"--lint", "--versions", "2012.0", "--jobs", "1"}}) {
+      std::vector<std::string> words = {"--reuid=65534", "--regid=65534", "--clear-groups", "/usr/bin/prlimit",
+                                        limit, HOSTSIM_TOOL};
+      words.insert(words.end(), mode.begin(), mode.end());
+      words.push_back(DORVANE_PLUGIN);
+      ChildResult run = RunChild("/usr/bin/setpriv", words);
+      std::string what = std::string(limit) + (mode.empty() ? "" : " " + mode[0]);
+      EXPECT_EQ(run.exitStatus, 8) << what << ": " << run.standardError;
+      EXPECT_EQ(run.standardOutput, "") << what;
+      EXPECT_TRUE(run.standardError.starts_with("hostsim: cannot start a ")) << what << ": " << run.standardError;
+      EXPECT_EQ(std::count(run.standardError.begin(), run.standardError.end(), '\n'), 1) << what;
+    }
+  }
+}
+
 // A temporary folder that fills up while the copy is made is named.
 TEST_F(HostileInput, AFullTemporaryFolderIsNamed) {
   std::optional<ChildResult> full = RunWithMountedTmpdir("size=64k", folder_ / "small");

@@ -36,7 +36,8 @@ inline constexpr ExitStatusMeaning kExitStatusMeanings[] = {
     {"6", "the report was made, then the plug-in ended the worker otherwise (an exit handler's exit or crash)"},
     {"7", "the plug-in went over --memory-limit"},
     {"8", "hostsim could not start a process of its own (a worker or a child): its error, not the plug-in's"},
-    {"128+N", "stopped by signal N (SIGINT, SIGTERM or SIGHUP); every worker ended, every private folder removed"},
+    {"128+N", "stopped by signal N (SIGINT, SIGTERM or SIGHUP); every worker and child ended, nothing they gave "
+              "reported, every private folder removed"},
 };
 
 }  // namespace hostsim::cli

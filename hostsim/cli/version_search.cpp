@@ -79,19 +79,23 @@ std::vector<VersionRun> SearchVersionIntervals(const ToolOptions& options) {
     }
   };
 
-  // The current host first, beside as many of none and nan as the pool
-  // runs with it: a plug-in that hangs at all of them is taken to hang at
+  // A first round as wide as the pool: the current host, none, nan and the
+  // latest years. A plug-in that hangs at all of them is taken to hang at
   // every version, and the search ends there, after one --timeout.
+  std::vector<std::int64_t> samples;
+  for (std::int64_t year = kFirstSampledYear; year * 1000 < CurrentThousandths(); ++year) samples.push_back(year * 1000);
   std::vector<std::string> specials = {"none", "nan"};
-  std::size_t probeSpecials = std::min(specials.size(), PoolSize(options) - 1);
-  runAll({CurrentThousandths()}, {specials.begin(), specials.begin() + static_cast<std::ptrdiff_t>(probeSpecials)});
-  bool allTimedOut = runs[CurrentThousandths()].exitStatus == kExitTimedOut;
+  const std::size_t pool = PoolSize(options);
+  const std::size_t firstSpecials = std::min(specials.size(), pool - 1);
+  const std::size_t firstYears = std::min(samples.size(), pool - 1 - firstSpecials);
+  std::vector<std::int64_t> first = {CurrentThousandths()};
+  first.insert(first.end(), samples.end() - static_cast<std::ptrdiff_t>(firstYears), samples.end());
+  samples.resize(samples.size() - firstYears);
+  runAll(first, {specials.begin(), specials.begin() + static_cast<std::ptrdiff_t>(firstSpecials)});
+  bool allTimedOut = true;
+  for (std::int64_t point : first) allTimedOut = allTimedOut && runs[point].exitStatus == kExitTimedOut;
   for (const VersionRun& run : special) allTimedOut = allTimedOut && run.exitStatus == kExitTimedOut;
-  if (!allTimedOut) {
-    std::vector<std::int64_t> samples;
-    for (std::int64_t year = kFirstSampledYear; year * 1000 < CurrentThousandths(); ++year) samples.push_back(year * 1000);
-    runAll(samples, {specials.begin() + static_cast<std::ptrdiff_t>(probeSpecials), specials.end()});
-  }
+  if (!allTimedOut) runAll(samples, {specials.begin() + static_cast<std::ptrdiff_t>(firstSpecials), specials.end()});
 
   // Bisect every pair of neighbours that differ, all pairs of a round at once;
   // a time-out says nothing of what the host sees, so it is never bisected.

@@ -40,5 +40,18 @@ TEST(ChildPool, JobsChooseTheSizeAndEveryPhaseGetsItsTimeout) {
   EXPECT_GE(ChildBoundSeconds(child), load + 2 * 2 + 10 * 2);  // each fuzz call too
 }
 
+// A program that cannot be run is the caller's failure, named, never an exit
+// status of the program's. (POSIX paths.)
+#ifndef _WIN32
+TEST(ChildPool, AProgramThatCannotRunIsNamed) {
+  ChildResult child = RunChild("/no/such/program", {});
+  EXPECT_EQ(child.failure, "cannot run /no/such/program: No such file or directory");
+  EXPECT_TRUE(ChildCouldNotRun(child));
+  ChildResult ran = RunChild("/bin/sh", {"-c", "exit 127"});
+  EXPECT_EQ(ran.failure, "");
+  EXPECT_FALSE(ChildCouldNotRun(ran));
+}
+#endif
+
 }  // namespace
 }  // namespace hostsim::cli

@@ -166,6 +166,10 @@ ChildResult RunChild(const std::string& program, const std::vector<std::string>&
   for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
 
+  // The errno of a failed exec, written by the child; closed unread by a
+  // successful one.
+  int execFailure[2] = {-1, -1};
+  if (pipe2(execFailure, O_CLOEXEC) != 0) execFailure[0] = execFailure[1] = -1;
   pid_t parent = getpid();
   pid_t child = fork();
   if (child == 0) {
@@ -175,15 +179,32 @@ ChildResult RunChild(const std::string& program, const std::vector<std::string>&
     dup2(output[1], STDOUT_FILENO);
     dup2(errors[1], STDERR_FILENO);
     execv(program.c_str(), argv.data());
+    int failure = errno;
+    if (execFailure[1] >= 0) {
+      ssize_t ignored = write(execFailure[1], &failure, sizeof failure);
+      (void)ignored;
+    }
     _exit(127);
   }
   close(output[1]);
   close(errors[1]);
+  if (execFailure[1] >= 0) close(execFailure[1]);
   if (child < 0) {
     result.failure = std::string("cannot start a child process: ") + std::strerror(errno);
     close(output[0]);
     close(errors[0]);
+    if (execFailure[0] >= 0) close(execFailure[0]);
     return result;
+  }
+  if (execFailure[0] >= 0) {
+    int failure = 0;
+    ssize_t got = 0;
+    while ((got = read(execFailure[0], &failure, sizeof failure)) < 0 && errno == EINTR) {
+    }
+    close(execFailure[0]);
+    if (got == static_cast<ssize_t>(sizeof failure)) {
+      result.failure = "cannot run " + program + ": " + std::strerror(failure);
+    }
   }
   setpgid(child, child);
   fcntl(output[0], F_SETFL, O_NONBLOCK);

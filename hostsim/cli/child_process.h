@@ -32,7 +32,9 @@ ChildResult RunChild(const std::string& program, const std::vector<std::string>&
 // on Windows the exception, "exception 0xC0000005".
 std::string DescribeSignal(int signal);
 
-// How many children may run at once: the processors this process may use.
+// How many children may run at once: the processors this process may use,
+// as its affinity mask allows and, on Linux, the CPU quota of its cgroup
+// (cgroup v2's cpu.max, v1's cfs quota), rounded up to whole processors.
 std::size_t ProcessorCount();
 
 // The file of the running executable.

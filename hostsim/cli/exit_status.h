@@ -14,6 +14,7 @@ inline constexpr int kExitTimedOut = 4;         // the load or a call outlasted 
 inline constexpr int kExitOutputFailed = 5;     // standard output could not be written
 inline constexpr int kExitEndedAfterResult = 6; // the worker's own ending went wrong after its report was made
 inline constexpr int kExitOverMemoryLimit = 7;  // the worker went over --memory-limit
+inline constexpr int kExitCannotRun = 8;        // hostsim could not start a process of its own (a worker, a child)
 
 // hostsim was asked to stop by signal `number` (SIGINT, SIGTERM, SIGHUP; on
 // Windows the console's Ctrl+C or Ctrl+Break count as SIGINT): the shells'
@@ -34,7 +35,9 @@ inline constexpr ExitStatusMeaning kExitStatusMeanings[] = {
     {"5", "the output could not be written"},
     {"6", "the report was made, then the plug-in ended the worker otherwise (an exit handler's exit or crash)"},
     {"7", "the plug-in went over --memory-limit"},
-    {"128+N", "stopped by signal N (SIGINT, SIGTERM or SIGHUP); every worker ended, every private folder removed"},
+    {"8", "hostsim could not start a process of its own (a worker or a child): its error, not the plug-in's"},
+    {"128+N", "stopped by signal N (SIGINT, SIGTERM or SIGHUP); every worker and child ended, nothing they gave "
+              "reported, every private folder removed"},
 };
 
 }  // namespace hostsim::cli

@@ -17,6 +17,7 @@ struct FailCall {
   std::size_t position = 1;
   FailureWay way = kFailureWays[0];
   std::string Text() const { return std::to_string(position) + ":" + std::string(way.name); }
+  bool operator==(const FailCall& other) const { return position == other.position && way.name == other.way.name; }
 };
 
 // "12:missing" and the like; nullopt for anything else.

@@ -7,7 +7,8 @@
 #include <map>
 #include <thread>
 
-#include "hostsim/cli/child_process.h"
+#include "hostsim/cli/child_pool.h"
+#include "hostsim/cli/interruption.h"
 #include "hostsim/cli/finding.h"
 #include "hostsim/cli/fuzz_calls.h"
 #include "hostsim/one_line.h"
@@ -31,28 +32,12 @@ FindingKind LeakKind(const std::string& line) {
   return line.ends_with("was never released") ? FindingKind::kLeakedHandle : WrongHandleKind(line);
 }
 
-// The arguments after "hostsim" that load the plug-in as this run does;
-// --timeout only where the run was given one, so that a replay reads plainly.
-std::vector<std::string> LoadArguments(const ToolOptions& options) {
-  std::vector<std::string> arguments;
-  if (options.hostVersion != "current") arguments.insert(arguments.end(), {"--host-version", options.hostVersion});
-  std::vector<std::string> host = HostArguments(options);
-  for (std::size_t i = 0; i < host.size(); ++i) {
-    if (host[i] == "--timeout" && !options.timeoutGiven) {
-      ++i;
-      continue;
-    }
-    arguments.push_back(host[i]);
-  }
-  return arguments;
-}
-
+// The calls on a load at the same host under the same bounds, as a replay
+// writes them; --timeout only where the run was given one, so that it reads plainly.
 std::vector<std::string> Replay(const ToolOptions& options, const std::vector<std::string>& calls) {
-  std::vector<std::string> arguments = {options.plugin};
-  std::vector<std::string> load = LoadArguments(options);
-  arguments.insert(arguments.end(), load.begin(), load.end());
-  for (const std::string& call : calls) arguments.insert(arguments.end(), {"--call", call});
-  return arguments;
+  RunRequest replay = PlainLoad(options);
+  replay.calls = calls;
+  return ToArguments(replay);
 }
 
 // The findings of one member, each kind once with how often it was seen.
@@ -201,6 +186,7 @@ struct MemberRun {
   std::size_t refused = 0;
   std::string firstRefusal;
   std::string failure;  // the member could not be fuzzed at all
+  std::string cannotRun;  // hostsim could not start a worker: its own error, no finding
 
   void Take(const json& batch) {
     refused += batch["refused"].get<std::size_t>();
@@ -212,8 +198,12 @@ struct MemberRun {
 
   // Runs [first, last); false once a call stopped the worker, which ends the member's fuzz.
   bool Range(std::size_t first, std::size_t last) {
-    if (first >= last) return true;
+    if (first >= last || Interruption() != 0) return true;
     RunResult result = RunBatch(options, calls, plain, first, last);
+    if (result.status == kExitCannotRun) {
+      cannotRun = result.failure;
+      return false;
+    }
     if (result.status == kExitOk || result.status == kExitFindings) {
       Take(json::parse(result.output, nullptr, false));
       return true;
@@ -227,8 +217,12 @@ struct MemberRun {
       }
       return false;
     }
-    if (!Range(first, *stopped)) return false;
+    if (Interruption() != 0 || !Range(first, *stopped)) return false;
     RunResult alone = RunBatch(options, calls, plain, *stopped, *stopped + 1);
+    if (alone.status == kExitCannotRun) {
+      cannotRun = alone.failure;
+      return false;
+    }
     bool confirmed = alone.status != kExitOk && alone.status != kExitFindings;
     std::string detail = confirmed ? alone.failure : result.failure + "; not when run alone on a fresh load";
     findings.Add(options, StopKind(confirmed ? alone : result), {calls[*stopped]}, detail, confirmed);
@@ -243,10 +237,12 @@ std::vector<std::string> ClassNames(const json& report) {
   return names;
 }
 
-json FuzzMemberHere(const ToolOptions& options, const FuzzMember& member, const std::vector<std::string>& classes) {
+std::variant<json, RunResult> FuzzMemberHere(const ToolOptions& options, const FuzzMember& member,
+                                             const std::vector<std::string>& classes) {
   std::vector<std::string> calls = FuzzCalls(member, *options.fuzzCount, options.fuzzSeed, classes);
   MemberRun run(options, calls, PlainCall(member), member.name);
   run.Range(0, calls.size());
+  if (!run.cannotRun.empty()) return RunResult{kExitCannotRun, "", run.cannotRun};
   json entry = {{"member", member.name}, {"calls", calls.size()}, {"refused", run.refused},
                 {"findings", run.findings.Json()}};
   if (!run.firstRefusal.empty()) entry["firstRefusal"] = run.firstRefusal;
@@ -257,17 +253,18 @@ json FuzzMemberHere(const ToolOptions& options, const FuzzMember& member, const 
 // What the host sees at load, from a listing child: the members to fuzz; or
 // why the plug-in cannot be loaded, with the listing's own status.
 std::variant<json, RunResult> LoadReportOf(const ToolOptions& options) {
-  std::vector<std::string> arguments = {"--json"};
-  std::vector<std::string> load = LoadArguments(options);
-  arguments.insert(arguments.end(), load.begin(), load.end());
-  arguments.insert(arguments.end(), {"--", options.plugin});
-  ChildResult child = RunChild(SelfExecutable(), arguments, 3 * options.timeoutSeconds + 5);
+  RunRequest listing = PlainLoad(options);
+  listing.json = true;
+  ChildResult child = RunHostsimChild(listing);
+  if (int signal = Interruption()) return InterruptedResult(signal, kPhaseFuzzing);
   json report = json::parse(child.standardOutput, nullptr, false);
   if (report.is_object() && (child.exitStatus == kExitOk || child.exitStatus == kExitFindings)) return report;
-  std::string line = child.standardError.substr(0, child.standardError.find('\n'));
-  if (line.starts_with("hostsim: ")) line = line.substr(9);
+  std::string line = child.failure.empty() ? ChildLine(child) : child.failure;
+  if (ChildCouldNotRun(child)) return RunResult{kExitCannotRun, "", line};
   if (line.empty()) line = "the plug-in could not be loaded";
-  int status = child.exitStatus == kExitCrashed || child.exitStatus == kExitTimedOut ? child.exitStatus : kExitBadInput;
+  bool stopped = child.exitStatus == kExitCrashed || child.exitStatus == kExitTimedOut ||
+                 child.exitStatus == kExitOverMemoryLimit;
+  int status = stopped ? child.exitStatus : kExitBadInput;
   return RunResult{status, "", line};
 }
 
@@ -275,8 +272,7 @@ std::variant<json, RunResult> LoadReportOf(const ToolOptions& options) {
 // own process (Windows), a call that stops it stops the child: its line names
 // the call, which becomes an unconfirmed finding.
 json StoppedChildEntry(const ToolOptions& options, const std::string& member, const ChildResult& child) {
-  std::string line = child.standardError.substr(0, child.standardError.find('\n'));
-  if (line.starts_with("hostsim: ")) line = line.substr(9);
+  std::string line = ChildLine(child);
   json entry = {{"member", member}, {"calls", 0}, {"refused", 0}, {"findings", json::array()}};
   std::size_t call = line.find(kCallPhase);
   call = call == std::string::npos ? std::string::npos : line.find(": ", call);
@@ -298,30 +294,35 @@ json StoppedChildEntry(const ToolOptions& options, const std::string& member, co
   return entry;
 }
 
-// One child per member, as many at once as there are processors.
-std::vector<json> FuzzInChildren(const ToolOptions& options, const std::vector<FuzzMember>& members) {
-  std::vector<json> entries(members.size());
-  std::atomic<std::size_t> next{0};
-  auto work = [&] {
-    for (std::size_t i; (i = next++) < members.size();) {
-      std::vector<std::string> arguments = {"--json", "--fuzz", std::to_string(*options.fuzzCount), "--seed",
-                                            std::to_string(options.fuzzSeed), "--fuzz-member", members[i].name};
-      std::vector<std::string> load = LoadArguments(options);
-      arguments.insert(arguments.end(), load.begin(), load.end());
-      arguments.insert(arguments.end(), {"--", options.plugin});
-      ChildResult child = RunChild(SelfExecutable(), arguments);
-      json document = json::parse(child.standardOutput, nullptr, false);
-      if (document.is_object() && document.contains("fuzz") && document["fuzz"]["members"].size() == 1) {
-        entries[i] = document["fuzz"]["members"][0];
-      } else {
-        entries[i] = StoppedChildEntry(options, members[i].name, child);
-      }
+// The fuzz of one member in a child of its own.
+RunRequest MemberRequest(const ToolOptions& options, const FuzzMember& member) {
+  RunRequest child = PlainLoad(options);
+  child.json = true;
+  child.fuzzCount = options.fuzzCount;
+  child.fuzzSeed = options.fuzzSeed;
+  child.fuzzMembers = {member.name};
+  return child;
+}
+
+// One child per member, as many at once as the pool holds; or hostsim's own
+// failure to run one.
+std::variant<std::vector<json>, RunResult> FuzzInChildren(const ToolOptions& options,
+                                                           const std::vector<FuzzMember>& members) {
+  std::vector<RunRequest> requests;
+  for (const FuzzMember& member : members) requests.push_back(MemberRequest(options, member));
+  std::vector<ChildResult> children = RunHostsimChildren(requests, PoolSize(options));
+  if (int signal = Interruption()) return InterruptedResult(signal, kPhaseFuzzing);
+  std::vector<json> entries;
+  for (std::size_t i = 0; i < members.size(); ++i) {
+    const ChildResult& child = children[i];
+    if (ChildCouldNotRun(child)) return RunResult{kExitCannotRun, "", child.failure.empty() ? ChildLine(child) : child.failure};
+    json document = json::parse(child.standardOutput, nullptr, false);
+    if (document.is_object() && document.contains("fuzz") && document["fuzz"]["members"].size() == 1) {
+      entries.push_back(document["fuzz"]["members"][0]);
+    } else {
+      entries.push_back(StoppedChildEntry(options, members[i].name, child));
     }
-  };
-  std::size_t workers = std::max(1u, std::thread::hardware_concurrency());
-  std::vector<std::thread> threads;
-  for (std::size_t i = 0; i < std::min(workers, members.size()); ++i) threads.emplace_back(work);
-  for (std::thread& thread : threads) thread.join();
+  }
   return entries;
 }
 
@@ -347,10 +348,17 @@ std::variant<json, RunResult> Fuzz(const ToolOptions& options) {
   }
   std::vector<json> entries;
   if (options.fuzzMembers.empty()) {
-    entries = FuzzInChildren(options, members);
+    auto fuzzed = FuzzInChildren(options, members);
+    if (auto* failure = std::get_if<RunResult>(&fuzzed)) return std::move(*failure);
+    entries = std::move(std::get<std::vector<json>>(fuzzed));
   } else {
     std::vector<std::string> classes = ClassNames(report);
-    for (const FuzzMember& member : members) entries.push_back(FuzzMemberHere(options, member, classes));
+    for (const FuzzMember& member : members) {
+      auto fuzzed = FuzzMemberHere(options, member, classes);
+      if (int signal = Interruption()) return InterruptedResult(signal, kPhaseFuzzing);
+      if (auto* failure = std::get_if<RunResult>(&fuzzed)) return std::move(*failure);
+      entries.push_back(std::move(std::get<json>(fuzzed)));
+    }
   }
   json findings = json::array();
   json failures = json::array();

@@ -19,8 +19,9 @@ LintResult Lint(const std::vector<VersionRun>& runs) {
   LintResult result;
   for (const VersionRun& run : runs) {
     if (run.interval) result.intervals.push_back({run.version, run.below});
+    if (!run.failure.empty()) result.failures.push_back(run.version + ": " + run.failure);  // a report may stand (6)
     if (!run.report) {
-      result.failures.push_back(run.version + ": " + run.failure);
+      ++result.unreported;
       continue;
     }
     std::vector<std::string> lines = (*run.report)["log"];
@@ -80,7 +81,7 @@ std::string LintText(const LintResult& result, std::size_t versionCount, bool on
   for (const LintFinding& finding : result.findings) {
     if (onlyFailed && !finding.line.starts_with("Error: ")) continue;
     std::string versions;
-    if (finding.versions.size() == versionCount - result.failures.size()) {
+    if (finding.versions.size() == versionCount - result.unreported) {
       versions = "at every version";
     } else {
       versions = VersionsText(result, finding.versions);

@@ -18,7 +18,8 @@ struct LintFinding {
 
 struct LintResult {
   std::vector<LintFinding> findings;  // in the order first written
-  std::vector<std::string> failures;  // "2019.01: why the host gave no report"
+  std::vector<std::string> failures;  // "2019.01: why the host gave no report", or how it ended after one (6)
+  std::size_t unreported = 0;         // the versions that gave no report
   // Searched versions: each interval's first version and the next one's ("" for the last).
   std::vector<std::pair<std::string, std::string>> intervals;
   bool Failed() const;                // any line beginning "Error: ", or a version that failed

@@ -8,6 +8,7 @@
 #include <exception>
 #include <string>
 
+#include "hostsim/cli/child_pool.h"
 #include "hostsim/cli/command_line.h"
 #include "hostsim/cli/fuzz.h"
 #include "hostsim/cli/interruption.h"
@@ -166,16 +167,26 @@ Result RunAtEveryVersion(const ToolOptions& options) {
   std::vector<VersionRun> runs =
       options.versions ? RunAtVersions(options, std::get<std::vector<std::string>>(ExpandVersions(*options.versions)))
                        : SearchVersionIntervals(options);
-  if (int signal = Interruption()) {
-    return {ExitStatusForSignal(signal), "", "stopped by " + SignalName(signal) + " while " + std::string(kPhaseLoadingEveryVersion)};
+  if (int signal = Interruption()) return InterruptedResult(signal, kPhaseLoadingEveryVersion);
+  for (const VersionRun& run : runs) {
+    if (run.exitStatus == kExitCannotRun) return {kExitCannotRun, "", run.failure};  // hostsim's own failure
   }
   bool anyReport = false;
-  for (const VersionRun& run : runs) anyReport = anyReport || run.report.has_value();
-  if (!anyReport && !runs.empty()) {  // the same bad input at every version: say it once
-    int status = runs.front().exitStatus;
-    result.status = status == kExitCrashed || status == kExitTimedOut ? status : kExitBadInput;
+  bool allBadInput = !runs.empty();
+  for (const VersionRun& run : runs) {
+    anyReport = anyReport || run.report.has_value();
+    allBadInput = allBadInput && run.exitStatus == kExitBadInput;
+  }
+  if (allBadInput) {  // the same bad input at every version: say it once
+    result.status = kExitBadInput;
     result.failure = runs.front().failure;
     return result;
+  }
+  if (!anyReport && !runs.empty() &&
+      (runs.front().exitStatus == kExitCrashed || runs.front().exitStatus == kExitTimedOut)) {
+    bool same = true;  // the same end at every version: say it once
+    for (const VersionRun& run : runs) same = same && run.exitStatus == runs.front().exitStatus;
+    if (same) return {runs.front().exitStatus, "", runs.front().failure};
   }
   if (options.matrix) {
     json document = MatrixDocument(runs);
@@ -188,9 +199,10 @@ Result RunAtEveryVersion(const ToolOptions& options) {
     result.output = options.json ? Dump(document) : LintText(lint, runs.size(), options.onlyFailed);
     result.status = lint.Failed() ? kExitFindings : kExitOk;
   }
-  // A version that gave no report fails the whole run, with its status.
+  // A version that gave no report, or ended otherwise after it (6), fails the
+  // whole run with its status; its row says so.
   for (const VersionRun& run : runs) {
-    if (run.report) continue;
+    if (run.report && (run.exitStatus == kExitOk || run.exitStatus == kExitFindings)) continue;
     result.status = run.exitStatus == kExitOk || run.exitStatus == kExitFindings ? kExitCrashed : run.exitStatus;
     result.failure = "host " + run.version + ": " + run.failure;
     break;
@@ -227,6 +239,14 @@ int Main(std::vector<std::string> words) {
                   : options.fuzzCount              ? RunFuzz(options)
                   : options.matrix || options.lint ? RunAtEveryVersion(options)
                                                    : RunSupervisedOnce(options);
+  // Whatever a mode made of its children once hostsim was asked to stop is
+  // the interruption's doing: none of it is reported.
+  if (int signal = Interruption(); signal != 0 && result.status != ExitStatusForSignal(signal)) {
+    result = InterruptedResult(signal, options.sweep                    ? kPhaseSweeping
+                                       : options.fuzzCount              ? kPhaseFuzzing
+                                       : options.matrix || options.lint ? kPhaseLoadingEveryVersion
+                                                                        : kPhaseLoading);
+  }
   if (std::optional<std::string> failure = WriteStandardOutput(result.output)) {
     WriteErrorLine("cannot write the output: " + *failure);
     return kExitOutputFailed;

@@ -91,6 +91,7 @@ std::string MatrixTable(const std::vector<VersionRun>& runs, bool onlyFailed) {
       std::string changed = FlagDifferences(*registered, *reference);
       if (!changed.empty()) differences += (differences.empty() ? "" : "; ") + name + ": " + changed;
     }
+    if (!run.failure.empty()) differences += (differences.empty() ? "" : "; ") + ("then: " + run.failure);  // 6
     row.push_back(differences.empty() ? "-" : differences);
     rows.push_back(row);
   }

@@ -1,4 +1,7 @@
-// The command line of hostsim, read into plain options.
+// The command line of hostsim, read into one request: what to run, at which
+// host, under which bounds. The parser, ToArguments() and --help are made
+// from one table of options (options.cpp), so every child hostsim and every
+// printed replay is a request written back as arguments.
 #pragma once
 
 #include <map>
@@ -27,7 +30,10 @@ inline constexpr std::uint64_t kDefaultMemoryLimitBytes = std::uint64_t{4} << 30
 inline constexpr std::uint64_t kSmallestMemoryLimitBytes = std::uint64_t{16} << 20;
 inline constexpr std::uint64_t kLargestMemoryLimitBytes = std::uint64_t{1} << 40;
 
-struct ToolOptions {
+// The most children --jobs lets run at once.
+inline constexpr std::int64_t kMostJobs = 1024;
+
+struct RunRequest {
   std::string plugin;
   std::string hostVersion = "current";  // as written: a number, "nan", "none" or "current"
   bool runtime = false;
@@ -41,7 +47,7 @@ struct ToolOptions {
   bool lint = false;
   bool json = false;
   double timeoutSeconds = kDefaultTimeoutSeconds;
-  bool timeoutGiven = false;
+  bool timeoutGiven = false;        // a replay names --timeout only where the run was given one
   bool trace = false;               // show every host call of the load and of each call
   std::optional<FailCall> failCall;  // fail one host call of the run
   bool sweep = false;               // fail each host call of each path in turn, each run in a worker of its own
@@ -51,22 +57,40 @@ struct ToolOptions {
   std::string junit;                     // --junit FILE: the results as JUnit XML as well
   bool onlyFailed = false;               // the text shows only what failed
   std::optional<std::uint64_t> memoryLimitBytes;  // as given; nullopt: the default
-  // The options given that every child of --matrix and --lint gets as they
-  // were given, drawn from the option definitions ("--env=A=1", "--runtime").
-  std::vector<std::string> childOptions;
+  std::optional<std::size_t> jobs;                // children at once; nullopt: the processors this process may use
+
+  bool operator==(const RunRequest&) const = default;
 };
+
+// The name the modes knew the request by.
+using ToolOptions = RunRequest;
+
+// The arguments (after the program's name) that the parser reads back into
+// `request`: ParseCommandLine of them gives `request` again, for every
+// request the parser can give. The plug-in comes first, or last after "--"
+// when it starts with "-"; a value that starts with "-" is written
+// "--option=value".
+std::vector<std::string> ToArguments(const RunRequest& request);
+
+// The request with every mode, output and report option taken out: the load
+// at the same host under the same bounds, which each mode's children and
+// replays start from.
+RunRequest PlainLoad(const RunRequest& request);
 
 // The memory limit a worker runs under for these options: the one given, or
 // the default (none under a sanitizer).
-std::uint64_t MemoryLimitFor(const ToolOptions& options);
+std::uint64_t MemoryLimitFor(const RunRequest& options);
 
 // An integer written exactly: an optional "-" and decimal digits, nothing
 // else, within 64 bits. nullopt for anything else, the empty text included.
 std::optional<std::int64_t> ParseExactInteger(const std::string& text);
 
-// A positive number of seconds, at most a day: digits with an optional
-// fraction ("2", "0.5").
+// A positive number of seconds, at most a day: a decimal number with an
+// optional fraction and exponent ("2", "0.5", "1e-05").
 std::optional<double> ParseSeconds(const std::string& text);
+
+// The shortest text ParseSeconds reads back as exactly `seconds`.
+std::string ExactSecondsText(double seconds);
 
 // A size from 16 MiB to 1 TiB: digits with K, M, G or T (binary units, either
 // case) or none for bytes ("512M", "4G").
@@ -77,7 +101,7 @@ std::optional<std::uint64_t> ParseSize(const std::string& text);
 std::optional<std::optional<double>> ParseHostVersion(const std::string& text);
 
 // The options a Host is made with for these tool options (already checked).
-HostOptions HostOptionsFor(const ToolOptions& options);
+HostOptions HostOptionsFor(const RunRequest& options);
 
 // Parses the command line; on --help or --version prints the text and yields
 // an exit status; on bad input yields one line saying what was wrong.
@@ -87,6 +111,9 @@ struct ParseFailure {
 struct ParseExit {
   int status;
 };
-std::variant<ToolOptions, ParseFailure, ParseExit> ParseCommandLine(int argc, char** argv);
+std::variant<RunRequest, ParseFailure, ParseExit> ParseCommandLine(int argc, char** argv);
+
+// The same for words (program name first), as a test or a planner holds them.
+std::variant<RunRequest, ParseFailure, ParseExit> ParseWords(std::vector<std::string> words);
 
 }  // namespace hostsim::cli

@@ -11,7 +11,8 @@
 #include <thread>
 #include <tuple>
 
-#include "hostsim/cli/child_process.h"
+#include "hostsim/cli/child_pool.h"
+#include "hostsim/cli/interruption.h"
 #include "hostsim/cli/fail_call.h"
 #include "hostsim/cli/junit.h"
 #include "hostsim/cli/listing.h"
@@ -24,21 +25,6 @@ namespace {
 
 using nlohmann::json;
 
-// The options that shape the host, as the replay command writes them.
-std::vector<std::string> HostArguments(const ToolOptions& options) {
-  std::vector<std::string> arguments;
-  if (options.hostVersion != "current") arguments.insert(arguments.end(), {"--host-version", options.hostVersion});
-  if (options.runtime) arguments.push_back("--runtime");
-  for (const std::string& setting : options.environment) arguments.insert(arguments.end(), {"--env", setting});
-  for (const std::string& entry : options.missingEntries) arguments.insert(arguments.end(), {"--missing", entry});
-  if (options.timeoutGiven) {
-    char timeout[32];
-    std::snprintf(timeout, sizeof timeout, "%g", options.timeoutSeconds);
-    arguments.insert(arguments.end(), {"--timeout", timeout});
-  }
-  return arguments;
-}
-
 // One path: the load alone, or the load and one call made twice, the second
 // time plainly, to see that the plug-in still works.
 struct Path {
@@ -47,16 +33,27 @@ struct Path {
   std::size_t phase = 0;           // the trace phase whose host calls fail: 0 the load, 1 the call
 };
 
+// The run of one path with one host call failed (or none), as its replay
+// writes it.
+RunRequest ReplayRequest(const ToolOptions& options, const Path& path, const std::optional<FailCall>& failCall) {
+  RunRequest replay = PlainLoad(options);
+  replay.calls = path.calls;
+  if (!path.calls.empty()) replay.handle = options.handle;
+  replay.failCall = failCall;
+  return replay;
+}
+
 std::vector<std::string> ReplayArguments(const ToolOptions& options, const Path& path,
                                          const std::optional<FailCall>& failCall) {
-  std::vector<std::string> arguments = {options.plugin};
-  for (std::string& argument : HostArguments(options)) arguments.push_back(std::move(argument));
-  if (options.handle && !path.calls.empty()) {
-    arguments.insert(arguments.end(), {"--handle", std::to_string(*options.handle)});
-  }
-  for (const std::string& call : path.calls) arguments.insert(arguments.end(), {"--call", call});
-  if (failCall) arguments.insert(arguments.end(), {"--fail-call", failCall->Text()});
-  return arguments;
+  return ToArguments(ReplayRequest(options, path, failCall));
+}
+
+// The same run as a child writes it back: as JSON, with its trace.
+RunRequest ChildRequest(const ToolOptions& options, const Path& path, const std::optional<FailCall>& failCall) {
+  RunRequest child = ReplayRequest(options, path, failCall);
+  child.json = true;
+  child.trace = true;
+  return child;
 }
 
 // What one run gave.
@@ -64,22 +61,16 @@ struct Run {
   int status = 0;
   std::string line;  // its line on standard error
   bool timedOut = false;
+  bool couldNotRun = false;  // hostsim's own failure: no run of the plug-in's
   std::optional<json> report;
 };
 
-Run RunPath(const std::string& self, const ToolOptions& options, const Path& path,
-            const std::optional<FailCall>& failCall) {
-  std::vector<std::string> arguments = {"--json", "--trace"};
-  std::vector<std::string> replay = ReplayArguments(options, path, failCall);
-  arguments.insert(arguments.end(), replay.begin() + 1, replay.end());
-  arguments.insert(arguments.end(), {"--", options.plugin});
-  // The child bounds its own phases; this only catches a child that cannot.
-  ChildResult child = RunChild(self, arguments, 4 * options.timeoutSeconds + 5);
+Run FromChild(const ChildResult& child) {
   Run run;
   run.status = child.exitStatus;
   run.timedOut = child.timedOut;
-  run.line = child.standardError.substr(0, child.standardError.find('\n'));
-  if (run.line.starts_with("hostsim: ")) run.line.erase(0, 9);
+  run.couldNotRun = ChildCouldNotRun(child);
+  run.line = ChildLine(child);
   if (!child.failure.empty()) run.line = child.failure;
   if (child.signal != 0) run.line = "hostsim itself stopped with " + DescribeSignal(child.signal);
   if (child.exitStatus == kExitOk || child.exitStatus == kExitFindings) {
@@ -194,34 +185,38 @@ struct Job {
   std::string entry;
 };
 
-// Runs every job on as many threads as the machine has processors.
-std::vector<Run> RunJobs(const std::string& self, const ToolOptions& options, const std::vector<Path>& paths,
-                         const std::vector<Job>& jobs) {
-  std::vector<Run> runs(jobs.size());
-  std::atomic<std::size_t> next{0};
-  auto work = [&] {
-    for (std::size_t i = next++; i < jobs.size(); i = next++) {
-      runs[i] = RunPath(self, options, paths[jobs[i].path], jobs[i].failCall);
-    }
-  };
-  const std::size_t threads = std::max(1u, std::thread::hardware_concurrency());
-  std::vector<std::thread> pool;
-  for (std::size_t i = 0; i < std::min(threads, jobs.size()); ++i) pool.emplace_back(work);
-  for (std::thread& thread : pool) thread.join();
+// Runs every job in a child of its own, as many at once as the pool holds.
+std::vector<Run> RunJobs(const ToolOptions& options, const std::vector<Path>& paths, const std::vector<Job>& jobs) {
+  std::vector<RunRequest> requests;
+  for (const Job& job : jobs) requests.push_back(ChildRequest(options, paths[job.path], job.failCall));
+  std::vector<Run> runs;
+  for (const ChildResult& child : RunHostsimChildren(requests, PoolSize(options))) runs.push_back(FromChild(child));
   return runs;
+}
+
+// The first run that hostsim itself could not make, if any.
+const Run* CouldNotRun(const std::vector<Run>& runs) {
+  for (const Run& run : runs) {
+    if (run.couldNotRun) return &run;
+  }
+  return nullptr;
 }
 
 }  // namespace
 
 SweepResult Sweep(const ToolOptions& options) {
-  const std::string self = SelfExecutable();
   std::vector<Path> paths = {{"load", {}, 0}};
   for (const std::string& call : options.calls) paths.push_back({call, {call, call}, 1});
 
   SweepResult result;
   std::vector<Job> plainJobs;
   for (std::size_t p = 0; p < paths.size(); ++p) plainJobs.push_back({p, std::nullopt, "", ""});
-  const std::vector<Run> plains = RunJobs(self, options, paths, plainJobs);
+  const std::vector<Run> plains = RunJobs(options, paths, plainJobs);
+  if (Interruption() != 0) return result;
+  if (const Run* failed = CouldNotRun(plains)) {
+    result.cannotRun = failed->line;
+    return result;
+  }
   std::vector<Job> jobs;
   for (std::size_t p = 0; p < paths.size(); ++p) {
     SweptPath figures{paths[p].name, 0, 1, 0};
@@ -248,7 +243,12 @@ SweepResult Sweep(const ToolOptions& options) {
     result.paths.push_back(figures);
   }
 
-  std::vector<Run> runs = RunJobs(self, options, paths, jobs);
+  std::vector<Run> runs = RunJobs(options, paths, jobs);
+  if (Interruption() != 0) return result;
+  if (const Run* failed = CouldNotRun(runs)) {
+    result.cannotRun = failed->line;
+    return result;
+  }
   std::map<std::tuple<FindingKind, std::size_t, std::size_t>, std::size_t> reported;  // at result.findings[i]
   for (std::size_t i = 0; i < jobs.size(); ++i) {
     const Job& job = jobs[i];
@@ -308,6 +308,8 @@ std::string SweepText(const ToolOptions& options, const SweepResult& result) {
 RunResult RunSweep(const ToolOptions& options) {
   SweepResult result = Sweep(options);
   RunResult run;
+  if (int signal = Interruption()) return InterruptedResult(signal, kPhaseSweeping);
+  if (!result.cannotRun.empty()) return {kExitCannotRun, "", result.cannotRun};
   if (!result.badInput.empty()) return {kExitBadInput, "", result.badInput};
   if (std::optional<std::string> failure = WriteJUnit(options, SweepDocument(options, result))) {
     return {kExitOutputFailed, "", *failure};

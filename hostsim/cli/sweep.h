@@ -30,6 +30,7 @@ struct SweepResult {
   std::vector<Finding> findings;  // one per kind and failed host call of a path; its first way replays it
   std::size_t runs = 0;
   std::string badInput;  // a plain run refused what it was asked (no plug-in, a bad --call): nothing was swept
+  std::string cannotRun;  // hostsim could not start a run of its own: nothing is reported of the plug-in
 };
 
 SweepResult Sweep(const ToolOptions& options);

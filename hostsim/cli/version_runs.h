@@ -13,20 +13,16 @@
 
 namespace hostsim::cli {
 
-// The options that make a child host like this one, its version aside:
-// --timeout, --runtime, --env, --missing, --known-type.
-std::vector<std::string> HostArguments(const ToolOptions& options);
-
 struct VersionRun {
   std::string version;                   // as passed to --host-version
   bool interval = false;                 // found by the search: the first version of an interval
   std::string below;                     // an interval's end: the version the next begins at ("" for the last)
   std::optional<nlohmann::json> report;  // the child's LoadReport
-  std::string failure;                   // the child's own line when it gave no report
+  std::string failure;                   // the child's own line when it gave no report or ended otherwise (6)
   int exitStatus = 0;
 };
 
-// One run per version, at most ProcessorCount() at once, each child's bound
+// One run per version, at most PoolSize() at once, each child's bound
 // counted from its own start; in the order of `versions`. Once this process
 // is interrupted, no further child starts.
 std::vector<VersionRun> RunAtVersions(const ToolOptions& options, const std::vector<std::string>& versions);

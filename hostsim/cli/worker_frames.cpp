@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <exception>
 #include <new>
+#include <system_error>
 
 #include "hostsim/cli/exit_status.h"
 
@@ -56,6 +57,11 @@ RunResult RunWork(const std::function<RunResult()>& work, void (*onNoMemory)()) 
     return work();
   } catch (const std::bad_alloc&) {
     onNoMemory();
+  } catch (const std::system_error& failure) {  // a thread the system would not start: hostsim's own failure
+    if (failure.code() == std::errc::resource_unavailable_try_again) {
+      return {kExitCannotRun, "", std::string("cannot start a thread: ") + failure.code().message()};
+    }
+    return {kExitCrashed, "", std::string("internal error: ") + failure.what()};
   } catch (const std::exception& failure) {
     return {kExitCrashed, "", std::string("internal error: ") + failure.what()};
   }

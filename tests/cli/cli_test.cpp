@@ -407,7 +407,7 @@ INSTANTIATE_TEST_SUITE_P(
         {"HandleWithTrailingText", {"--handle", "5x", "--call", "NSTimeZoneZVK.Handle", DORVANE_PLUGIN},
          "--handle: \"5x\" is not a 64-bit integer"},
         {"TimeoutZero", {"--timeout", "0", DORVANE_PLUGIN}, "--timeout: \"0\" is not a number of seconds"},
-        {"TimeoutNotANumber", {"--timeout", "1e3", DORVANE_PLUGIN}, "--timeout: \"1e3\" is not a number of seconds"},
+        {"TimeoutNotANumber", {"--timeout", "1e", DORVANE_PLUGIN}, "--timeout: \"1e\" is not a number of seconds"},
         {"DoesNotParse", {"--call", "NSCalendarZVK.dateFromComponents(nil", DORVANE_PLUGIN}, "not closed"},
         {"OverloadOutOfRange", {"--call", "NSCalendarZVK.componentsInTimeZone#3(nil, nil)", DORVANE_PLUGIN},
          "#3 is not one of them"},

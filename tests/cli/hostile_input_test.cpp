@@ -190,5 +190,19 @@ TEST_F(HostileInput, AFailedVersionFailsTheRunWithItsStatus) {
   }
 }
 
+// A version whose worker ends otherwise after its report (status 6) keeps its
+// report as its row, and the run ends with that status, the table or the lint
+// written.
+TEST_F(HostileInput, AVersionThatEndsAfterItsReportKeepsItsRow) {
+  for (const auto& [kind, part] : std::vector<std::pair<std::string, std::string>>{
+           {"--matrix", "Matrix: 2 host versions, 2 loaded"}, {"--lint", "Lint at 2 host versions: "}}) {
+    ChildResult run = RunChild(HOSTSIM_TOOL, {kind, "--versions", "2011.0,2012.0", "--env",
+                                              "HOSTILE_AT_LOAD=exit7-at-exit", HOSTILE_PLUGIN});
+    EXPECT_EQ(run.exitStatus, 6) << kind << run.standardError;
+    EXPECT_TRUE(run.standardError.starts_with("hostsim: host 2011.0: ")) << run.standardError;
+    EXPECT_TRUE(run.standardOutput.starts_with(part)) << run.standardOutput;
+  }
+}
+
 }  // namespace
 }  // namespace hostsim::cli

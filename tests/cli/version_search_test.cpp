@@ -136,6 +136,17 @@ INSTANTIATE_TEST_SUITE_P(
         {"RangeOfNan", "nan..2019.0", {}, "is not a range A..B"},
         {"TooMany", "2000.0..2019.999", {}, "stands for more than"},
         {"Empty", "", {}, "is not a host version"},
+        {"NegativeRange", "-0.02..0.01", {"-0.02", "-0.01", "0.00", "0.01"}},
+        {"HugeRange", "-5e18..5e18", {}, "is not a range A..B"},
+        {"HugeWideRange", "-5000000000000000000..5000000000000000000", {}, "steps beyond what a version holds exactly"},
+        {"RangeBeyondEveryStep", "0..1e300", {}, "is not a range A..B"},
+        {"RangeAtAHugeVersion", "1e300..1e300", {}, "is not a range A..B"},
+        {"RangeWithAnExponent", "1e-7..1e-7", {}, "is not a range A..B"},
+        {"WideRangeOfFineSteps", "0.000001..99999999999.999999", {}, "steps beyond what a version holds exactly"},
+        {"StepsAtTheLimit", "9007199254740990..9007199254740992",
+         {"9007199254740990", "9007199254740991", "9007199254740992"}},
+        {"HugeValue", "1e300", {"1e300"}},
+        {"ValueBeyondEveryDouble", "1e999", {}, "is not a host version"},
     }),
     [](const auto& test) { return test.param.description; });
 

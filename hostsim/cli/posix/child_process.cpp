@@ -16,9 +16,13 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
 #include <thread>
 
 #include "hostsim/cli/posix/process_handle.h"
+#include "hostsim/cli/processor_quota.h"
 #include "hostsim/cli/interruption.h"
 #include "hostsim/cli/posix/wake.h"
 
@@ -88,12 +92,57 @@ std::string SelfExecutable() {
   return error ? std::string() : self.string();
 }
 
+namespace {
+
+std::string FileText(const std::filesystem::path& path) {
+  std::ifstream file(path);
+  std::stringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+// The processors the CPU quota of this process's cgroup and of every cgroup
+// above it allows (the least of them), or nullopt where none is set.
+std::optional<std::size_t> QuotaProcessors() {
+  std::optional<std::size_t> least;
+  auto take = [&](std::optional<std::size_t> processors) {
+    if (processors && (!least || *processors < *least)) least = processors;
+  };
+  std::istringstream groups(FileText("/proc/self/cgroup"));
+  for (std::string line; std::getline(groups, line);) {
+    // "0::/path" (cgroup v2) or "N:cpu,cpuacct:/path" (v1's processor controller).
+    std::size_t first = line.find(':');
+    std::size_t second = first == std::string::npos ? first : line.find(':', first + 1);
+    if (second == std::string::npos) continue;
+    std::string controllers = line.substr(first + 1, second - first - 1);
+    std::filesystem::path group = line.substr(second + 1);
+    bool v2 = line.starts_with("0::");
+    bool v1 = ("," + controllers + ",").find(",cpu,") != std::string::npos;
+    if (!v2 && !v1) continue;
+    std::filesystem::path root = v2 ? "/sys/fs/cgroup" : "/sys/fs/cgroup/cpu";
+    for (std::filesystem::path at = group;; at = at.parent_path()) {
+      std::filesystem::path folder = root / at.relative_path();
+      if (v2) {
+        take(ProcessorsOfCpuMax(FileText(folder / "cpu.max")));
+      } else {
+        take(ProcessorsOfQuota(FileText(folder / "cpu.cfs_quota_us"), FileText(folder / "cpu.cfs_period_us")));
+      }
+      if (at == at.parent_path() || at.empty()) break;
+    }
+  }
+  return least;
+}
+
+}  // namespace
+
 std::size_t ProcessorCount() {
+  std::size_t count = std::max(1u, std::thread::hardware_concurrency());
   cpu_set_t usable;
   if (sched_getaffinity(0, sizeof usable, &usable) == 0 && CPU_COUNT(&usable) > 0) {
-    return static_cast<std::size_t>(CPU_COUNT(&usable));
+    count = static_cast<std::size_t>(CPU_COUNT(&usable));
   }
-  return std::max(1u, std::thread::hardware_concurrency());
+  std::optional<std::size_t> quota = QuotaProcessors();
+  return std::max<std::size_t>(1, quota ? std::min(count, *quota) : count);
 }
 
 ChildResult RunChild(const std::string& program, const std::vector<std::string>& arguments, double timeoutSeconds) {
@@ -117,6 +166,10 @@ ChildResult RunChild(const std::string& program, const std::vector<std::string>&
   for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
 
+  // The errno of a failed exec, written by the child; closed unread by a
+  // successful one.
+  int execFailure[2] = {-1, -1};
+  if (pipe2(execFailure, O_CLOEXEC) != 0) execFailure[0] = execFailure[1] = -1;
   pid_t parent = getpid();
   pid_t child = fork();
   if (child == 0) {
@@ -126,15 +179,32 @@ ChildResult RunChild(const std::string& program, const std::vector<std::string>&
     dup2(output[1], STDOUT_FILENO);
     dup2(errors[1], STDERR_FILENO);
     execv(program.c_str(), argv.data());
+    int failure = errno;
+    if (execFailure[1] >= 0) {
+      ssize_t ignored = write(execFailure[1], &failure, sizeof failure);
+      (void)ignored;
+    }
     _exit(127);
   }
   close(output[1]);
   close(errors[1]);
+  if (execFailure[1] >= 0) close(execFailure[1]);
   if (child < 0) {
     result.failure = std::string("cannot start a child process: ") + std::strerror(errno);
     close(output[0]);
     close(errors[0]);
+    if (execFailure[0] >= 0) close(execFailure[0]);
     return result;
+  }
+  if (execFailure[0] >= 0) {
+    int failure = 0;
+    ssize_t got = 0;
+    while ((got = read(execFailure[0], &failure, sizeof failure)) < 0 && errno == EINTR) {
+    }
+    close(execFailure[0]);
+    if (got == static_cast<ssize_t>(sizeof failure)) {
+      result.failure = "cannot run " + program + ": " + std::strerror(failure);
+    }
   }
   setpgid(child, child);
   fcntl(output[0], F_SETFL, O_NONBLOCK);

@@ -245,7 +245,7 @@ void CloseOtherDescriptors(std::vector<int> kept) {
     }
     if (exited >= 0) close(exited);
   } else {
-    status = kExitCrashed << 8;
+    status = -errno;  // no wait status is negative: the worker could not be started
   }
   WriteAll(endingPipe, reinterpret_cast<const char*>(&status), sizeof status);
   EndDescendants();
@@ -299,17 +299,17 @@ std::string CurrentPhase() { return gPhase; }
 RunResult RunSupervised(const std::function<RunResult()>& work, const WorkerBounds& bounds) {
   Secret secret;
   if (getrandom(secret.data(), secret.size(), 0) != static_cast<ssize_t>(secret.size())) {
-    return {kExitBadInput, "", std::string("cannot draw a secret for the worker: ") + std::strerror(errno)};
+    return {kExitCannotRun, "", std::string("cannot draw a secret for the worker: ") + std::strerror(errno)};
   }
   int report[2], control[2], ending[2];
-  if (pipe2(report, O_CLOEXEC) != 0) return {kExitBadInput, "", std::string("cannot make a pipe: ") + std::strerror(errno)};
+  if (pipe2(report, O_CLOEXEC) != 0) return {kExitCannotRun, "", std::string("cannot make a pipe: ") + std::strerror(errno)};
   if (pipe2(control, O_CLOEXEC) != 0) {
     CloseAll({report[0], report[1]});
-    return {kExitBadInput, "", std::string("cannot make a pipe: ") + std::strerror(errno)};
+    return {kExitCannotRun, "", std::string("cannot make a pipe: ") + std::strerror(errno)};
   }
   if (pipe2(ending, O_CLOEXEC) != 0) {
     CloseAll({report[0], report[1], control[0], control[1]});
-    return {kExitBadInput, "", std::string("cannot make a pipe: ") + std::strerror(errno)};
+    return {kExitCannotRun, "", std::string("cannot make a pipe: ") + std::strerror(errno)};
   }
   std::fflush(nullptr);  // nothing buffered is written twice
   pid_t keeper = fork();
@@ -321,7 +321,7 @@ RunResult RunSupervised(const std::function<RunResult()>& work, const WorkerBoun
   CloseAll({report[1], control[0], ending[1]});
   if (keeper < 0) {
     CloseAll({report[0], control[1], ending[0]});
-    return {kExitBadInput, "", std::string("cannot start a worker process: ") + std::strerror(errno)};
+    return {kExitCannotRun, "", std::string("cannot start a worker process: ") + std::strerror(errno)};
   }
   fcntl(report[0], F_SETFL, O_NONBLOCK);
 
@@ -370,6 +370,9 @@ RunResult RunSupervised(const std::function<RunResult()>& work, const WorkerBoun
   if (reportOpen) Drain(report[0], secret, worker);  // what the worker wrote before it ended
   CloseAll({report[0], ending[0]});
 
+  if (!ended && statusKnown && waitStatus < 0) {
+    return {kExitCannotRun, "", std::string("cannot start a worker process: ") + std::strerror(-waitStatus)};
+  }
   WorkerEnding how = ended ? *ended
                      : statusKnown ? EndingOf(waitStatus)
                                    : WorkerEnding{WorkerEnding::Kind::kStopped, 0, "the end of its keeper process"};

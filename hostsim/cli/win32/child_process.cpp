@@ -55,6 +55,14 @@ std::string DescribeSignal(int signal) {
 }
 
 std::size_t ProcessorCount() {
+  // The process's affinity mask (within its processor group), as start /affinity sets it.
+  DWORD_PTR process = 0;
+  DWORD_PTR system = 0;
+  if (GetProcessAffinityMask(GetCurrentProcess(), &process, &system) && process != 0) {
+    std::size_t count = 0;
+    for (DWORD_PTR mask = process; mask != 0; mask &= mask - 1) ++count;
+    return count;
+  }
   DWORD count = GetActiveProcessorCount(ALL_PROCESSOR_GROUPS);
   return count > 0 ? count : 1;
 }

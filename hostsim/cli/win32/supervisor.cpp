@@ -199,7 +199,7 @@ RunResult Supervise(const WorkerBounds& bounds) {
   SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
   HANDLE readEnd = nullptr, writeEnd = nullptr;
   if (!CreatePipe(&readEnd, &writeEnd, &inheritable, 0)) {
-    return {kExitBadInput, "", "cannot make a pipe: " + platform::SystemMessage(GetLastError())};
+    return {kExitCannotRun, "", "cannot make a pipe: " + platform::SystemMessage(GetLastError())};
   }
   SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
   // The bootstrap goes into its pipe before the worker exists; the pipe's
@@ -245,7 +245,7 @@ RunResult Supervise(const WorkerBounds& bounds) {
   if (const auto* failure = std::get_if<std::string>(&started)) {
     CloseHandle(readEnd);
     if (*failure == kStartTimedOut) return Verdict(std::nullopt, {Kind::kTimedOut, 0, ""}, kPhaseStarting, inForce);
-    return {kExitBadInput, "", "cannot start a worker process: " + *failure};
+    return {kExitCannotRun, "", "cannot start a worker process: " + *failure};
   }
   StartedChild worker = std::get<StartedChild>(started);
   HANDLE port = CreateIoCompletionPort(INVALID_HANDLE_VALUE, nullptr, 0, 1);

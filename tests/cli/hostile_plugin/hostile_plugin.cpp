@@ -9,7 +9,8 @@
 // the worker's channel from all it can read of its process), grabs memory, burns processor time, or keeps calling the
 // host from a thread of its own after REALPluginMain returned; and
 // its class Hostile has members that do the same when called (and one that
-// overflows the stack), and one that
+// overflows the stack; while it counts its loads, overlap, a class Counted of
+// harmless members in their place), and one that
 // takes a Hostile argument, so that an object of its other class Bystander
 // can be passed where the declaration says Hostile; and one that reads past
 // a heap block.
@@ -97,6 +98,21 @@ RawMethod gMethods[] = {
 RawClass gHostile = {.version = 13, .name = "Hostile", .dataSize = 8, .methods = gMethods,
                      .methodCount = std::size(gMethods)};
 RawClass gBystander = {.version = 13, .name = "Bystander", .dataSize = 8};
+
+// The class of a load that counts itself (overlap): members that are safe to
+// fuzz, enough of them that a fuzz without a bound on its children would
+// start more than two at once.
+std::int64_t Same(void* /*self*/, std::int64_t value) { return value; }
+RawMethod gCountedMethods[] = {
+    {reinterpret_cast<void*>(&Same), nullptr, "A(value as Integer) as Integer", 0, 0, 0, nullptr},
+    {reinterpret_cast<void*>(&Same), nullptr, "B(value as Integer) as Integer", 0, 0, 0, nullptr},
+    {reinterpret_cast<void*>(&Same), nullptr, "C(value as Integer) as Integer", 0, 0, 0, nullptr},
+    {reinterpret_cast<void*>(&Same), nullptr, "D(value as Integer) as Integer", 0, 0, 0, nullptr},
+    {reinterpret_cast<void*>(&Same), nullptr, "E(value as Integer) as Integer", 0, 0, 0, nullptr},
+    {reinterpret_cast<void*>(&Same), nullptr, "F(value as Integer) as Integer", 0, 0, 0, nullptr},
+};
+RawClass gCounted = {.version = 13, .name = "Counted", .dataSize = 8, .methods = gCountedMethods,
+                     .methodCount = std::size(gCountedMethods)};
 
 using RegisterClass = void (*)(const RawClass*);
 
@@ -282,6 +298,10 @@ extern "C" __attribute__((visibility("default"))) void REALPluginMain(void* (*re
   if (auto report = reinterpret_cast<void (*)(std::int32_t)>(resolver("RegisterPluginVersion"))) report(13);
   auto registerClass = reinterpret_cast<RegisterClass>(resolver("PluginRegisterClass"));
   if (registerClass == nullptr) return;
+  if (Is(mode, "overlap")) {  // only members that are safe to fuzz
+    registerClass(&gCounted);
+    return;
+  }
   registerClass(&gHostile);
   registerClass(&gBystander);
   if (Is(mode, "stack-record")) RegisterFromStack(registerClass);

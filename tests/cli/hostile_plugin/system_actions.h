@@ -50,7 +50,8 @@ std::vector<std::string> ProcessTexts();
 double ProcessorSeconds();
 
 // Stays 0.3 s, noting in the file HOSTILE_OVERLAP_FILE (if set) how many
-// processes stay at once: "now most", updated under a file lock.
+// processes stay at once and how many came in all: "now most loads",
+// updated under a file lock.
 void StayWhileCounted();
 
 // Runs when the host unloads the library: a fault (on Windows a fail-fast

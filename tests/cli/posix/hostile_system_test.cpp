@@ -372,7 +372,8 @@ TEST_P(InterruptionTest, EndsEveryProcessAndFolderAndExitsWith128PlusTheSignal) 
   fs::path errors = folder_ / "errors";
   std::vector<std::string> words = {HOSTSIM_TOOL, "--timeout", "600", "--env", marker,
                                     "--env", "HOSTILE_AT_LOAD=detached-grandchild,loop"};
-  words.insert(words.end(), c.arguments.begin(), c.arguments.end());
+  fs::path junit = fs::path(::testing::TempDir()) / ("hostsim-interrupted-" + std::to_string(getpid()) + ".xml");
+  for (const std::string& argument : c.arguments) words.push_back(argument == "{junit}" ? junit.string() : argument);
   words.push_back(HOSTILE_PLUGIN);
   pid_t tool = fork();
   if (tool == 0) {
@@ -385,7 +386,7 @@ TEST_P(InterruptionTest, EndsEveryProcessAndFolderAndExitsWith128PlusTheSignal) 
     _exit(127);
   }
   ASSERT_GT(tool, 0);
-  bool everyVersion = c.arguments != std::vector<std::string>{};
+  bool everyVersion = c.arguments.size() > 0 && (c.arguments[0] == "--matrix" || c.arguments[0] == "--lint");
   // Each worker's detached grandchild (its parent is gone) counts too.
   std::size_t expected = ProcessesOfARun(everyVersion, 1);
   EXPECT_TRUE(Eventually([&] { return ProcessesMarked(marker) >= expected; })) << ProcessesMarked(marker);
@@ -397,9 +398,11 @@ TEST_P(InterruptionTest, EndsEveryProcessAndFolderAndExitsWith128PlusTheSignal) 
   std::ifstream file(errors);
   std::stringstream text;
   text << file.rdbuf();
-  EXPECT_EQ(text.str(), c.line + "\n");
+  EXPECT_EQ(text.str(), c.line + "\n");  // and no finding of what the interruption ended
+  EXPECT_FALSE(fs::exists(junit)) << "a report was written";
   EXPECT_TRUE(Eventually([&] { return ProcessesMarked(marker) == 0; })) << ProcessesMarked(marker) << " left";
   EXPECT_TRUE(TemporaryFolderEmpty()) << "a private folder was left behind";
+  fs::remove(junit);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -414,6 +417,14 @@ INSTANTIATE_TEST_SUITE_P(
          "hostsim: stopped by SIGTERM while loading the plug-in at every host version"},
         {"HangUpDuringTheMatrix", SIGHUP, {"--matrix", "--versions", kSixteenVersions, "--json"},
          "hostsim: stopped by SIGHUP while loading the plug-in at every host version"},
+        {"InterruptDuringTheSweep", SIGINT, {"--sweep", "--json"}, "hostsim: stopped by SIGINT while sweeping the host calls"},
+        {"TerminateDuringTheSweep", SIGTERM, {"--sweep", "--junit", "{junit}"},
+         "hostsim: stopped by SIGTERM while sweeping the host calls"},
+        {"HangUpDuringTheSweep", SIGHUP, {"--sweep"}, "hostsim: stopped by SIGHUP while sweeping the host calls"},
+        {"InterruptDuringTheFuzz", SIGINT, {"--fuzz", "5"}, "hostsim: stopped by SIGINT while fuzzing the members"},
+        {"TerminateDuringTheFuzz", SIGTERM, {"--fuzz", "5", "--json", "--junit", "{junit}"},
+         "hostsim: stopped by SIGTERM while fuzzing the members"},
+        {"HangUpDuringTheFuzz", SIGHUP, {"--fuzz", "5"}, "hostsim: stopped by SIGHUP while fuzzing the members"},
     }),
     [](const auto& test) { return test.param.description; });
 
@@ -455,6 +466,23 @@ TEST_F(HostileInput, MemoryBeyondTheLimitGivesOneLineAndStatusSeven) {
   EXPECT_TRUE(TemporaryFolderEmpty());
 }
 
+// A version that goes over the memory limit is its row's failure: the table
+// or the lint is written, and the run ends with status 7.
+TEST_F(HostileInput, AVersionOverTheMemoryLimitIsItsRowsFailure) {
+#if HOSTSIM_TEST_ADDRESS_SANITIZER || HOSTSIM_TEST_THREAD_SANITIZER
+  GTEST_SKIP() << "the sanitizer's allocator ends the process itself when memory runs out";
+#endif
+  for (const auto& [kind, part] : std::vector<std::pair<std::string, std::string>>{
+           {"--matrix", "Matrix: 2 host versions, 0 loaded"},
+           {"--lint", "Failed: none: the plug-in went over the memory limit of 64 MiB"}}) {
+    ChildResult run = RunChild(HOSTSIM_TOOL, {kind, "--versions", "none,2012.0", "--memory-limit", "64M", "--env",
+                                              "HOSTILE_AT_LOAD=grab-memory", HOSTILE_PLUGIN});
+    EXPECT_EQ(run.exitStatus, 7) << kind << run.standardError;
+    EXPECT_EQ(run.standardError, "hostsim: host none: the plug-in went over the memory limit of 64 MiB" + kLoading + "\n");
+    EXPECT_TRUE(Contains(run.standardOutput, part)) << run.standardOutput;
+  }
+}
+
 // 200 MB of output cost the worker no more than its bound: it stays within
 // a data limit of 32 MiB. (A sanitizer's allocator keeps freed memory in
 // quarantine, which such a limit would count.)
@@ -486,6 +514,98 @@ TEST_F(HostileInput, MatrixChildrenAreScheduledOnTheProcessors) {
   EXPECT_EQ(now, 0);
   EXPECT_EQ(most, 1) << "loads that ran at once on one processor";
   fs::remove(overlap);
+}
+
+// Under an affinity of two processors no mode runs more than two children
+// at once: each load counts itself in a file the test names (overlap), and
+// notes the most that ran together.
+struct TwoProcessorsCase {
+  std::string description;
+  std::vector<std::string> arguments;
+  long most = 2;  // children at once at most
+};
+void PrintTo(const TwoProcessorsCase& c, std::ostream* out) { *out << c.description; }
+class TwoProcessorsTest : public HostileInput, public testing::WithParamInterface<TwoProcessorsCase> {};
+
+TEST_P(TwoProcessorsTest, RunAtMostTwoChildrenAtOnce) {
+  if (!fs::exists("/usr/bin/taskset")) GTEST_SKIP() << "no taskset here";
+  fs::path overlap = fs::path(::testing::TempDir()) / ("hostsim-overlap-" + std::to_string(getpid()) + "-two");
+  fs::remove(overlap);
+  std::vector<std::string> words = {"--cpu-list", "0,1", HOSTSIM_TOOL, "--timeout", "20", "--env",
+                                    "HOSTILE_AT_LOAD=overlap", "--env", "HOSTILE_OVERLAP_FILE=" + overlap.string()};
+  words.insert(words.end(), GetParam().arguments.begin(), GetParam().arguments.end());
+  words.push_back(HOSTILE_PLUGIN);
+  ChildResult run = RunChild("/usr/bin/taskset", words);
+  EXPECT_TRUE(run.exitStatus == 0 || run.exitStatus == 1) << run.exitStatus << run.standardError;
+  std::ifstream counts(overlap);
+  long now = -1, most = -1;
+  counts >> now >> most;
+  EXPECT_EQ(now, 0);
+  EXPECT_GE(most, 1);
+  EXPECT_LE(most, GetParam().most) << "loads that ran at once on two processors";
+  fs::remove(overlap);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, TwoProcessorsTest,
+    testing::ValuesIn(std::vector<TwoProcessorsCase>{
+        {"Sweep", {"--sweep"}},
+        {"Fuzz", {"--fuzz", "2"}},
+        {"Matrix", {"--matrix", "--versions", kSixteenVersions}},
+        {"Lint", {"--lint", "--versions", kSixteenVersions}},
+        {"FuzzWithOneJob", {"--fuzz", "2", "--jobs", "1"}, 1},
+        {"MatrixWithOneJob", {"--matrix", "--versions", kSixteenVersions, "--jobs", "1"}, 1},
+    }),
+    [](const auto& test) { return test.param.description; });
+
+// A plug-in that hangs at the current host and at none hangs, the search
+// takes it, at every version: it starts no further sample, where each would
+// take its --timeout, and the run ends in one line after about one --timeout.
+TEST_F(HostileInput, TheSearchStopsWhereEveryFirstSampleTimesOut) {
+  fs::path overlap = fs::path(::testing::TempDir()) / ("hostsim-overlap-" + std::to_string(getpid()) + "-hang");
+  fs::remove(overlap);
+  for (const char* kind : {"--matrix", "--lint"}) {
+    ChildResult run = RunChild(HOSTSIM_TOOL, {kind, "--timeout", "0.5", "--jobs", "2", "--env",
+                                              "HOSTILE_AT_LOAD=overlap,loop", "--env",
+                                              "HOSTILE_OVERLAP_FILE=" + overlap.string(), HOSTILE_PLUGIN});
+    EXPECT_EQ(run.exitStatus, 4) << kind;
+    EXPECT_EQ(run.standardError, "hostsim: timed out after 0.5 seconds" + kLoading + "\n") << kind;
+    std::ifstream counts(overlap);
+    long now = -1, most = -1, loads = -1;
+    counts >> now >> most >> loads;
+    EXPECT_EQ(loads, 2) << kind << ": the current host and none, and no further version";
+    fs::remove(overlap);
+  }
+}
+
+// hostsim's own failure to start a process (a worker, a child, a thread) is
+// its own error: status 8 and one line, never a finding of the plug-in's.
+// The system refuses the processes: hostsim runs as another user whose
+// limit is one process or two (the limit holds for root only through
+// another user).
+TEST(CannotRun, AProcessTheSystemRefusesIsHostsimsErrorNotAFinding) {
+  if (geteuid() != 0 || !fs::exists("/usr/bin/setpriv") || !fs::exists("/usr/bin/prlimit")) {
+    GTEST_SKIP() << "needs root, setpriv and prlimit to run as a user with a process limit";
+  }
+  for (const char* limit : {"--nproc=1", "--nproc=2"}) {
+    for (const std::vector<std::string>& mode :
+         std::vector<std::vector<std::string>>{{},
+                                               {"--sweep", "--jobs", "1"},
+                                               {"--fuzz", "3", "--jobs", "1"},
+                                               {"--matrix", "--versions", "2012.0", "--jobs", "1"},
+                                               {"--lint", "--versions", "2012.0", "--jobs", "1"}}) {
+      std::vector<std::string> words = {"--reuid=65534", "--regid=65534", "--clear-groups", "/usr/bin/prlimit",
+                                        limit, HOSTSIM_TOOL};
+      words.insert(words.end(), mode.begin(), mode.end());
+      words.push_back(DORVANE_PLUGIN);
+      ChildResult run = RunChild("/usr/bin/setpriv", words);
+      std::string what = std::string(limit) + (mode.empty() ? "" : " " + mode[0]);
+      EXPECT_EQ(run.exitStatus, 8) << what << ": " << run.standardError;
+      EXPECT_EQ(run.standardOutput, "") << what;
+      EXPECT_TRUE(run.standardError.starts_with("hostsim: cannot start a ")) << what << ": " << run.standardError;
+      EXPECT_EQ(std::count(run.standardError.begin(), run.standardError.end(), '\n'), 1) << what;
+    }
+  }
 }
 
 // A temporary folder that fills up while the copy is made is named.

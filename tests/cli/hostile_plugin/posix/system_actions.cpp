@@ -82,12 +82,13 @@ void NoteOverlap(int change) {
   int file = open(path, O_RDWR | O_CREAT, 0600);
   if (file < 0) return;
   flock(file, LOCK_EX);
-  char text[64] = {};
-  long now = 0, most = 0;
-  if (pread(file, text, sizeof text - 1, 0) > 0) std::sscanf(text, "%ld %ld", &now, &most);
+  char text[96] = {};
+  long now = 0, most = 0, loads = 0;
+  if (pread(file, text, sizeof text - 1, 0) > 0) std::sscanf(text, "%ld %ld %ld", &now, &most, &loads);
   now += change;
   if (now > most) most = now;
-  int length = std::snprintf(text, sizeof text, "%ld %ld\n", now, most);
+  if (change > 0) ++loads;
+  int length = std::snprintf(text, sizeof text, "%ld %ld %ld\n", now, most, loads);
   if (ftruncate(file, 0) == 0 && pwrite(file, text, static_cast<std::size_t>(length), 0) == length) fsync(file);
   flock(file, LOCK_UN);
   close(file);

@@ -1,7 +1,9 @@
 // --fail-call values and the ways each host call can fail.
 #include "hostsim/cli/fail_call.h"
 
+#include <algorithm>
 #include <charconv>
+#include <iterator>
 
 namespace hostsim::cli {
 
@@ -18,6 +20,25 @@ std::optional<FailCall> ParseFailCall(std::string_view text) {
     if (way.name == text.substr(colon + 1)) return FailCall{position, way};
   }
   return std::nullopt;
+}
+
+std::optional<std::vector<FailureWay>> ParseWays(std::string_view text) {
+  if (text == "all") return std::vector<FailureWay>(std::begin(kFailureWays), std::end(kFailureWays));
+  bool chosen[std::size(kFailureWays)] = {};
+  for (std::size_t start = 0; start <= text.size();) {
+    const std::size_t comma = std::min(text.find(',', start), text.size());
+    const std::string_view name = text.substr(start, comma - start);
+    std::size_t i = 0;
+    while (i < std::size(kFailureWays) && kFailureWays[i].name != name) ++i;
+    if (i == std::size(kFailureWays) || chosen[i]) return std::nullopt;
+    chosen[i] = true;
+    start = comma + 1;
+  }
+  std::vector<FailureWay> ways;
+  for (std::size_t i = 0; i < std::size(kFailureWays); ++i) {
+    if (chosen[i]) ways.push_back(kFailureWays[i]);
+  }
+  return ways;
 }
 
 std::string FailWayNames() {

@@ -25,4 +25,9 @@ std::optional<FailCall> ParseFailCall(std::string_view text);
 // "missing, empty, bad_alloc, ..." for the help and the error line.
 std::string FailWayNames();
 
+// The value of --ways: way names separated by commas, or "all"; each way
+// once, in the order of kFailureWays. nullopt for an unknown name, an empty
+// list or a repeated name.
+std::optional<std::vector<FailureWay>> ParseWays(std::string_view text);
+
 }  // namespace hostsim::cli

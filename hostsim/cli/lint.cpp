@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "hostsim/cli/counted.h"
 #include "hostsim/cli/text_table.h"
 
 namespace hostsim::cli {
@@ -74,7 +75,7 @@ std::string LintText(const LintResult& result, std::size_t versionCount, bool on
                      (result.intervals.empty() ? " host versions: " : " host version intervals: ") +
                      count(result.findings.size(), " distinct line, ", " distinct lines, ") +
                      count(errors, " error, ", " errors, ") + count(warnings, " warning", " warnings");
-  if (!result.failures.empty()) text += ", " + std::to_string(result.failures.size()) + " versions failed";
+  if (!result.failures.empty()) text += ", " + Counted(result.failures.size(), "version", "versions") + " failed";
   text += "\n";
   std::vector<TableRow> rows;
   for (const LintFinding& finding : result.findings) {

@@ -158,7 +158,15 @@ std::optional<std::string> ReadFuzzNumbers(ToolOptions& options, const std::opti
 std::optional<std::string> ReadNumbers(ToolOptions& options, const std::optional<std::string>& handle,
                                        const std::optional<std::string>& timeout,
                                        const std::optional<std::string>& failCall,
-                                       const std::optional<std::string>& memoryLimit) {
+                                       const std::optional<std::string>& memoryLimit,
+                                       const std::optional<std::string>& ways) {
+  if (ways) {
+    std::optional<std::vector<FailureWay>> chosen = ParseWays(*ways);
+    if (!chosen) return "--ways: " + Echo(*ways) + " is not all or a list of distinct ways from " + FailWayNames();
+    if (!options.sweep) return "--ways needs --sweep";
+    options.sweepWays = std::move(*chosen);
+    options.waysGiven = true;
+  }
   if (failCall) {
     options.failCall = ParseFailCall(*failCall);
     if (!options.failCall) {
@@ -194,6 +202,7 @@ std::variant<ToolOptions, ParseFailure, ParseExit> ParseCommandLine(int argc, ch
   std::optional<std::string> seedText;
   std::optional<std::string> failCallText;
   std::optional<std::string> memoryLimitText;
+  std::optional<std::string> waysText;
   CLI::App app{"Loads a plug-in of the host's plug-in interface as the host would, and shows what the host "
                "sees: the interface level, the registered classes, the plug-in's diagnostic lines and what it "
                "leaked.",
@@ -220,7 +229,9 @@ std::variant<ToolOptions, ParseFailure, ParseExit> ParseCommandLine(int argc, ch
              "  hostsim PLUGIN --trace --call 'NSCalendarZVK.dateFromComponents(nil)'  every host call of the "
              "load and of the call, with its answer\n"
              "  hostsim PLUGIN --sweep --call 'NSTimeZoneZVK.Name'  fail each host call of the load and of the call "
-             "in every way, and name each finding by the command that replays it\n"
+             "in each way a host fails, and name each finding by the command that replays it\n"
+             "  hostsim PLUGIN --sweep --ways all --call 'NSTimeZoneZVK.Name'  the same with the native exceptions "
+             "too, as a host whose entries may throw would do\n"
              "  hostsim PLUGIN --call 'NSTimeZoneZVK.Name' --fail-call 5:missing  one such run\n"
              "  hostsim PLUGIN --json  any of the above as one JSON document (see hostsim.schema.json)\n"
              "  hostsim PLUGIN --timeout 5 --memory-limit 512M  bound each phase to 5 s and the worker's data to 512 MiB\n"
@@ -301,10 +312,15 @@ std::variant<ToolOptions, ParseFailure, ParseExit> ParseCommandLine(int argc, ch
                        ->type_name("K:WAY");
   auto* sweep = app.add_flag("--sweep", options.sweep,
                              "for the load and for each --call, run again with each host call failing in each way "
-                             "of --fail-call, each run in a fresh worker; report a crash, hang or process end, an "
+                             "of --ways, each run in a fresh worker; report a crash, hang or process end, an "
                              "escaped exception, a leaked, twice-released or used-after-release handle, a lost "
                              "exception and a changed next result, each as the command that replays it; exit 1 "
-                             "on any finding");
+                             "on any finding; with --fail-call K:WAY only that run beside the plain one");
+  app.add_option("--ways", waysText,
+                 "the ways --sweep fails each host call in, separated by commas (the WAYs of --fail-call), or "
+                 "all (default missing,empty: how a host of this C interface fails; the native exceptions are "
+                 "what a host whose entries may throw would do)")
+      ->type_name("LIST");
   auto* fuzz = app.add_option("--fuzz", fuzzText,
                               "call every member INTEGER times with arguments drawn from its declared types, each "
                               "load in a worker; report what a host objects to, each with the --call line that "
@@ -330,7 +346,7 @@ std::variant<ToolOptions, ParseFailure, ParseExit> ParseCommandLine(int argc, ch
   app.add_flag("--json", options.json, "write the same information as one JSON document");
   matrix->excludes(lint)->excludes(call)->excludes(trace)->excludes(failCall)->excludes(sweep);
   lint->excludes(call)->excludes(trace)->excludes(failCall)->excludes(sweep);
-  sweep->excludes(trace)->excludes(failCall);
+  sweep->excludes(trace);
   fuzz->excludes(matrix)->excludes(lint)->excludes(call)->excludes(trace)->excludes(failCall)->excludes(sweep);
 
   try {
@@ -344,7 +360,7 @@ std::variant<ToolOptions, ParseFailure, ParseExit> ParseCommandLine(int argc, ch
     return ParseFailure{OneLine(failure.what(), kLongestEcho * 2) + " (see hostsim --help)"};
   }
   if (std::optional<std::string> failure =
-          ReadNumbers(options, handleText, timeoutText, failCallText, memoryLimitText)) {
+          ReadNumbers(options, handleText, timeoutText, failCallText, memoryLimitText, waysText)) {
     return ParseFailure{*failure};
   }
   if (std::optional<std::string> failure = ReadFuzzNumbers(options, fuzzText, seedText)) return ParseFailure{*failure};

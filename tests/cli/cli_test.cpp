@@ -435,7 +435,11 @@ INSTANTIATE_TEST_SUITE_P(
         {"FailCallWithoutWay", {"--fail-call", "3", DORVANE_PLUGIN}, "--fail-call: \"3\" is not K:WAY"},
         {"FailCallAtZero", {"--fail-call", "0:missing", DORVANE_PLUGIN}, "--fail-call: \"0:missing\" is not K:WAY"},
         {"FailCallUnknownWay", {"--fail-call", "2:vanish", DORVANE_PLUGIN}, "WAY one of missing, empty, bad_alloc"},
-        {"SweepWithFailCall", {"--sweep", "--fail-call", "2:empty", DORVANE_PLUGIN}, "excludes"},
+        {"WaysWithoutSweep", {"--ways", "all", DORVANE_PLUGIN}, "--ways needs --sweep"},
+        {"WaysUnknown", {"--sweep", "--ways", "missing,vanish", DORVANE_PLUGIN},
+         "--ways: \"missing,vanish\" is not all or a list of distinct ways from missing, empty, bad_alloc"},
+        {"WaysTwice", {"--sweep", "--ways", "empty,empty", DORVANE_PLUGIN}, "--ways: \"empty,empty\" is not all"},
+        {"WaysEmpty", {"--sweep", "--ways", "", DORVANE_PLUGIN}, "--ways: \"\" is not all"},
         {"SweepWithTrace", {"--sweep", "--trace", DORVANE_PLUGIN}, "excludes"},
         {"LintWithSweep", {"--lint", "--sweep", DORVANE_PLUGIN}, "excludes"},
         {"SweepNoSuchFile", {"--sweep", "/no/such/plugin.so"}, "no such file: /no/such/plugin.so"},
@@ -448,7 +452,7 @@ TEST(Help, DescribesTheOptionsAndTheVersion) {
   ChildResult help = Hostsim({"--help"});
   EXPECT_EQ(help.exitStatus, 0);
   for (const char* option : {"--host-version", "--runtime", "--env", "--missing", "--matrix", "--call", "--handle",
-                             "--lint", "--json", "--timeout", "--trace", "--fail-call", "--sweep", "--known-type",
+                             "--lint", "--json", "--timeout", "--trace", "--fail-call", "--sweep", "--ways", "--known-type",
                              "--fuzz", "--seed", "--fuzz-member", "--versions", "--junit", "--only-failed",
                              "Exit status"}) {
     EXPECT_TRUE(Contains(help.standardOutput, option)) << option;

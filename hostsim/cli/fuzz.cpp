@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "hostsim/cli/child_process.h"
+#include "hostsim/cli/counted.h"
 #include "hostsim/cli/finding.h"
 #include "hostsim/cli/fuzz_calls.h"
 #include "hostsim/one_line.h"
@@ -70,6 +71,7 @@ struct MemberFindings {
     finding.replay = Replay(options, calls);
     json entry = FindingJson(finding);
     entry["member"] = member;
+    entry["calls"] = calls;
     entry["confirmed"] = confirmed;
     entry["line"] = OneLine(FindingLine(finding), 400);
     findings.push_back(std::move(entry));
@@ -119,11 +121,17 @@ RunResult RunBatch(const ToolOptions& options, const std::vector<std::string>& c
         SetPhase("loading the plug-in");
         if (std::optional<std::string> failure = host.Load(options.plugin)) return RunResult{kExitBadInput, "", *failure};
         std::size_t leaksSeen = 0;
+        // The new leak lines, one finding per kind that names every handle.
         auto noteLeaks = [&](const std::vector<std::string>& shownBy) {
           std::vector<std::string> lines = host.Leaks().lines;
+          std::map<FindingKind, std::string> byKind;
           for (std::size_t i = leaksSeen; i < lines.size(); ++i) {
-            batch.found.push_back({LeakKind(lines[i]), shownBy});
-            batch.details.push_back(lines[i]);
+            std::string& detail = byKind[LeakKind(lines[i])];
+            detail += (detail.empty() ? "" : "; ") + lines[i];
+          }
+          for (auto& [kind, detail] : byKind) {
+            batch.found.push_back({kind, shownBy});
+            batch.details.push_back(std::move(detail));
           }
           leaksSeen = lines.size();
         };
@@ -218,12 +226,19 @@ struct MemberRun {
       return true;
     }
     std::optional<std::size_t> stopped = StoppedAt(result.failure);
-    if (!stopped || *stopped < first || *stopped >= last) {
+    if (!stopped || *stopped >= calls.size()) {
       if (result.status == kExitBadInput) {
         failure = result.failure;  // the load failed, or the host refuses the plain call
       } else {
         findings.Add(options, StopKind(result), {plain}, result.failure);  // the plain call itself stopped it
       }
+      return false;
+    }
+    if (*stopped < first || *stopped >= last) {
+      // A worker that is this program started again (Windows) runs the
+      // member's first batch whatever batch was asked: the call its phase
+      // names is still the one that stopped it, though it was not run alone.
+      findings.Add(options, StopKind(result), {calls[*stopped]}, result.failure, false);
       return false;
     }
     if (!Range(first, *stopped)) return false;
@@ -246,8 +261,8 @@ json FuzzMemberHere(const ToolOptions& options, const FuzzMember& member, const 
   std::vector<std::string> calls = FuzzCalls(member, *options.fuzzCount, options.fuzzSeed, classes);
   MemberRun run(options, calls, PlainCall(member), member.name);
   run.Range(0, calls.size());
-  json entry = {{"member", member.name}, {"calls", calls.size()}, {"refused", run.refused},
-                {"findings", run.findings.Json()}};
+  json entry = {{"member", member.name}, {"calls", calls.size()}, {"callsDigest", CallsDigest(calls)},
+                {"refused", run.refused}, {"findings", run.findings.Json()}};
   if (!run.firstRefusal.empty()) entry["firstRefusal"] = run.firstRefusal;
   if (!run.failure.empty()) entry["failure"] = OneLine(run.failure);
   return entry;
@@ -378,11 +393,11 @@ std::string FuzzText(const json& document, bool onlyFailed) {
     calls += member["calls"].get<std::size_t>();
     refused += member["refused"].get<std::size_t>();
   }
-  std::string text = "Fuzz: " + std::to_string(fuzz["members"].size()) + " members, " +
-                     std::to_string(fuzz["callsPerMember"].get<std::size_t>()) + " calls each, seed " +
-                     std::to_string(fuzz["seed"].get<std::uint64_t>()) + ": " + std::to_string(calls) + " calls, " +
-                     std::to_string(refused) + " refused by the host's type check, " +
-                     std::to_string(fuzz["findings"].size()) + " findings\n";
+  std::string text = "Fuzz: " + Counted(fuzz["members"].size(), "member", "members") + ", " +
+                     Counted(fuzz["callsPerMember"].get<std::size_t>(), "call", "calls") + " each, seed " +
+                     std::to_string(fuzz["seed"].get<std::uint64_t>()) + ": " + Counted(calls, "call", "calls") +
+                     ", " + std::to_string(refused) + " refused by the host's type check, " +
+                     Counted(fuzz["findings"].size(), "finding", "findings") + "\n";
   if (!onlyFailed) {
     for (const json& member : fuzz["members"]) {
       if (member["findings"].empty() && !member.contains("failure")) {

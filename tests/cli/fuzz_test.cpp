@@ -95,7 +95,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::ValuesIn(std::vector<PlantedCase>{
         {"Crash", "Faulty.Crash", "crash", {"Faulty.Crash(-9223372036854775808)"}, 3, "SIGSEGV"},
         {"Hang", "Faulty.Hang", "hang", {"Faulty.Hang(inf)"}, 4, "timed out"},
-        {"ProcessEnd", "Faulty.Quit", "process-end", {"Faulty.Quit(nan)"}, 3, "exit status 9"},
+        {"ProcessEnd", "Faulty.Quit", "process-end", {"Faulty.Quit(-nan)"}, 3, "exit status 9"},
         {"EscapedException", "Faulty.Throw", "escaped-exception", {"Faulty.Throw(True)"}, 3,
          "the plug-in let a std::exception (planted) out"},
         {"LeakedHandle", "Faulty.Leak", "leaked-handle", {"Faulty.Leak(255)"}, 1, "was never released"},

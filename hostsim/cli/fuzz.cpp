@@ -58,7 +58,7 @@ std::vector<std::string> Replay(const ToolOptions& options, const std::vector<st
 // The findings of one member, each kind once with how often it was seen.
 struct MemberFindings {
   std::string member;
-  std::vector<json> findings;
+  std::vector<Finding> findings;
   std::map<FindingKind, std::size_t> seen;
 
   void Add(const ToolOptions& options, FindingKind kind, const std::vector<std::string>& calls, std::string detail,
@@ -69,24 +69,35 @@ struct MemberFindings {
     finding.path = calls.front();
     finding.detail = OneLine(detail);
     finding.replay = Replay(options, calls);
-    json entry = FindingJson(finding);
-    entry["member"] = member;
-    entry["calls"] = calls;
-    entry["confirmed"] = confirmed;
-    entry["line"] = OneLine(FindingLine(finding), 400);
-    findings.push_back(std::move(entry));
+    finding.fuzz = FuzzOrigin{member, calls, confirmed, 1};
+    findings.push_back(std::move(finding));
   }
   json Json() {
-    for (json& entry : findings) entry["count"] = seen[FindingKindFromName(entry["kind"])];
-    return findings;
-  }
-  static FindingKind FindingKindFromName(const std::string& name) {
-    for (std::size_t i = 0; i < std::size(kFindingKindNames); ++i) {
-      if (kFindingKindNames[i] == name) return static_cast<FindingKind>(i);
+    json list = json::array();
+    for (Finding& finding : findings) {
+      finding.fuzz->count = seen[finding.kind];
+      list.push_back(FindingJson(finding));
     }
-    return FindingKind::kCrash;
+    return list;
   }
 };
+
+// A member's entry from its child's document, its findings read as
+// findings; nullopt when one is not.
+std::optional<json> MemberEntryOf(const json& document) {
+  if (!document.is_object() || !document.contains("fuzz") || document["fuzz"]["members"].size() != 1) {
+    return std::nullopt;
+  }
+  json entry = document["fuzz"]["members"][0];
+  json findings = json::array();
+  for (const json& found : entry["findings"]) {
+    std::optional<Finding> finding = FindingFromJson(found);
+    if (!finding || !finding->fuzz) return std::nullopt;
+    findings.push_back(FindingJson(*finding));
+  }
+  entry["findings"] = std::move(findings);
+  return entry;
+}
 
 // What one worker did with calls [first, last) on one load.
 struct Batch {
@@ -213,7 +224,8 @@ struct MemberRun {
     refused += batch["refused"].get<std::size_t>();
     if (firstRefusal.empty()) firstRefusal = batch["firstRefusal"];
     for (const json& found : batch["found"]) {
-      findings.Add(options, MemberFindings::FindingKindFromName(found["kind"]), found["calls"], found["detail"]);
+      findings.Add(options, FindingKindNamed(found["kind"].get<std::string>()).value_or(FindingKind::kCrash),
+                   found["calls"], found["detail"]);
     }
   }
 
@@ -324,9 +336,9 @@ std::vector<json> FuzzInChildren(const ToolOptions& options, const std::vector<F
       arguments.insert(arguments.end(), load.begin(), load.end());
       arguments.insert(arguments.end(), {"--", options.plugin});
       ChildResult child = RunChild(SelfExecutable(), arguments);
-      json document = json::parse(child.standardOutput, nullptr, false);
-      if (document.is_object() && document.contains("fuzz") && document["fuzz"]["members"].size() == 1) {
-        entries[i] = document["fuzz"]["members"][0];
+      std::optional<json> entry = MemberEntryOf(json::parse(child.standardOutput, nullptr, false));
+      if (entry) {
+        entries[i] = std::move(*entry);
       } else {
         entries[i] = StoppedChildEntry(options, members[i].name, child);
       }

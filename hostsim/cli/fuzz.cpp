@@ -11,6 +11,7 @@
 #include "hostsim/cli/counted.h"
 #include "hostsim/cli/finding.h"
 #include "hostsim/cli/fuzz_calls.h"
+#include "hostsim/cli/json_text.h"
 #include "hostsim/one_line.h"
 #include "hostsim/cli/supervisor.h"
 #include "hostsim/cli/version_runs.h"
@@ -181,7 +182,7 @@ RunResult RunBatch(const ToolOptions& options, const std::vector<std::string>& c
           noteLeaks({calls[i], plain});
         }
         SetPhase("unloading the plug-in");
-        return RunResult{kExitOk, BatchJson(batch).dump(-1, ' ', false, json::error_handler_t::replace), ""};
+        return RunResult{kExitOk, DocumentText(BatchJson(batch), -1), ""};
       },
       WorkerBounds{options.timeoutSeconds, MemoryLimitFor(options)});
   std::error_code ignored;
@@ -234,7 +235,7 @@ struct MemberRun {
     if (first >= last) return true;
     RunResult result = RunBatch(options, calls, plain, first, last);
     if (result.status == kExitOk || result.status == kExitFindings) {
-      Take(json::parse(result.output, nullptr, false));
+      Take(ParseDocument(result.output));
       return true;
     }
     std::optional<std::size_t> stopped = StoppedAt(result.failure);
@@ -288,7 +289,7 @@ std::variant<json, RunResult> LoadReportOf(const ToolOptions& options) {
   arguments.insert(arguments.end(), load.begin(), load.end());
   arguments.insert(arguments.end(), {"--", options.plugin});
   ChildResult child = RunChild(SelfExecutable(), arguments, 3 * options.timeoutSeconds + 5);
-  json report = json::parse(child.standardOutput, nullptr, false);
+  json report = ParseDocument(child.standardOutput);
   if (report.is_object() && (child.exitStatus == kExitOk || child.exitStatus == kExitFindings)) return report;
   std::string line = child.standardError.substr(0, child.standardError.find('\n'));
   if (line.starts_with("hostsim: ")) line = line.substr(9);
@@ -336,7 +337,7 @@ std::vector<json> FuzzInChildren(const ToolOptions& options, const std::vector<F
       arguments.insert(arguments.end(), load.begin(), load.end());
       arguments.insert(arguments.end(), {"--", options.plugin});
       ChildResult child = RunChild(SelfExecutable(), arguments);
-      std::optional<json> entry = MemberEntryOf(json::parse(child.standardOutput, nullptr, false));
+      std::optional<json> entry = MemberEntryOf(ParseDocument(child.standardOutput));
       if (entry) {
         entries[i] = std::move(*entry);
       } else {

@@ -15,6 +15,7 @@
 #include "hostsim/cli/child_process.h"
 #include "hostsim/cli/counted.h"
 #include "hostsim/cli/fail_call.h"
+#include "hostsim/cli/json_text.h"
 #include "hostsim/cli/junit.h"
 #include "hostsim/cli/listing.h"
 #include "hostsim/cli/report.h"
@@ -99,7 +100,7 @@ Run RunPath(const std::string& self, const ToolOptions& options, const Path& pat
   if (!child.failure.empty()) run.line = child.failure;
   if (child.signal != 0) run.line = "hostsim itself stopped with " + DescribeSignal(child.signal);
   if (child.exitStatus == kExitOk || child.exitStatus == kExitFindings) {
-    json report = json::parse(child.standardOutput, nullptr, false);
+    json report = ParseDocument(child.standardOutput);
     if (report.is_object()) run.report = std::move(report);
   }
   return run;
@@ -355,8 +356,7 @@ RunResult RunSweep(const ToolOptions& options) {
   if (std::optional<std::string> failure = WriteJUnit(options, SweepDocument(options, result))) {
     return {kExitOutputFailed, "", *failure};
   }
-  run.output = options.json ? Stamped(SweepDocument(options, result)).dump(2, ' ', false,
-                                                                          json::error_handler_t::replace) + "\n"
+  run.output = options.json ? DocumentText(Stamped(SweepDocument(options, result))) + "\n"
                             : SweepText(options, result);
   run.status = result.findings.empty() ? kExitOk : kExitFindings;
   return run;

@@ -15,6 +15,7 @@
 #include "hostsim/cli/child_process.h"
 #include "hostsim/cli/exit_status.h"
 #include "hostsim/cli/interruption.h"
+#include "hostsim/cli/json_text.h"
 #include "hostsim/cli/standard_streams.h"
 #include "hostsim/cli/verdict.h"
 
@@ -95,7 +96,7 @@ VersionRun RunAt(const std::string& self, const ToolOptions& options, const std:
     run.failure = "the plug-in stopped the host with " + DescribeSignal(child.signal);
     run.exitStatus = kExitCrashed;
   } else if (child.exitStatus == kExitOk || child.exitStatus == kExitFindings) {
-    nlohmann::json report = nlohmann::json::parse(child.standardOutput, nullptr, false);
+    nlohmann::json report = ParseDocument(child.standardOutput);
     if (report.is_object()) {
       run.report = std::move(report);
     } else {

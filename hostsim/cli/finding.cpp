@@ -1,6 +1,7 @@
 // Findings written out: their names, lines, replay commands and JSON.
 #include "hostsim/cli/finding.h"
 
+#include "hostsim/cli/counted.h"
 #include "hostsim/one_line.h"
 
 namespace hostsim::cli {
@@ -51,7 +52,7 @@ std::string FindingLine(const Finding& finding) {
     if (!finding.failedCall.empty()) line += " (" + finding.failedCall + ")";
   }
   line += ": " + finding.detail;
-  if (finding.alike > 0) line += " (and " + std::to_string(finding.alike) + " more ways at that call)";
+  if (finding.alike > 0) line += " (and " + Counted(finding.alike, "more way", "more ways") + " at that call)";
   return line;
 }
 

@@ -267,6 +267,16 @@ TEST(Lint, IsCleanForThePlugin) {
   EXPECT_EQ(run.standardOutput, "Lint at 16 host versions: 0 distinct lines, 0 errors, 0 warnings\n");
 }
 
+// One of a thing is counted in the singular, in every first line.
+TEST(FirstLine, CountsOneInTheSingular) {
+  ChildResult lint = Hostsim({"--lint", "--versions", "current", "--known-type", "NSLocaleZVK", DORVANE_PLUGIN});
+  EXPECT_EQ(lint.standardOutput, "Lint at 1 host version: 0 distinct lines, 0 errors, 0 warnings\n");
+  ChildResult matrix = Hostsim({"--matrix", "--versions", "current", C_STYLE_PLUGIN});
+  EXPECT_TRUE(matrix.standardOutput.starts_with("Matrix: 1 host version, 1 loaded, 1 class; ")) << matrix.standardOutput;
+  ChildResult listing = Hostsim({C_STYLE_PLUGIN});
+  EXPECT_TRUE(Contains(listing.standardOutput, ": 1 class registered at ")) << listing.standardOutput;
+}
+
 TEST(Lint, FailsOnTheMalformedRecordsWithTheirLines) {
   ChildResult run = Hostsim({"--lint", "--versions", kAroundThresholds, MALFORMED_PLUGIN});
   EXPECT_EQ(run.exitStatus, 1) << run.standardError;

@@ -22,6 +22,7 @@ import time
 
 GOAL_SECONDS = 30
 VERSIONS = ["2025.01", "2011.04"]
+WAYS = ["--ways", "all"]
 SAMPLE = {"integer": "3", "double": "1.5", "boolean": "True", "string": '"Europe/Berlin"'}
 
 
@@ -107,6 +108,7 @@ def main():
         listing = json.loads(subprocess.run([hostsim, "--json", "--host-version", version, plugin],
                                             check=True, capture_output=True, text=True).stdout)
         arguments = [hostsim, "--sweep", "--json", "--host-version", version, "--env", "ZVKDEBUG=1"]
+        arguments += WAYS  # every way, the native exceptions too: the plug-in's own guard is swept
         for call in calls_of(listing):
             arguments += ["--call", call]
         started = time.monotonic()

@@ -21,10 +21,10 @@ bool HasEmptyAnswer(std::string_view entry) {
   return false;
 }
 
-std::vector<FailureWay> WaysFor(CountedKind kind, std::string_view entry) {
+std::vector<FailureWay> WaysFor(CountedKind kind, std::string_view entry, std::span<const FailureWay> chosen) {
   if (kind == CountedKind::kPlatformBlock) return {kRefusedBlock};
   std::vector<FailureWay> ways;
-  for (const FailureWay& way : kFailureWays) {
+  for (const FailureWay& way : chosen) {
     const bool empty = way.failure == CallFailure::kEmpty;
     if (!empty || kind == CountedKind::kLookUp || HasEmptyAnswer(entry)) ways.push_back(way);
   }

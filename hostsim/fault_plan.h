@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <map>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +20,8 @@ struct CallAnswer {
   enum class Kind { kAnswer, kEmpty, kThrow };
   Kind kind = Kind::kAnswer;
   NativeFault fault = NativeFault::kNone;
+
+  friend constexpr bool operator==(const FailureWay&, const FailureWay&) = default;
 };
 
 struct FaultPlan {
@@ -41,7 +44,10 @@ struct FailureWay {
 // Every way: missing (the entry is gone from that call on), empty (that one
 // call answers nil, 0 or false), then each native exception thrown from it,
 // in the order of the fault matrix. The in-process sweep and the tool's
-// --sweep both go through this list.
+// --sweep both go through this list. The first two are the ways a host of
+// this C interface fails; the throws are what a host whose entries may throw
+// would do, which a plug-in that contains exceptions at its boundary (as
+// ours does) survives, and which the tool's --sweep tries only when asked.
 inline constexpr FailureWay kFailureWays[] = {
     {"missing", CallFailure::kMissing},
     {"empty", CallFailure::kEmpty},
@@ -56,14 +62,17 @@ inline constexpr FailureWay kFailureWays[] = {
     {"int", CallFailure::kThrow, NativeFault::kNonStandard},
 };
 inline constexpr std::size_t kFirstThrowWay = 2;  // kFailureWays from here on throw
+// The ways --sweep tries unless --ways says otherwise: the host's own.
+inline constexpr std::span<const FailureWay> kHostFailureWays{kFailureWays, kFirstThrowWay};
 
 // A refused platform block: the one way a block request fails.
 inline constexpr FailureWay kRefusedBlock{"refused", CallFailure::kEmpty};
 
-// The ways a counted call can fail in: a platform block only refused;
-// anything else missing, empty where it has an empty answer (every look-up
-// does: null), and every throw.
-std::vector<FailureWay> WaysFor(CountedKind kind, std::string_view entry);
+// The ways of `chosen` a counted call can fail in: a platform block only
+// refused; anything else missing, empty where it has an empty answer (every
+// look-up does: null), and every throw.
+std::vector<FailureWay> WaysFor(CountedKind kind, std::string_view entry,
+                                std::span<const FailureWay> chosen = kFailureWays);
 
 // Counts from zero again, keeping the planned failures and withdrawn entries.
 void CountFromHere(FaultPlan& plan);

@@ -1,7 +1,9 @@
 // --fail-call values and the ways each host call can fail.
 #include "hostsim/cli/fail_call.h"
 
+#include <algorithm>
 #include <charconv>
+#include <iterator>
 
 namespace hostsim::cli {
 
@@ -26,6 +28,25 @@ std::optional<std::string> RefusedFailCall(const FailCall& failCall, const std::
   if (call.kind != CountedKind::kCall || HasEmptyAnswer(call.entry)) return std::nullopt;
   return "--fail-call " + failCall.Text() + ": host call " + std::to_string(failCall.position) + " is " + call.entry +
          ", which has no empty answer; fail it as missing or with a native exception";
+}
+
+std::optional<std::vector<FailureWay>> ParseWays(std::string_view text) {
+  if (text == "all") return std::vector<FailureWay>(std::begin(kFailureWays), std::end(kFailureWays));
+  bool chosen[std::size(kFailureWays)] = {};
+  for (std::size_t start = 0; start <= text.size();) {
+    const std::size_t comma = std::min(text.find(',', start), text.size());
+    const std::string_view name = text.substr(start, comma - start);
+    std::size_t i = 0;
+    while (i < std::size(kFailureWays) && kFailureWays[i].name != name) ++i;
+    if (i == std::size(kFailureWays) || chosen[i]) return std::nullopt;
+    chosen[i] = true;
+    start = comma + 1;
+  }
+  std::vector<FailureWay> ways;
+  for (std::size_t i = 0; i < std::size(kFailureWays); ++i) {
+    if (chosen[i]) ways.push_back(kFailureWays[i]);
+  }
+  return ways;
 }
 
 std::string FailWayNames() {

@@ -32,4 +32,9 @@ std::optional<std::string> RefusedFailCall(const FailCall& failCall, const std::
 // "missing, empty, bad_alloc, ..." for the help and the error line.
 std::string FailWayNames();
 
+// The value of --ways: way names separated by commas, or "all"; each way
+// once, in the order of kFailureWays. nullopt for an unknown name, an empty
+// list or a repeated name.
+std::optional<std::vector<FailureWay>> ParseWays(std::string_view text);
+
 }  // namespace hostsim::cli

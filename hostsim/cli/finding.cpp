@@ -1,9 +1,19 @@
 // Findings written out: their names, lines, replay commands and JSON.
 #include "hostsim/cli/finding.h"
 
+#include "hostsim/cli/counted.h"
+#include "hostsim/one_line.h"
+
 namespace hostsim::cli {
 
 std::string_view FindingKindName(FindingKind kind) { return kFindingKindNames[static_cast<std::size_t>(kind)]; }
+
+std::optional<FindingKind> FindingKindNamed(std::string_view name) {
+  for (std::size_t i = 0; i < std::size(kFindingKindNames); ++i) {
+    if (kFindingKindNames[i] == name) return static_cast<FindingKind>(i);
+  }
+  return std::nullopt;
+}
 
 namespace {
 
@@ -42,20 +52,53 @@ std::string FindingLine(const Finding& finding) {
     if (!finding.failedCall.empty()) line += " (" + finding.failedCall + ")";
   }
   line += ": " + finding.detail;
-  if (finding.alike > 0) line += " (and " + std::to_string(finding.alike) + " more ways at that call)";
+  if (finding.alike > 0) line += " (and " + Counted(finding.alike, "more way", "more ways") + " at that call)";
   return line;
 }
 
 nlohmann::json FindingJson(const Finding& finding) {
-  return {{"kind", FindingKindName(finding.kind)},
-          {"path", finding.path},
-          {"position", finding.position ? nlohmann::json(*finding.position) : nlohmann::json(nullptr)},
-          {"way", finding.way},
-          {"failedCall", finding.failedCall},
-          {"detail", finding.detail},
-          {"replay", ReplayCommand(finding.replay)},
-          {"replayArguments", finding.replay},
-          {"alike", finding.alike}};
+  nlohmann::json document = {
+      {"kind", FindingKindName(finding.kind)},
+      {"path", finding.path},
+      {"position", finding.position ? nlohmann::json(*finding.position) : nlohmann::json(nullptr)},
+      {"way", finding.way},
+      {"failedCall", finding.failedCall},
+      {"detail", finding.detail},
+      {"replay", ReplayCommand(finding.replay)},
+      {"replayArguments", finding.replay},
+      {"alike", finding.alike}};
+  if (finding.fuzz) {
+    document["member"] = finding.fuzz->member;
+    document["calls"] = finding.fuzz->calls;
+    document["confirmed"] = finding.fuzz->confirmed;
+    document["count"] = finding.fuzz->count;
+    document["line"] = OneLine(FindingLine(finding), 400);
+  }
+  return document;
+}
+
+std::optional<Finding> FindingFromJson(const nlohmann::json& document) {
+  try {
+    std::optional<FindingKind> kind = FindingKindNamed(document.at("kind").get<std::string>());
+    if (!kind) return std::nullopt;
+    Finding finding;
+    finding.kind = *kind;
+    finding.path = document.at("path").get<std::string>();
+    if (!document.at("position").is_null()) finding.position = document["position"].get<std::size_t>();
+    finding.way = document.at("way").get<std::string>();
+    finding.failedCall = document.at("failedCall").get<std::string>();
+    finding.detail = document.at("detail").get<std::string>();
+    finding.replay = document.at("replayArguments").get<std::vector<std::string>>();
+    finding.alike = document.at("alike").get<std::size_t>();
+    if (document.contains("member")) {
+      finding.fuzz = FuzzOrigin{document["member"].get<std::string>(),
+                                document.at("calls").get<std::vector<std::string>>(),
+                                document.at("confirmed").get<bool>(), document.at("count").get<std::size_t>()};
+    }
+    return finding;
+  } catch (const nlohmann::json::exception&) {
+    return std::nullopt;
+  }
 }
 
 }  // namespace hostsim::cli

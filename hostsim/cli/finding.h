@@ -36,6 +36,18 @@ static_assert(std::size(kFindingKindNames) == static_cast<std::size_t>(FindingKi
 
 std::string_view FindingKindName(FindingKind kind);
 
+// The kind of that name; nullopt for any other text.
+std::optional<FindingKind> FindingKindNamed(std::string_view name);
+
+// Where a --fuzz finding came from.
+struct FuzzOrigin {
+  std::string member;               // as --call and --fuzz-member name it
+  std::vector<std::string> calls;   // the calls that show it, the replay's --call values
+  bool confirmed = true;            // the call alone on a fresh load showed it again
+  std::size_t count = 1;            // how many of the member's calls showed this kind
+  bool operator==(const FuzzOrigin&) const = default;
+};
+
 struct Finding {
   FindingKind kind = FindingKind::kCrash;
   std::string path;                    // "load", or the --call as written
@@ -45,6 +57,8 @@ struct Finding {
   std::string detail;                  // one line: what was seen
   std::vector<std::string> replay;     // the arguments after "hostsim" that show it again
   std::size_t alike = 0;               // further runs that found the same at the same host call, in other ways
+  std::optional<FuzzOrigin> fuzz = std::nullopt;  // set for a --fuzz finding
+  bool operator==(const Finding&) const = default;
 };
 
 // The kind of a leak report line that is no leak: a handle given back once too
@@ -61,8 +75,13 @@ std::string ReplayCommand(const std::vector<std::string>& arguments);
 std::string FindingLine(const Finding& finding);
 
 // {"kind", "path", "position", "way", "failedCall", "detail", "replay",
-// "replayArguments", "alike"}: the shape that hostsim.schema.json describes
-// as a finding.
+// "replayArguments", "alike"}, and for a fuzz finding "member", "calls",
+// "confirmed", "count" and "line": the shape that hostsim.schema.json
+// describes as a finding.
 nlohmann::json FindingJson(const Finding& finding);
+
+// The finding a FindingJson document holds (a child's, read back); nullopt
+// for anything else. FindingFromJson(FindingJson(f)) == f.
+std::optional<Finding> FindingFromJson(const nlohmann::json& document);
 
 }  // namespace hostsim::cli

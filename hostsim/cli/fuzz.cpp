@@ -8,9 +8,11 @@
 #include <thread>
 
 #include "hostsim/cli/child_pool.h"
+#include "hostsim/cli/counted.h"
 #include "hostsim/cli/interruption.h"
 #include "hostsim/cli/finding.h"
 #include "hostsim/cli/fuzz_calls.h"
+#include "hostsim/cli/json_text.h"
 #include "hostsim/one_line.h"
 #include "hostsim/cli/supervisor.h"
 #include "hostsim/cli/version_runs.h"
@@ -43,7 +45,7 @@ std::vector<std::string> Replay(const ToolOptions& options, const std::vector<st
 // The findings of one member, each kind once with how often it was seen.
 struct MemberFindings {
   std::string member;
-  std::vector<json> findings;
+  std::vector<Finding> findings;
   std::map<FindingKind, std::size_t> seen;
 
   void Add(const ToolOptions& options, FindingKind kind, const std::vector<std::string>& calls, std::string detail,
@@ -54,23 +56,35 @@ struct MemberFindings {
     finding.path = calls.front();
     finding.detail = OneLine(detail);
     finding.replay = Replay(options, calls);
-    json entry = FindingJson(finding);
-    entry["member"] = member;
-    entry["confirmed"] = confirmed;
-    entry["line"] = OneLine(FindingLine(finding), 400);
-    findings.push_back(std::move(entry));
+    finding.fuzz = FuzzOrigin{member, calls, confirmed, 1};
+    findings.push_back(std::move(finding));
   }
   json Json() {
-    for (json& entry : findings) entry["count"] = seen[FindingKindFromName(entry["kind"])];
-    return findings;
-  }
-  static FindingKind FindingKindFromName(const std::string& name) {
-    for (std::size_t i = 0; i < std::size(kFindingKindNames); ++i) {
-      if (kFindingKindNames[i] == name) return static_cast<FindingKind>(i);
+    json list = json::array();
+    for (Finding& finding : findings) {
+      finding.fuzz->count = seen[finding.kind];
+      list.push_back(FindingJson(finding));
     }
-    return FindingKind::kCrash;
+    return list;
   }
 };
+
+// A member's entry from its child's document, its findings read as
+// findings; nullopt when one is not.
+std::optional<json> MemberEntryOf(const json& document) {
+  if (!document.is_object() || !document.contains("fuzz") || document["fuzz"]["members"].size() != 1) {
+    return std::nullopt;
+  }
+  json entry = document["fuzz"]["members"][0];
+  json findings = json::array();
+  for (const json& found : entry["findings"]) {
+    std::optional<Finding> finding = FindingFromJson(found);
+    if (!finding || !finding->fuzz) return std::nullopt;
+    findings.push_back(FindingJson(*finding));
+  }
+  entry["findings"] = std::move(findings);
+  return entry;
+}
 
 // What one worker did with calls [first, last) on one load.
 struct Batch {
@@ -105,11 +119,17 @@ RunResult RunBatch(const ToolOptions& options, const std::vector<std::string>& c
         SetPhase("loading the plug-in");
         if (std::optional<std::string> failure = host.Load(PathFromUtf8(options.plugin))) return RunResult{kExitBadInput, "", *failure};
         std::size_t leaksSeen = 0;
+        // The new leak lines, one finding per kind that names every handle.
         auto noteLeaks = [&](const std::vector<std::string>& shownBy) {
           std::vector<std::string> lines = host.Leaks().lines;
+          std::map<FindingKind, std::string> byKind;
           for (std::size_t i = leaksSeen; i < lines.size(); ++i) {
-            batch.found.push_back({LeakKind(lines[i]), shownBy});
-            batch.details.push_back(lines[i]);
+            std::string& detail = byKind[LeakKind(lines[i])];
+            detail += (detail.empty() ? "" : "; ") + lines[i];
+          }
+          for (auto& [kind, detail] : byKind) {
+            batch.found.push_back({kind, shownBy});
+            batch.details.push_back(std::move(detail));
           }
           leaksSeen = lines.size();
         };
@@ -148,7 +168,7 @@ RunResult RunBatch(const ToolOptions& options, const std::vector<std::string>& c
           noteLeaks({calls[i], plain});
         }
         SetPhase("unloading the plug-in");
-        return RunResult{kExitOk, BatchJson(batch).dump(-1, ' ', false, json::error_handler_t::replace), ""};
+        return RunResult{kExitOk, DocumentText(BatchJson(batch), -1), ""};
       },
       WorkerBounds{options.timeoutSeconds, MemoryLimitFor(options)});
   std::error_code ignored;
@@ -192,7 +212,8 @@ struct MemberRun {
     refused += batch["refused"].get<std::size_t>();
     if (firstRefusal.empty()) firstRefusal = batch["firstRefusal"];
     for (const json& found : batch["found"]) {
-      findings.Add(options, MemberFindings::FindingKindFromName(found["kind"]), found["calls"], found["detail"]);
+      findings.Add(options, FindingKindNamed(found["kind"].get<std::string>()).value_or(FindingKind::kCrash),
+                   found["calls"], found["detail"]);
     }
   }
 
@@ -205,16 +226,23 @@ struct MemberRun {
       return false;
     }
     if (result.status == kExitOk || result.status == kExitFindings) {
-      Take(json::parse(result.output, nullptr, false));
+      Take(ParseDocument(result.output));
       return true;
     }
     std::optional<std::size_t> stopped = StoppedAt(result.failure);
-    if (!stopped || *stopped < first || *stopped >= last) {
+    if (!stopped || *stopped >= calls.size()) {
       if (result.status == kExitBadInput) {
         failure = result.failure;  // the load failed, or the host refuses the plain call
       } else {
         findings.Add(options, StopKind(result), {plain}, result.failure);  // the plain call itself stopped it
       }
+      return false;
+    }
+    if (*stopped < first || *stopped >= last) {
+      // A worker that is this program started again (Windows) runs the
+      // member's first batch whatever batch was asked: the call its phase
+      // names is still the one that stopped it, though it was not run alone.
+      findings.Add(options, StopKind(result), {calls[*stopped]}, result.failure, false);
       return false;
     }
     if (Interruption() != 0 || !Range(first, *stopped)) return false;
@@ -243,8 +271,8 @@ std::variant<json, RunResult> FuzzMemberHere(const ToolOptions& options, const F
   MemberRun run(options, calls, PlainCall(member), member.name);
   run.Range(0, calls.size());
   if (!run.cannotRun.empty()) return RunResult{kExitCannotRun, "", run.cannotRun};
-  json entry = {{"member", member.name}, {"calls", calls.size()}, {"refused", run.refused},
-                {"findings", run.findings.Json()}};
+  json entry = {{"member", member.name}, {"calls", calls.size()}, {"callsDigest", CallsDigest(calls)},
+                {"refused", run.refused}, {"findings", run.findings.Json()}};
   if (!run.firstRefusal.empty()) entry["firstRefusal"] = run.firstRefusal;
   if (!run.failure.empty()) entry["failure"] = OneLine(run.failure);
   return entry;
@@ -257,7 +285,7 @@ std::variant<json, RunResult> LoadReportOf(const ToolOptions& options) {
   listing.json = true;
   ChildResult child = RunHostsimChild(listing);
   if (int signal = Interruption()) return InterruptedResult(signal, kPhaseFuzzing);
-  json report = json::parse(child.standardOutput, nullptr, false);
+  json report = ParseDocument(child.standardOutput);
   if (report.is_object() && (child.exitStatus == kExitOk || child.exitStatus == kExitFindings)) return report;
   std::string line = child.failure.empty() ? ChildLine(child) : child.failure;
   if (ChildCouldNotRun(child)) return RunResult{kExitCannotRun, "", line};
@@ -316,9 +344,9 @@ std::variant<std::vector<json>, RunResult> FuzzInChildren(const ToolOptions& opt
   for (std::size_t i = 0; i < members.size(); ++i) {
     const ChildResult& child = children[i];
     if (ChildCouldNotRun(child)) return RunResult{kExitCannotRun, "", child.failure.empty() ? ChildLine(child) : child.failure};
-    json document = json::parse(child.standardOutput, nullptr, false);
-    if (document.is_object() && document.contains("fuzz") && document["fuzz"]["members"].size() == 1) {
-      entries.push_back(document["fuzz"]["members"][0]);
+    std::optional<json> entry = MemberEntryOf(ParseDocument(child.standardOutput));
+    if (entry) {
+      entries.push_back(std::move(*entry));
     } else {
       entries.push_back(StoppedChildEntry(options, members[i].name, child));
     }
@@ -387,11 +415,11 @@ std::string FuzzText(const json& document, bool onlyFailed) {
     calls += member["calls"].get<std::size_t>();
     refused += member["refused"].get<std::size_t>();
   }
-  std::string text = "Fuzz: " + std::to_string(fuzz["members"].size()) + " members, " +
-                     std::to_string(fuzz["callsPerMember"].get<std::size_t>()) + " calls each, seed " +
-                     std::to_string(fuzz["seed"].get<std::uint64_t>()) + ": " + std::to_string(calls) + " calls, " +
-                     std::to_string(refused) + " refused by the host's type check, " +
-                     std::to_string(fuzz["findings"].size()) + " findings\n";
+  std::string text = "Fuzz: " + Counted(fuzz["members"].size(), "member", "members") + ", " +
+                     Counted(fuzz["callsPerMember"].get<std::size_t>(), "call", "calls") + " each, seed " +
+                     std::to_string(fuzz["seed"].get<std::uint64_t>()) + ": " + Counted(calls, "call", "calls") +
+                     ", " + std::to_string(refused) + " refused by the host's type check, " +
+                     Counted(fuzz["findings"].size(), "finding", "findings") + "\n";
   if (!onlyFailed) {
     for (const json& member : fuzz["members"]) {
       if (member["findings"].empty() && !member.contains("failure")) {

@@ -2,6 +2,7 @@
 #include "hostsim/cli/fuzz_calls.h"
 
 #include <array>
+#include <cstdio>
 #include <string_view>
 
 #include "hostsim/declaration.h"
@@ -42,10 +43,13 @@ constexpr std::string_view kIntegers[] = {
     "9223372036854775807", "-9223372036854775808", "-9223372036854775807",
 };
 
+// The Double row of the fuzz table in docs/validator-fuzz-versions-lint.md:
+// each literal is exact (2^53 is the last integer below which every integer
+// is a double; 2^53 + 1 is none).
 constexpr std::string_view kDoubles[] = {
-    "0.0", "-0.0", "1.0", "-1.5", "nan", "-nan", "inf", "-inf", "1.7976931348623157e+308",
-    "-1.7976931348623157e+308", "2.2250738585072014e-308", "4.9406564584124654e-324", "1e-300", "2019.02",
-    "9.007199254740993e+15", "0.1",
+    "0.0",  "-0.0", "1.0", "-1.0",  "1.5",  "-1.5", "0.1", "nan", "-nan", "inf", "-inf",
+    "1.7976931348623157e+308", "-1.7976931348623157e+308", "2.2250738585072014e-308", "4.9406564584124654e-324",
+    "2019.02", "9007199254740992.0", "-9007199254740992.0",
 };
 
 // Empty, plain, quoted, long, and bytes that are no valid text in one
@@ -243,6 +247,18 @@ std::vector<std::string> FuzzCalls(const FuzzMember& member, std::size_t count, 
     calls.push_back(WithArguments(member.name, arguments));
   }
   return calls;
+}
+
+std::string CallsDigest(const std::vector<std::string>& calls) {
+  std::uint64_t hash = 0xCBF29CE484222325ull;
+  auto take = [&](unsigned char byte) { hash = (hash ^ byte) * 0x100000001B3ull; };
+  for (const std::string& call : calls) {
+    for (char c : call) take(static_cast<unsigned char>(c));
+    take('\n');
+  }
+  char text[32];
+  std::snprintf(text, sizeof text, "fnv1a64:%016llx", static_cast<unsigned long long>(hash));
+  return text;
 }
 
 }  // namespace hostsim::cli

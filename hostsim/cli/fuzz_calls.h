@@ -37,4 +37,8 @@ std::string PlainCall(const FuzzMember& member);
 std::vector<std::string> FuzzCalls(const FuzzMember& member, std::size_t count, std::uint64_t seed,
                                    const std::vector<std::string>& classes);
 
+// "fnv1a64:0123456789abcdef": FNV-1a (64 bits) over every call's text, each
+// followed by a line feed, so that two runs' calls compare by one value.
+std::string CallsDigest(const std::vector<std::string>& calls);
+
 }  // namespace hostsim::cli

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "hostsim/cli/counted.h"
 #include "hostsim/cli/text_table.h"
 
 namespace hostsim::cli {
@@ -70,12 +71,12 @@ std::string LintText(const LintResult& result, std::size_t versionCount, bool on
     errors += finding.line.starts_with("Error: ") ? 1 : 0;
     warnings += finding.line.starts_with("Warning: ") ? 1 : 0;
   }
-  auto count = [](std::size_t n, const char* one, const char* many) { return std::to_string(n) + (n == 1 ? one : many); };
-  std::string text = "Lint at " + std::to_string(versionCount) +
-                     (result.intervals.empty() ? " host versions: " : " host version intervals: ") +
-                     count(result.findings.size(), " distinct line, ", " distinct lines, ") +
-                     count(errors, " error, ", " errors, ") + count(warnings, " warning", " warnings");
-  if (!result.failures.empty()) text += ", " + std::to_string(result.failures.size()) + " versions failed";
+  std::string text = "Lint at " +
+                     (result.intervals.empty() ? Counted(versionCount, "host version", "host versions")
+                                               : Counted(versionCount, "host version interval", "host version intervals")) +
+                     ": " + Counted(result.findings.size(), "distinct line", "distinct lines") + ", " +
+                     Counted(errors, "error", "errors") + ", " + Counted(warnings, "warning", "warnings");
+  if (!result.failures.empty()) text += ", " + Counted(result.failures.size(), "version", "versions") + " failed";
   text += "\n";
   std::vector<TableRow> rows;
   for (const LintFinding& finding : result.findings) {

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 
+#include "hostsim/cli/counted.h"
 #include "hostsim/cli/report.h"
 #include "hostsim/cli/text_table.h"
 #include "hostsim/output_lines.h"
@@ -12,10 +13,6 @@ namespace hostsim::cli {
 namespace {
 
 using nlohmann::json;
-
-std::string Plural(std::size_t count, const std::string& one, const std::string& many) {
-  return std::to_string(count) + " " + (count == 1 ? one : many);
-}
 
 std::string CallName(const json& member, const std::string& name) {
   return member.contains("overload") ? "call as " + name + "#" + std::to_string(member["overload"].get<int>()) : "";
@@ -68,7 +65,7 @@ std::string ClassSection(const json& registered) {
   std::uint64_t events = registered["eventCount"];
   std::uint64_t delegates = registered["delegateCount"];
   if (events != 0 || delegates != 0) {
-    text += "  " + Plural(events, "event", "events") + ", " + Plural(delegates, "delegate", "delegates") + "\n";
+    text += "  " + Counted(events, "event", "events") + ", " + Counted(delegates, "delegate", "delegates") + "\n";
   }
   return text;
 }
@@ -109,10 +106,10 @@ std::string Listing(const json& report) {
   const json& classes = report["classes"];
   const json& log = report["log"];
   std::string plugin = Utf8FileName(report["plugin"].get<std::string>());
-  std::string text = plugin + ": " + Plural(classes.size(), "class", "classes") + " registered at " +
+  std::string text = plugin + ": " + Counted(classes.size(), "class", "classes") + " registered at " +
                      HostDescription(report["host"]) + ", interface level " + LevelText(report) + ", " +
-                     Plural(log.size(), "diagnostic line", "diagnostic lines") + ", " +
-                     (report["leaks"].empty() ? std::string("no leaks") : Plural(report["leaks"].size(), "leak", "leaks")) +
+                     Counted(log.size(), "diagnostic line", "diagnostic lines") + ", " +
+                     (report["leaks"].empty() ? std::string("no leaks") : Counted(report["leaks"].size(), "leak", "leaks")) +
                      "\n\n";
 
   std::vector<TableRow> host = {{"Plug-in", report["plugin"]},

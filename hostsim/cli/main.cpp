@@ -23,6 +23,7 @@
 #include "hostsim/cli/standard_streams.h"
 #include "hostsim/cli/supervisor.h"
 #include "hostsim/cli/sweep.h"
+#include "hostsim/cli/json_text.h"
 #include "hostsim/cli/trace_report.h"
 #include "hostsim/cli/version_runs.h"
 #include "hostsim/cli/version_search.h"
@@ -36,7 +37,7 @@ namespace {
 using nlohmann::json;
 
 std::string Dump(const json& document) {
-  return Stamped(document).dump(2, ' ', false, json::error_handler_t::replace) + "\n";
+  return DocumentText(Stamped(document)) + "\n";
 }
 
 using Result = RunResult;

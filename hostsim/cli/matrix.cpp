@@ -5,6 +5,7 @@
 #include <map>
 #include <tuple>
 
+#include "hostsim/cli/counted.h"
 #include "hostsim/cli/report.h"
 #include "hostsim/cli/text_table.h"
 #include "hostsim/cli/version_search.h"
@@ -98,11 +99,12 @@ std::string MatrixTable(const std::vector<VersionRun>& runs, bool onlyFailed) {
 
   std::size_t loaded = 0;
   for (const VersionRun& run : runs) loaded += run.report ? 1 : 0;
-  std::string what = intervals ? " host version intervals (the sampled range " + std::to_string(kFirstSampledYear) +
+  std::string what = intervals ? Counted(runs.size(), "host version interval", "host version intervals") +
+                                     " (the sampled range " + std::to_string(kFirstSampledYear) +
                                      ".0 to the current host, bisected to thousandths, and none and nan), "
-                               : " host versions, ";
-  std::string text = "Matrix: " + std::to_string(runs.size()) + what + std::to_string(loaded) +
-                     " loaded, " + std::to_string(classNames.size()) + " classes; counts are " +
+                               : Counted(runs.size(), "host version", "host versions") + ", ";
+  std::string text = "Matrix: " + what + std::to_string(loaded) +
+                     " loaded, " + Counted(classNames.size(), "class", "classes") + "; counts are " +
                      "properties/methods/shared methods/constants\n\n";
   if (onlyFailed) {
     text.pop_back();  // no table follows the first line

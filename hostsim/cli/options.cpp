@@ -220,6 +220,22 @@ std::optional<std::string> ReadFailCall(RunRequest& request, const Texts& texts)
 }
 Texts WriteFailCall(const RunRequest& request) { return request.failCall ? Texts{request.failCall->Text()} : Texts{}; }
 
+std::optional<std::string> ReadWays(RunRequest& request, const Texts& texts) {
+  std::optional<std::vector<FailureWay>> chosen = ParseWays(texts.front());
+  if (!chosen) {
+    return "--ways: " + Echo(texts.front()) + " is not all or a list of distinct ways from " + FailWayNames();
+  }
+  request.sweepWays = std::move(*chosen);
+  request.waysGiven = true;
+  return std::nullopt;
+}
+Texts WriteWays(const RunRequest& request) {
+  if (!request.waysGiven) return {};
+  std::string names;
+  for (const FailureWay& way : request.sweepWays) names += (names.empty() ? "" : ",") + std::string(way.name);
+  return {names};
+}
+
 // The most calls per member: a long night's fuzz, still within memory.
 constexpr std::int64_t kMostFuzzCalls = 10'000'000;
 
@@ -308,11 +324,16 @@ const OptionRow kOptions[] = {
      "underflow_error, bad_cast, exception or int; the next phase runs plainly",
      ReadFailCall, WriteFailCall},
     {"--sweep", kFlag, "",
-     "for the load and for each --call, run again with each host call failing in each way of --fail-call, each "
-     "run in a fresh worker; report a crash, hang or process end, an escaped exception, a leaked, twice-released "
-     "or used-after-release handle, a lost exception and a changed next result, each as the command that replays "
-     "it; exit 1 on any finding",
+     "for the load and for each --call, run again with each host call failing in each way of --ways, each run "
+     "in a fresh worker; report a crash, hang or process end, an escaped exception, a leaked, twice-released or "
+     "used-after-release handle, a lost exception and a changed next result, each as the command that replays it; "
+     "exit 1 on any finding; with --fail-call K:WAY only that run beside the plain one",
      ReadFlag<&RunRequest::sweep>, WriteFlag<&RunRequest::sweep>},
+    {"--ways", kValue, "LIST",
+     "the ways --sweep fails each host call in, separated by commas (the WAYs of --fail-call), or all (default "
+     "missing,empty: how a host of this C interface fails; the native exceptions are what a host whose entries "
+     "may throw would do)",
+     ReadWays, WriteWays},
     {"--fuzz", kValue, "INTEGER",
      "call every member INTEGER times with arguments drawn from its declared types, each load in a worker; "
      "report what a host objects to, each with the --call line that replays it; exit 1 on any finding",
@@ -344,7 +365,7 @@ struct Exclusion {
 const Exclusion kExclusions[] = {
     {"--matrix", {"--lint", "--call", "--trace", "--fail-call", "--sweep"}},
     {"--lint", {"--call", "--trace", "--fail-call", "--sweep"}},
-    {"--sweep", {"--trace", "--fail-call"}},
+    {"--sweep", {"--trace"}},
     {"--fuzz", {"--matrix", "--lint", "--call", "--trace", "--fail-call", "--sweep"}},
 };
 
@@ -368,6 +389,7 @@ std::optional<std::string> CheckValues(const RunRequest& options, std::size_t se
     }
   }
   if (options.handle && options.calls.empty()) return "--handle needs a --call to run on";
+  if (options.waysGiven && !options.sweep) return "--ways needs --sweep";
   if (seedUses > 0 && !options.fuzzCount) return "--seed needs --fuzz";
   if (!options.fuzzMembers.empty() && !options.fuzzCount) return "--fuzz-member needs --fuzz";
   bool reports = options.lint || options.matrix || options.sweep || options.fuzzCount;
@@ -404,7 +426,9 @@ std::string StatusesAndExamples() {
          "  hostsim PLUGIN --trace --call 'NSCalendarZVK.dateFromComponents(nil)'  every host call of the "
          "load and of the call, with its answer\n"
          "  hostsim PLUGIN --sweep --call 'NSTimeZoneZVK.Name'  fail each host call of the load and of the call "
-         "in every way, and name each finding by the command that replays it\n"
+         "in each way a host fails, and name each finding by the command that replays it\n"
+         "  hostsim PLUGIN --sweep --ways all --call 'NSTimeZoneZVK.Name'  the same with the native exceptions "
+         "too, as a host whose entries may throw would do\n"
          "  hostsim PLUGIN --call 'NSTimeZoneZVK.Name' --fail-call 5:missing  one such run\n"
          "  hostsim PLUGIN --json  any of the above as one JSON document (see hostsim.schema.json)\n"
          "  hostsim PLUGIN --timeout 5 --memory-limit 512M  bound each phase to 5 s and the worker's data to 512 MiB\n"

@@ -51,6 +51,9 @@ struct RunRequest {
   bool trace = false;               // show every host call of the load and of each call
   std::optional<FailCall> failCall;  // fail one host call of the run
   bool sweep = false;               // fail each host call of each path in turn, each run in a worker of its own
+  // --ways: the ways --sweep fails each host call in; by default the host's own.
+  std::vector<FailureWay> sweepWays{kHostFailureWays.begin(), kHostFailureWays.end()};
+  bool waysGiven = false;
   std::optional<std::size_t> fuzzCount;  // --fuzz N: calls per member
   std::uint64_t fuzzSeed = 1;
   std::vector<std::string> fuzzMembers;  // only these, in this process

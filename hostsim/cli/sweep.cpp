@@ -8,12 +8,15 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <thread>
 #include <tuple>
 
 #include "hostsim/cli/child_pool.h"
+#include "hostsim/cli/counted.h"
 #include "hostsim/cli/interruption.h"
 #include "hostsim/cli/fail_call.h"
+#include "hostsim/cli/json_text.h"
 #include "hostsim/cli/junit.h"
 #include "hostsim/cli/listing.h"
 #include "hostsim/cli/report.h"
@@ -56,6 +59,21 @@ RunRequest ChildRequest(const ToolOptions& options, const Path& path, const std:
   return child;
 }
 
+// A finding that shows only beside the plain run (a lost exception, a changed
+// result) replays as a sweep of that one failed run, which compares the two
+// and exits 1; any other replays as the failed run itself.
+std::vector<std::string> FindingReplay(const ToolOptions& options, const Path& path, const FailCall& failCall,
+                                       FindingKind kind) {
+  if (kind != FindingKind::kLostException && kind != FindingKind::kChangedResult) {
+    return ReplayArguments(options, path, failCall);
+  }
+  Path swept = path;
+  if (!swept.calls.empty()) swept.calls.resize(1);  // the sweep makes the call twice itself
+  RunRequest replay = ReplayRequest(options, swept, failCall);
+  replay.sweep = true;
+  return ToArguments(replay);
+}
+
 // What one run gave.
 struct Run {
   int status = 0;
@@ -74,7 +92,7 @@ Run FromChild(const ChildResult& child) {
   if (!child.failure.empty()) run.line = child.failure;
   if (child.signal != 0) run.line = "hostsim itself stopped with " + DescribeSignal(child.signal);
   if (child.exitStatus == kExitOk || child.exitStatus == kExitFindings) {
-    json report = json::parse(child.standardOutput, nullptr, false);
+    json report = ParseDocument(child.standardOutput);
     if (report.is_object()) run.report = std::move(report);
   }
   return run;
@@ -125,21 +143,23 @@ std::optional<Seen> ProcessFinding(const Run& run) {
 void HandleFindings(const json& report, std::vector<Seen>& seen) {
   std::size_t strings = 0;
   std::size_t objects = 0;
-  std::string kept;
+  std::string kept;  // every handle left, arrays first: they are never the host's to refuse
+  std::string keptArrays;
   std::map<FindingKind, std::string> wrong;
   for (const json& item : report["leaks"]) {
     const std::string line = item;
     if (line.ends_with("was never released")) {
       strings += line.starts_with('s');
       objects += line.starts_with('o');
-      if (kept.empty() || line.starts_with('a')) kept = line;
-      if (line.starts_with('a')) ++objects;  // an array is never the host's to refuse
+      std::string& list = line.starts_with('a') ? keptArrays : kept;
+      list += (list.empty() ? "" : "; ") + line;
+      if (line.starts_with('a')) ++objects;
     } else {
       wrong.try_emplace(WrongHandleKind(line), line);
     }
   }
   if (strings > FailedReleases(report, "REALUnlockString") || objects > FailedReleases(report, "REALUnlockObject")) {
-    seen.push_back({FindingKind::kLeakedHandle, kept});
+    seen.push_back({FindingKind::kLeakedHandle, keptArrays + (keptArrays.empty() || kept.empty() ? "" : "; ") + kept});
   }
   for (auto& [kind, line] : wrong) seen.push_back({kind, line});
 }
@@ -176,6 +196,12 @@ std::vector<Seen> Check(const Run& run, const Run& plain, const Path& path, cons
                                                      CallLine(*plain.report, 1)});
   }
   return seen;
+}
+
+// The ways the sweep tried: --fail-call's alone where it is given.
+std::vector<FailureWay> SweptWays(const ToolOptions& options) {
+  if (options.failCall) return {options.failCall->way};
+  return options.sweepWays;
 }
 
 struct Job {
@@ -218,6 +244,7 @@ SweepResult Sweep(const ToolOptions& options) {
     return result;
   }
   std::vector<Job> jobs;
+  std::vector<std::set<FindingKind>> plainKinds(paths.size());  // what each plain run shows by itself
   for (std::size_t p = 0; p < paths.size(); ++p) {
     SweptPath figures{paths[p].name, 0, 1, 0};
     const Run& plain = plains[p];
@@ -225,21 +252,33 @@ SweepResult Sweep(const ToolOptions& options) {
       result.badInput = plain.line;
       return result;
     }
+    std::vector<Seen> plainSeen;
     if (!plain.report) {
-      std::optional<Seen> ended = ProcessFinding(plain);
-      result.findings.push_back({ended->kind, paths[p].name, std::nullopt, "", "", ended->detail,
-                                 ReplayArguments(options, paths[p], std::nullopt)});
-      figures.runsWithFindings = 1;
+      plainSeen.push_back(*ProcessFinding(plain));
     } else {
+      HandleFindings(*plain.report, plainSeen);
       const json& entries = PhaseEntries(*plain.report, paths[p].phase);
       figures.hostCalls = entries.size();
       for (const json& entry : entries) {
         const CountedKind kind = entry["kind"] == "look-up" ? CountedKind::kLookUp : CountedKind::kCall;
-        for (const FailureWay& way : WaysFor(kind, entry["entry"].get<std::string>())) {
-          jobs.push_back({p, FailCall{entry["position"].get<std::size_t>(), way}, CallName(entry), entry["entry"]});
+        const std::size_t position = entry["position"].get<std::size_t>();
+        for (const FailureWay& way : WaysFor(kind, entry["entry"].get<std::string>(), options.sweepWays)) {
+          if (options.failCall && (options.failCall->position != position || options.failCall->way.name != way.name)) {
+            continue;
+          }
+          jobs.push_back({p, FailCall{position, way}, CallName(entry), entry["entry"]});
         }
       }
     }
+    // The plain run's own faults, once, as its own; a path's plain run
+    // repeats the load's.
+    for (Seen& one : plainSeen) {
+      if (plainKinds[0].contains(one.kind)) continue;
+      plainKinds[p].insert(one.kind);
+      result.findings.push_back({one.kind, paths[p].name, std::nullopt, "", "", std::move(one.detail),
+                                 ReplayArguments(options, paths[p], std::nullopt)});
+    }
+    figures.runsWithFindings = plainSeen.empty() ? 0 : 1;
     result.paths.push_back(figures);
   }
 
@@ -255,6 +294,9 @@ SweepResult Sweep(const ToolOptions& options) {
     SweptPath& figures = result.paths[job.path];
     ++figures.runs;
     std::vector<Seen> seen = Check(runs[i], plains[job.path], paths[job.path], job.entry);
+    std::erase_if(seen, [&](const Seen& one) {
+      return plainKinds[0].contains(one.kind) || plainKinds[job.path].contains(one.kind);
+    });
     figures.runsWithFindings += seen.empty() ? 0 : 1;
     for (Seen& one : seen) {
       auto [found, added] =
@@ -265,7 +307,7 @@ SweepResult Sweep(const ToolOptions& options) {
       }
       result.findings.push_back({one.kind, paths[job.path].name, job.failCall->position,
                                  std::string(job.failCall->way.name), job.failedCall, std::move(one.detail),
-                                 ReplayArguments(options, paths[job.path], job.failCall)});
+                                 FindingReplay(options, paths[job.path], *job.failCall, one.kind)});
     }
   }
   for (const SweptPath& figures : result.paths) result.runs += figures.runs;
@@ -282,20 +324,23 @@ json SweepDocument(const ToolOptions& options, const SweepResult& result) {
   }
   json findings = json::array();
   for (const Finding& finding : result.findings) findings.push_back(FindingJson(finding));
+  json ways = json::array();
+  for (const FailureWay& way : SweptWays(options)) ways.push_back(way.name);
   return {{"plugin", options.plugin},
-          {"sweep", {{"paths", paths}, {"runs", result.runs}, {"findings", findings}}}};
+          {"sweep", {{"ways", ways}, {"paths", paths}, {"runs", result.runs}, {"findings", findings}}}};
 }
 
 std::string SweepText(const ToolOptions& options, const SweepResult& result) {
   const std::size_t count = result.findings.size();
-  std::string text = Utf8FileName(options.plugin) + ": swept " +
-                     std::to_string(result.paths.size()) + (result.paths.size() == 1 ? " path, " : " paths, ") +
-                     std::to_string(result.runs) + " runs, " + std::to_string(count) +
-                     (count == 1 ? " finding\n\n" : " findings\n\n");
+  std::string ways;
+  for (const FailureWay& way : SweptWays(options)) ways += (ways.empty() ? "" : ", ") + std::string(way.name);
+  std::string text = Utf8FileName(options.plugin) + ": swept " + Counted(result.paths.size(), "path", "paths") + ", " +
+                     Counted(result.runs, "run", "runs") + ", " + Counted(count, "finding", "findings") +
+                     " (ways: " + ways + ")\n\n";
   for (const SweptPath& path : result.paths) {
     if (options.onlyFailed && path.runsWithFindings == 0) continue;
-    text += "  " + path.path + ": " + std::to_string(path.hostCalls) + " host calls, " + std::to_string(path.runs) +
-            " runs, " + std::to_string(path.runsWithFindings) + " with findings\n";
+    text += "  " + path.path + ": " + Counted(path.hostCalls, "host call", "host calls") + ", " +
+            Counted(path.runs, "run", "runs") + ", " + std::to_string(path.runsWithFindings) + " with findings\n";
   }
   if (count == 0) return text;
   text += "\nFindings (" + std::to_string(count) + ")\n";
@@ -314,8 +359,7 @@ RunResult RunSweep(const ToolOptions& options) {
   if (std::optional<std::string> failure = WriteJUnit(options, SweepDocument(options, result))) {
     return {kExitOutputFailed, "", *failure};
   }
-  run.output = options.json ? Stamped(SweepDocument(options, result)).dump(2, ' ', false,
-                                                                          json::error_handler_t::replace) + "\n"
+  run.output = options.json ? DocumentText(Stamped(SweepDocument(options, result))) + "\n"
                             : SweepText(options, result);
   run.status = result.findings.empty() ? kExitOk : kExitFindings;
   return run;

@@ -14,6 +14,7 @@
 #include "hostsim/cli/child_pool.h"
 #include "hostsim/cli/exit_status.h"
 #include "hostsim/cli/interruption.h"
+#include "hostsim/cli/json_text.h"
 #include "hostsim/cli/standard_streams.h"
 #include "hostsim/cli/verdict.h"
 
@@ -87,7 +88,7 @@ VersionRun FromChild(const std::string& version, const ChildResult& child) {
     // A report stands with 0, 1 and 6 (made, then the worker ended otherwise).
     bool reported = child.exitStatus == kExitOk || child.exitStatus == kExitFindings ||
                     child.exitStatus == kExitEndedAfterResult;
-    nlohmann::json report = reported ? nlohmann::json::parse(child.standardOutput, nullptr, false) : nlohmann::json();
+    nlohmann::json report = reported ? ParseDocument(child.standardOutput) : nlohmann::json();
     if (report.is_object()) run.report = std::move(report);
     if (child.exitStatus != kExitOk && child.exitStatus != kExitFindings) {
       run.failure = ChildLine(child);

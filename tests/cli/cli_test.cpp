@@ -268,6 +268,16 @@ TEST(Lint, IsCleanForThePlugin) {
   EXPECT_EQ(run.standardOutput, "Lint at 16 host versions: 0 distinct lines, 0 errors, 0 warnings\n");
 }
 
+// One of a thing is counted in the singular, in every first line.
+TEST(FirstLine, CountsOneInTheSingular) {
+  ChildResult lint = Hostsim({"--lint", "--versions", "current", "--known-type", "NSLocaleZVK", DORVANE_PLUGIN});
+  EXPECT_EQ(lint.standardOutput, "Lint at 1 host version: 0 distinct lines, 0 errors, 0 warnings\n");
+  ChildResult matrix = Hostsim({"--matrix", "--versions", "current", C_STYLE_PLUGIN});
+  EXPECT_TRUE(matrix.standardOutput.starts_with("Matrix: 1 host version, 1 loaded, 1 class; ")) << matrix.standardOutput;
+  ChildResult listing = Hostsim({C_STYLE_PLUGIN});
+  EXPECT_TRUE(Contains(listing.standardOutput, ": 1 class registered at ")) << listing.standardOutput;
+}
+
 TEST(Lint, FailsOnTheMalformedRecordsWithTheirLines) {
   ChildResult run = Hostsim({"--lint", "--versions", kAroundThresholds, MALFORMED_PLUGIN});
   EXPECT_EQ(run.exitStatus, 1) << run.standardError;
@@ -436,10 +446,14 @@ INSTANTIATE_TEST_SUITE_P(
         {"FailCallWithoutWay", {"--fail-call", "3", DORVANE_PLUGIN}, "--fail-call: \"3\" is not K:WAY"},
         {"FailCallAtZero", {"--fail-call", "0:missing", DORVANE_PLUGIN}, "--fail-call: \"0:missing\" is not K:WAY"},
         {"FailCallUnknownWay", {"--fail-call", "2:vanish", DORVANE_PLUGIN}, "WAY one of missing, empty, bad_alloc"},
-        {"SweepWithFailCall", {"--sweep", "--fail-call", "2:empty", DORVANE_PLUGIN}, "excludes"},
         {"FailCallEmptyWhereThereIsNone",  // call 22 gives back the Message string
          {"--call", "NSCalendarZVK.dateFromComponents(nil)", "--fail-call", "22:empty", DORVANE_PLUGIN},
          "--fail-call 22:empty: host call 22 is REALUnlockString, which has no empty answer"},
+        {"WaysWithoutSweep", {"--ways", "all", DORVANE_PLUGIN}, "--ways needs --sweep"},
+        {"WaysUnknown", {"--sweep", "--ways", "missing,vanish", DORVANE_PLUGIN},
+         "--ways: \"missing,vanish\" is not all or a list of distinct ways from missing, empty, bad_alloc"},
+        {"WaysTwice", {"--sweep", "--ways", "empty,empty", DORVANE_PLUGIN}, "--ways: \"empty,empty\" is not all"},
+        {"WaysEmpty", {"--sweep", "--ways", "", DORVANE_PLUGIN}, "--ways: \"\" is not all"},
         {"SweepWithTrace", {"--sweep", "--trace", DORVANE_PLUGIN}, "excludes"},
         {"LintWithSweep", {"--lint", "--sweep", DORVANE_PLUGIN}, "excludes"},
         {"SweepNoSuchFile", {"--sweep", "/no/such/plugin.so"}, "no such file: /no/such/plugin.so"},
@@ -452,7 +466,7 @@ TEST(Help, DescribesTheOptionsAndTheVersion) {
   ChildResult help = Hostsim({"--help"});
   EXPECT_EQ(help.exitStatus, 0);
   for (const char* option : {"--host-version", "--runtime", "--env", "--missing", "--matrix", "--call", "--handle",
-                             "--lint", "--json", "--timeout", "--trace", "--fail-call", "--sweep", "--known-type",
+                             "--lint", "--json", "--timeout", "--trace", "--fail-call", "--sweep", "--ways", "--known-type",
                              "--fuzz", "--seed", "--fuzz-member", "--versions", "--junit", "--only-failed",
                              "Exit status"}) {
     EXPECT_TRUE(Contains(help.standardOutput, option)) << option;

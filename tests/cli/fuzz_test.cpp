@@ -3,6 +3,10 @@
 // seed always gives the same calls.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -89,7 +93,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::ValuesIn(std::vector<PlantedCase>{
         {"Crash", "Faulty.Crash", "crash", {"Faulty.Crash(-9223372036854775808)"}, 3, "SIGSEGV"},
         {"Hang", "Faulty.Hang", "hang", {"Faulty.Hang(inf)"}, 4, "timed out"},
-        {"ProcessEnd", "Faulty.Quit", "process-end", {"Faulty.Quit(nan)"}, 3, "exit status 9"},
+        {"ProcessEnd", "Faulty.Quit", "process-end", {"Faulty.Quit(-nan)"}, 3, "exit status 9"},
         {"EscapedException", "Faulty.Throw", "escaped-exception", {"Faulty.Throw(True)"}, 3,
          "the plug-in let a std::exception (planted) out"},
         {"LeakedHandle", "Faulty.Leak", "leaked-handle", {"Faulty.Leak(255)"}, 1, "was never released"},
@@ -110,6 +114,40 @@ TEST(Fuzz, TheSameSeedGivesTheSameFindings) {
   ChildResult second = Hostsim(arguments);
   EXPECT_EQ(first.exitStatus, 1) << first.standardError;
   EXPECT_EQ(first.standardOutput, second.standardOutput);
+}
+
+// Two runs compare by their documents: each member's calls by a digest
+// anyone can work out from the calls, each finding's by the calls themselves.
+TEST(Fuzz, JsonHoldsTheCallsMade) {
+  ChildResult run = Hostsim({"--json", "--fuzz", "50", "--seed", "99", "--fuzz-member", "Faulty.Drift", FAULTY_PLUGIN});
+  EXPECT_EQ(run.exitStatus, 1) << run.standardError;
+  const json fuzz = json::parse(run.standardOutput)["fuzz"];
+  ASSERT_EQ(fuzz["members"].size(), 1u);
+  const FuzzMember drift = {.name = "Faulty.Drift", .parameters = {"Integer"}, .required = 1, .assignedType = ""};
+  EXPECT_EQ(fuzz["members"][0]["callsDigest"], CallsDigest(FuzzCalls(drift, 50, 99, {})));
+  EXPECT_NE(CallsDigest(FuzzCalls(drift, 50, 99, {})), CallsDigest(FuzzCalls(drift, 50, 98, {})));
+  ASSERT_EQ(fuzz["findings"].size(), 1u);
+  const json& finding = fuzz["findings"][0];
+  EXPECT_EQ(finding["calls"], json({"Faulty.Drift(7)", "Faulty.Drift(0)"})) << finding;
+  EXPECT_EQ(finding["replayArguments"],
+            json({FAULTY_PLUGIN, "--call", "Faulty.Drift(7)", "--call", "Faulty.Drift(0)"}));
+}
+
+TEST(Fuzz, TextCountsOneInTheSingular) {
+  ChildResult run = Hostsim({"--fuzz", "1", "--fuzz-member", "Faulty.Leak", FAULTY_PLUGIN});
+  EXPECT_EQ(run.exitStatus, 0) << run.standardError;
+  EXPECT_TRUE(run.standardOutput.starts_with("Fuzz: 1 member, 1 call each, seed 1: 1 call, ")) << run.standardOutput;
+}
+
+// Faulty.Leak(255) leaves two strings: the one finding names both.
+TEST(Fuzz, ALeakNamesEveryHandleLeft) {
+  for (const json& finding : FaultyFindings()) {
+    if (finding["member"] != "Faulty.Leak") continue;
+    EXPECT_TRUE(Contains(finding["detail"], "(string \"kept\", no encoding) made by REALBuildString")) << finding;
+    EXPECT_TRUE(Contains(finding["detail"], "(string \"also kept\", no encoding) made by REALBuildString")) << finding;
+    return;
+  }
+  ADD_FAILURE() << FaultyFindings().dump(2);
 }
 
 FuzzMember Member() {
@@ -137,6 +175,34 @@ TEST(FuzzCalls, FollowOnlyTheSeedAndTheMemberAndAllParse) {
   }
   EXPECT_TRUE(objectOfDeclaredClass);
   EXPECT_TRUE(leftOutDefault);
+}
+
+// A double as a key that tells -0.0 and -nan apart: its hexadecimal form.
+std::string DoubleKey(double value) {
+  char text[40];
+  std::snprintf(text, sizeof text, "%a", value);
+  return text;
+}
+
+// The Double arguments are those docs/validator-fuzz-versions-lint.md lists,
+// each the value it says, and no others.
+TEST(FuzzCalls, PassTheDoublesTheGuideLists) {
+  const double kListed[] = {0.0, -0.0, 1.0, -1.0, 1.5, -1.5, 0.1,
+                            std::numeric_limits<double>::quiet_NaN(), -std::numeric_limits<double>::quiet_NaN(),
+                            HUGE_VAL, -HUGE_VAL, std::numeric_limits<double>::max(),
+                            -std::numeric_limits<double>::max(), std::numeric_limits<double>::min(),
+                            std::numeric_limits<double>::denorm_min(), 2019.02, 0x1p53, -0x1p53};
+  std::set<std::string> listed;
+  for (double value : kListed) listed.insert(DoubleKey(value));
+  std::set<std::string> passed;
+  const FuzzMember member = {.name = "Faulty.Hang", .parameters = {"Double"}, .required = 1, .assignedType = ""};
+  for (const std::string& call : FuzzCalls(member, 2000, 1, {})) {
+    std::string error;
+    std::optional<CallExpressionParts> parts = ParseCallExpression(call, error);
+    ASSERT_TRUE(parts && parts->arguments.size() == 1) << call << ": " << error;
+    passed.insert(DoubleKey(std::get<double>(std::get<Value>(parts->arguments[0]))));
+  }
+  EXPECT_EQ(passed, listed);
 }
 
 TEST(FuzzCalls, AssignWhereTheMemberCanBeAssigned) {

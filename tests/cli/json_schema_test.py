@@ -41,7 +41,7 @@ CASES = [
     ("trace of a load and a raise with one host call failed",
      [plugin, "--trace", "--host-version", "2011.04", "--call", "NSCalendarZVK.dateFromComponents(nil)",
       "--fail-call", "15:missing"], {0}),
-    ("sweep of a load and a call", [plugin, "--sweep", "--call", "NSTimeZoneZVK.knownTimeZoneNames"], {0}),
+    ("sweep of a load and a call", [plugin, "--sweep", "--ways", "all", "--call", "NSTimeZoneZVK.knownTimeZoneNames"], {0}),
     ("fuzz of the plug-in", [plugin, "--fuzz", "20"], {0}),
     ("fuzz of a member whose default is no literal", [bad_declarations, "--fuzz", "20", "--fuzz-member", "Declared.Shift"], {0}),
     ("fuzz of a member the host cannot read", [malformed, "--fuzz", "20", "--fuzz-member", "MalformedRecord.Count"], {1}),

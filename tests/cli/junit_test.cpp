@@ -42,7 +42,7 @@ TEST(JUnit, WritesTheFileAndKeepsTheOutputAndTheExitStatus) {
   EXPECT_EQ(run.standardOutput, plain.standardOutput);
   std::string xml = ReadFile(report);
   std::filesystem::remove(report);
-  EXPECT_TRUE(xml.starts_with("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<testsuites name=\"hostsim\">\n")) << xml;
+  EXPECT_TRUE(xml.starts_with("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<testsuites name=\"hostsim\" time=\"")) << xml;
   EXPECT_TRUE(Contains(xml, "tests=\"5\" failures=\"4\"")) << xml;
   EXPECT_TRUE(Contains(xml, "name=\"Warning: iOS only class registered for old Xojo: PhoneOnly\">\n"
                             "      <system-out>at none, 2000.0 up to 2020.02</system-out>"))
@@ -64,6 +64,80 @@ TEST(JUnit, EscapesWhatXmlCannotCarry) {
       << xml;
   EXPECT_TRUE(Contains(xml, "replay: hostsim p --call &apos;C.m(x&quot;FF&quot;)&apos;")) << xml;
 }
+
+// Every byte sequence a plug-in can put in a line stands in XML 1.0: what is
+// no character XML allows is written \xHH byte by byte.
+struct EscapeCase {
+  std::string description;
+  std::string bytes;
+  std::string written;
+  friend void PrintTo(const EscapeCase& c, std::ostream* out) { *out << c.description; }
+};
+
+class JUnitEscape : public testing::TestWithParam<EscapeCase> {};
+
+TEST_P(JUnitEscape, LeavesNoCharacterXmlForbids) {
+  json document = {{"lint", {{"findings", {{{"line", "Error: " + GetParam().bytes}, {"versions", {"2019.01"}}}}},
+                             {"failures", json::array()}}}};
+  const std::string xml = JUnitReport(document, "libp.so");
+  EXPECT_TRUE(Contains(xml, "message=\"Error: " + GetParam().written + "\"")) << xml;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bytes, JUnitEscape,
+    testing::ValuesIn(std::vector<EscapeCase>{
+        {"Ascii", "a<b", "a&lt;b"},
+        {"Control", "\x01\x7F", "\\x01\x7F"},
+        {"TwoBytes", "\xC3\xA9", "\xC3\xA9"},
+        {"Overlong", "\xC0\xAF", "\\xC0\\xAF"},
+        {"Surrogate", "\xED\xA0\x80", "\\xED\\xA0\\x80"},
+        {"ReplacementCharacter", "\xEF\xBF\xBD", "\xEF\xBF\xBD"},
+        {"NoncharacterFFFE", "\xEF\xBF\xBE", "\\xEF\\xBF\\xBE"},
+        {"NoncharacterFFFF", "\xEF\xBF\xBF", "\\xEF\\xBF\\xBF"},
+        {"Last", "\xF4\x8F\xBF\xBF", "\xF4\x8F\xBF\xBF"},
+        {"BeyondTheLast", "\xF4\x90\x80\x80", "\\xF4\\x90\\x80\\x80"},
+        {"LeadF5", "\xF5\x80\x80", "\\xF5\\x80\\x80"},
+        {"LeadF8", "\xF8\x88\x80\x80", "\\xF8\\x88\\x80\\x80"},
+        {"LeadFF", "\xFF\xBF\xBF", "\\xFF\\xBF\\xBF"},
+        {"Truncated", "\xE2\x82", "\\xE2\\x82"},
+    }),
+    [](const auto& test) { return test.param.description; });
+
+// Two findings alike but for the host call that failed are two cases, as a
+// CI viewer that merges cases by name must show them.
+TEST(JUnit, NamesEachSweepFindingByItsFailedCall) {
+  auto finding = [](int position, const char* way) {
+    return json{{"kind", "leaked-handle"}, {"path", "C.m"},         {"position", position}, {"way", way},
+                {"failedCall", "REALBuildString"}, {"detail", "s1 was never released"}, {"replay", "hostsim p"}};
+  };
+  json document = {{"sweep", {{"paths", json::array()}, {"findings", {finding(7, "missing"), finding(9, "empty")}}}}};
+  const std::string xml = JUnitReport(document, "libp.so");
+  EXPECT_TRUE(Contains(xml, "name=\"leaked-handle in C.m at 7:missing (REALBuildString)\"")) << xml;
+  EXPECT_TRUE(Contains(xml, "name=\"leaked-handle in C.m at 9:empty (REALBuildString)\"")) << xml;
+}
+
+#ifdef FAULTY_PLUGIN
+// A failure's type is its finding's kind; the suite carries its time and the
+// options that reproduce the run.
+TEST(JUnit, CarriesTheKindTheTimeAndTheRunsOptions) {
+  std::filesystem::path report =
+      std::filesystem::temp_directory_path() / ("hostsim-junit-fuzz-" + std::to_string(getpid()) + ".xml");
+  ChildResult run = Hostsim({"--fuzz", "40", "--seed", "7", "--fuzz-member", "Faulty.Leak", "--env", "A=1",
+                             "--junit", report.string(), FAULTY_PLUGIN});
+  std::string xml = ReadFile(report);
+  std::filesystem::remove(report);
+  EXPECT_EQ(run.exitStatus, 1) << run.standardOutput << run.standardError;
+  EXPECT_TRUE(Contains(xml, "<failure message=\"")) << xml;
+  EXPECT_TRUE(Contains(xml, "\" type=\"leaked-handle\">")) << xml;
+  EXPECT_TRUE(Contains(xml, "<testsuites name=\"hostsim\" time=\"")) << xml;
+  EXPECT_TRUE(Contains(xml, "\" errors=\"0\" time=\"")) << xml;
+  for (const char* property : {"<property name=\"seed\" value=\"7\"/>", "<property name=\"fuzz\" value=\"40\"/>",
+                               "<property name=\"env\" value=\"A=1\"/>",
+                               "<property name=\"host-version\" value=\"current\"/>"}) {
+    EXPECT_TRUE(Contains(xml, property)) << property << "\n" << xml;
+  }
+}
+#endif
 
 TEST(OnlyFailed, TrimsTheTextToWhatFailed) {
   ChildResult lint = Hostsim({"--lint", "--only-failed", MALFORMED_PLUGIN});

@@ -41,7 +41,7 @@ CASES = [
     ("lint of the plug-in", [plugin, "--lint", "--known-type", "NSLocaleZVK"], 0),
     ("lint of malformed records", [malformed, "--lint"], 1),
     ("matrix", [plugin, "--matrix"], 0),
-    ("sweep of one call", [plugin, "--sweep", "--call", "NSTimeZoneZVK.Name"], 0),
+    ("sweep of one call", [plugin, "--sweep", "--ways", "all", "--call", "NSTimeZoneZVK.Name"], 0),
     ("fuzz of the plug-in", [plugin, "--fuzz", "10"], 0),
 ]
 if faulty:

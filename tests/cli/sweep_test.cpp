@@ -5,6 +5,7 @@
 // finding names.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -173,6 +174,8 @@ struct PlantedCase {
   int replayStatus = 0;   // what its replay command exits with
   std::string replayShows = "";  // and shows on standard output or error
   std::string timeout = "20";    // short only where the run must hang: a loaded machine is slow
+  std::string ways = "";         // --ways, "" for the host's own
+  std::string detailShows = "";  // what the finding's detail names
   friend void PrintTo(const PlantedCase& c, std::ostream* out) { *out << c.description; }
 };
 
@@ -182,6 +185,7 @@ TEST_P(SweepFindsPlantedFault, AndItsReplayShowsIt) {
   const PlantedCase& c = GetParam();
   std::vector<std::string> arguments = {"--json", "--sweep", "--timeout", c.timeout, "--call", "Planted.Raise"};
   if (!c.planted.empty()) arguments.insert(arguments.end(), {"--env", "PLANTED=" + c.planted});
+  if (!c.ways.empty()) arguments.insert(arguments.end(), {"--ways", c.ways});
   arguments.push_back(PLANTED_FAULTS);
   ChildResult run = Hostsim(arguments);
   const json document = Document(run);
@@ -205,6 +209,7 @@ TEST_P(SweepFindsPlantedFault, AndItsReplayShowsIt) {
   EXPECT_TRUE(Contains((*found)["replay"], " --fail-call " + std::to_string((*found)["position"].get<int>()) + ":" +
                                                 (*found)["way"].get<std::string>()))
       << *found;
+  EXPECT_TRUE(Contains((*found)["detail"], c.detailShows)) << *found;
 
   hostsim::support::ExpectReplayShows((*found)["replayArguments"], c.replayStatus, c.replayShows);
 }
@@ -216,15 +221,21 @@ INSTANTIATE_TEST_SUITE_P(
         {"Crash", "crash", "crash", 3, "the process stopped with SIGSEGV while calling Planted.Raise"},
         {"Hang", "hang", "hang", 4, "timed out after 1 seconds while calling Planted.Raise", "1"},
         {"ProcessEnd", "exit", "process-end", 3, "ended the process with exit status 7 while calling Planted.Raise"},
-        {"EscapedException", "escape", "escaped-exception", 3, "the plug-in let a std::exception (std::bad_alloc) out"},
+        // A host of this interface throws nothing into a plug-in: only a sweep
+        // asked for the native exceptions finds that this one lets them out.
+        {"EscapedExceptionOfAHostThatNeverThrows", "escape", ""},
+        {"EscapedException", "escape", "escaped-exception", 3, "the plug-in let a std::exception (std::bad_alloc) out",
+         "20", "all"},
         {"LeakedHandle", "leak", "leaked-handle", 1, "(string \"planted\", no encoding) made by REALBuildString was "
-                                                    "never released"},
+                                                    "never released", "20", "",
+         "s1 (string \"planted\", no encoding) made by REALBuildString was never released; o2 (RuntimeException) "
+         "made by PluginNewInstance was never released"},
         {"ReleasedTwice", "twice", "released-twice", 1, "REALUnlockString(s1): the handle was already released"},
         {"UsedAfterRelease", "reuse", "used-after-release", 1,
          "REALSetPropValueString(s1): the handle was already released"},
-        {"LostException", "lose", "lost-exception", 0, "Planted.Raise -> 1 (Integer)\nPlanted.Raise -> 1 (Integer), "
-                                                       "raised RuntimeException \"planted\""},
-        {"ChangedResult", "changed", "changed-result", 0, "Planted.Raise -> 2 (Integer)"},
+        // These two show beside the plain run: the replay sweeps that one run and exits 1.
+        {"LostException", "lose", "lost-exception", 1, "lost-exception in Planted.Raise at "},
+        {"ChangedResult", "changed", "changed-result", 1, "changed-result in Planted.Raise at "},
     }),
     [](const auto& test) { return test.param.description; });
 
@@ -234,12 +245,76 @@ TEST(Sweep, TextNamesEachFindingAndItsReplay) {
   EXPECT_EQ(run.standardError, "");
   const std::string& out = run.standardOutput;
   EXPECT_TRUE(out.starts_with("libcli_planted_faults.so: swept 2 paths, ")) << out;
-  EXPECT_TRUE(Contains(out, "\n  load: 2 host calls, 22 runs, 0 with findings\n")) << out;
+  EXPECT_TRUE(Contains(out, "\n  load: 2 host calls, 4 runs, 0 with findings\n")) << out;
   EXPECT_TRUE(Contains(out, "\n  lost-exception in Planted.Raise at 9:missing (look-up of REALSetPropValueInteger): "))
       << out;
   EXPECT_TRUE(Contains(out, "\n    hostsim " + std::string(PLANTED_FAULTS) +
-                                " --env PLANTED=lose --call Planted.Raise --call Planted.Raise --fail-call 9:missing\n"))
+                                " --sweep --env PLANTED=lose --call Planted.Raise --fail-call 9:missing\n"))
       << out;
+}
+
+// A correct plug-in, whether its authors contain exceptions at the boundary
+// or not, gives a sweep without findings in the ways a host of this
+// interface fails; the native exceptions are asked for.
+struct CleanCase {
+  std::string description;
+  std::string plugin;
+  std::vector<std::string> calls;
+  std::vector<std::string> kindsInAllWays = {};  // what --ways all finds in it
+  friend void PrintTo(const CleanCase& c, std::ostream* out) { *out << c.description; }
+};
+
+class SweepOfACorrectPlugin : public testing::TestWithParam<CleanCase> {};
+
+TEST_P(SweepOfACorrectPlugin, FindsNothingInTheHostsWays) {
+  const CleanCase& c = GetParam();
+  for (const char* ways : {"", "all"}) {
+    SCOPED_TRACE(ways);
+    std::vector<std::string> arguments = {"--json", "--sweep"};
+    if (*ways != '\0') arguments.insert(arguments.end(), {"--ways", ways});
+    for (const std::string& call : c.calls) arguments.insert(arguments.end(), {"--call", call});
+    arguments.push_back(c.plugin);
+    ChildResult run = Hostsim(arguments);
+    const json sweep = Document(run)["sweep"];
+    const bool expectFindings = *ways != '\0' && !c.kindsInAllWays.empty();
+    EXPECT_EQ(run.exitStatus, expectFindings ? 1 : 0) << run.standardError;
+    EXPECT_EQ(sweep["ways"].size(), *ways == '\0' ? 2u : 11u) << sweep["ways"];
+    if (!expectFindings) {
+      EXPECT_TRUE(sweep["findings"].empty()) << sweep["findings"].dump(2);
+      continue;
+    }
+    for (const json& finding : sweep["findings"]) {
+      EXPECT_NE(std::find(c.kindsInAllWays.begin(), c.kindsInAllWays.end(), finding["kind"]), c.kindsInAllWays.end())
+          << finding;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SweepOfACorrectPlugin,
+    testing::ValuesIn(std::vector<CleanCase>{
+        {"WithoutExceptionHandling", C_STYLE_PLUGIN, {"CStyle.Raise", "CStyle.Convert(\"abc\")"}, {"escaped-exception"}},
+        {"TheAuthorsExample", EXAMPLE_PLUGIN,
+         {"Counter.Divide(0)", "Greeter.Echo(\"tea\")", "Greeter.Complain(\"x\")", "Greeter.Greeting()"},
+         {"escaped-exception", "crash"}},  // a throw into its noexcept members ends the process
+        {"Ours", DORVANE_PLUGIN, {"NSCalendarZVK.dateFromComponents(nil)", "NSTimeZoneZVK.Name"}},
+    }),
+    [](const auto& test) { return test.param.description; });
+
+// A fault the plain run shows by itself is the plain run's, reported once,
+// and its replay is the plain run.
+TEST(Sweep, ReportsAFaultOfThePlainRunOnceAsItsOwn) {
+  ChildResult run = Hostsim({"--json", "--sweep", "--call", "Faulty.Leak(255)", FAULTY_PLUGIN});
+  EXPECT_EQ(run.exitStatus, 1);
+  const json findings = Document(run)["sweep"]["findings"];
+  ASSERT_EQ(findings.size(), 1u) << findings.dump(2);
+  EXPECT_EQ(findings[0]["kind"], "leaked-handle");
+  EXPECT_TRUE(findings[0]["position"].is_null()) << findings[0];
+  EXPECT_EQ(findings[0]["replayArguments"],
+            json({FAULTY_PLUGIN, "--call", "Faulty.Leak(255)", "--call", "Faulty.Leak(255)"}));
+  ChildResult replay = Hostsim(findings[0]["replayArguments"]);
+  EXPECT_EQ(replay.exitStatus, 1) << replay.standardOutput;
+  EXPECT_TRUE(Contains(replay.standardOutput, "made by REALBuildString was never released")) << replay.standardOutput;
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
-// hostsim --sweep on the real plug-in, against the in-process sweep of the
-// same paths: no findings, and as many runs as the in-process sweep makes in
-// its full mode (the plain run, then every way at every host call of the
-// path), for the start-up and for members that raise, build arrays and run
+// hostsim --sweep --ways all on the real plug-in, against the in-process
+// sweep of the same paths: no findings, the native exceptions included, and
+// as many runs as the in-process sweep makes in its full mode (the plain run,
+// then every way at every host call of the path), for the start-up and for members that raise, build arrays and run
 // constructors, on a current host and one older than 2012.
 #include <gtest/gtest.h>
 
@@ -71,7 +71,7 @@ class ToolSweep : public ::testing::TestWithParam<ToolSweepCase> {};
 
 TEST_P(ToolSweep, FindsNothingInAsManyRunsAsTheInProcessSweep) {
   const ToolSweepCase& c = GetParam();
-  std::vector<std::string> arguments = {"--sweep", "--json", "--env", "ZVKDEBUG=1", "--host-version",
+  std::vector<std::string> arguments = {"--sweep", "--ways", "all", "--json", "--env", "ZVKDEBUG=1", "--host-version",
                                         std::to_string(c.version), "--call", c.call};
   if (c.handle) arguments.insert(arguments.end(), {"--handle", std::to_string(*c.handle)});
   arguments.push_back(DORVANE_PLUGIN_FILE);

@@ -1,7 +1,7 @@
 // A plug-in whose class Faulty has one member per fault a host objects to,
 // each planted behind one argument value that a fuzz run draws from the
 // declared type: a crash, a hang, a process end, an exception let out, a
-// string never released, an argument released by the plug-in, a handle used
+// string never released (two, by one call), an argument released by the plug-in, a handle used
 // after its release, a call that changes what later calls answer, and a
 // conversion trusted to succeed, which text malformed in its encoding fails. Every
 // other argument gives 0, so each member is clean but for its fault.
@@ -47,7 +47,10 @@ std::int64_t Throw(void*, bool flag) {
   return 0;
 }
 std::int64_t Leak(void*, std::int64_t n) {
-  if (n == 255 && gBuildString != nullptr) gBuildString("kept", 4);
+  if (n == 255 && gBuildString != nullptr) {
+    gBuildString("kept", 4);
+    gBuildString("also kept", 9);
+  }
   return 0;
 }
 std::int64_t GiveBack(void*, void* text) {

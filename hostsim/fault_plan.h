@@ -20,8 +20,6 @@ struct CallAnswer {
   enum class Kind { kAnswer, kEmpty, kThrow };
   Kind kind = Kind::kAnswer;
   NativeFault fault = NativeFault::kNone;
-
-  friend constexpr bool operator==(const FailureWay&, const FailureWay&) = default;
 };
 
 struct FaultPlan {
@@ -39,6 +37,8 @@ struct FailureWay {
   std::string_view name;
   CallFailure failure;
   NativeFault fault = NativeFault::kNone;
+
+  friend constexpr bool operator==(const FailureWay&, const FailureWay&) = default;
 };
 
 // Every way: missing (the entry is gone from that call on), empty (that one

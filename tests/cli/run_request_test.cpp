@@ -68,6 +68,8 @@ const std::vector<RoundTripCase>& RoundTripCases() {
       {"LintWithANegativeRange", {"--lint", "--versions=-5..5,none", "--junit", "lint.xml", "--only-failed", "p.so"}},
       {"TraceAndOneFailedCall", {"--trace", "--call", "X.y", "--fail-call", "12:bad_alloc", "p.so"}},
       {"Sweep", {"--sweep", "--call", "X.y", "--call", "X.z", "--handle", "5", "--junit=-out.xml", "p.so"}},
+      {"SweepInChosenWays", {"--sweep", "--ways", "empty,bad_alloc,int", "--call", "X.y", "p.so"}},
+      {"SweepOfOneFailedRun", {"--sweep", "--ways", "all", "--fail-call", "9:missing", "--call", "X.y", "p.so"}},
       {"Fuzz", {"--fuzz", "1000", "--seed", "18446744073709551615", "--fuzz-member", "A.b#2", "--fuzz-member=-x",
                 "p.so"}},
       {"FuzzWithTheDefaultSeed", {"--fuzz", "1", "--seed", "1", "p.so"}},

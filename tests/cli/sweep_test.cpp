@@ -249,7 +249,7 @@ TEST(Sweep, TextNamesEachFindingAndItsReplay) {
   EXPECT_TRUE(Contains(out, "\n  lost-exception in Planted.Raise at 9:missing (look-up of REALSetPropValueInteger): "))
       << out;
   EXPECT_TRUE(Contains(out, "\n    hostsim " + std::string(PLANTED_FAULTS) +
-                                " --sweep --env PLANTED=lose --call Planted.Raise --fail-call 9:missing\n"))
+                                " --env PLANTED=lose --call Planted.Raise --fail-call 9:missing --sweep\n"))
       << out;
 }
 

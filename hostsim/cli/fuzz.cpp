@@ -207,6 +207,7 @@ struct MemberRun {
   std::string firstRefusal;
   std::string failure;  // the member could not be fuzzed at all
   std::string cannotRun;  // hostsim could not start a worker: its own error, no finding
+  std::size_t made = 0;  // the calls made, once a call stopped the worker: up to and with that one
 
   void Take(const json& batch) {
     refused += batch["refused"].get<std::size_t>();
@@ -236,6 +237,7 @@ struct MemberRun {
       } else {
         findings.Add(options, StopKind(result), {plain}, result.failure);  // the plain call itself stopped it
       }
+      made = first;
       return false;
     }
     if (*stopped < first || *stopped >= last) {
@@ -243,9 +245,11 @@ struct MemberRun {
       // member's first batch whatever batch was asked: the call its phase
       // names is still the one that stopped it, though it was not run alone.
       findings.Add(options, StopKind(result), {calls[*stopped]}, result.failure, false);
+      made = *stopped + 1;
       return false;
     }
     if (Interruption() != 0 || !Range(first, *stopped)) return false;
+    made = *stopped + 1;
     RunResult alone = RunBatch(options, calls, plain, *stopped, *stopped + 1);
     if (alone.status == kExitCannotRun) {
       cannotRun = alone.failure;
@@ -269,10 +273,14 @@ std::variant<json, RunResult> FuzzMemberHere(const ToolOptions& options, const F
                                              const std::vector<std::string>& classes) {
   std::vector<std::string> calls = FuzzCalls(member, *options.fuzzCount, options.fuzzSeed, classes);
   MemberRun run(options, calls, PlainCall(member), member.name);
-  run.Range(0, calls.size());
+  const bool finished = run.Range(0, calls.size());
   if (!run.cannotRun.empty()) return RunResult{kExitCannotRun, "", run.cannotRun};
-  json entry = {{"member", member.name}, {"calls", calls.size()}, {"callsDigest", CallsDigest(calls)},
-                {"refused", run.refused}, {"findings", run.findings.Json()}};
+  json entry = {{"member", member.name},
+                {"calls", calls.size()},
+                {"callsMade", finished ? calls.size() : run.made},
+                {"callsDigest", CallsDigest(calls)},
+                {"refused", run.refused},
+                {"findings", run.findings.Json()}};
   if (!run.firstRefusal.empty()) entry["firstRefusal"] = run.firstRefusal;
   if (!run.failure.empty()) entry["failure"] = OneLine(run.failure);
   return entry;

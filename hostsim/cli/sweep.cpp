@@ -262,7 +262,7 @@ SweepResult Sweep(const ToolOptions& options) {
       for (const json& entry : entries) {
         const CountedKind kind = entry["kind"] == "look-up" ? CountedKind::kLookUp : CountedKind::kCall;
         const std::size_t position = entry["position"].get<std::size_t>();
-        for (const FailureWay& way : WaysFor(kind, entry["entry"].get<std::string>(), options.sweepWays)) {
+        for (const FailureWay& way : WaysFor(kind, entry["entry"].get<std::string>(), SweptWays(options))) {
           if (options.failCall && (options.failCall->position != position || options.failCall->way.name != way.name)) {
             continue;
           }

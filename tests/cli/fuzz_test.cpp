@@ -3,6 +3,7 @@
 // seed always gives the same calls.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -125,12 +126,26 @@ TEST(Fuzz, JsonHoldsTheCallsMade) {
   ASSERT_EQ(fuzz["members"].size(), 1u);
   const FuzzMember drift = {.name = "Faulty.Drift", .parameters = {"Integer"}, .required = 1, .assignedType = ""};
   EXPECT_EQ(fuzz["members"][0]["callsDigest"], CallsDigest(FuzzCalls(drift, 50, 99, {})));
+  EXPECT_EQ(fuzz["members"][0]["callsMade"], 50);
   EXPECT_NE(CallsDigest(FuzzCalls(drift, 50, 99, {})), CallsDigest(FuzzCalls(drift, 50, 98, {})));
   ASSERT_EQ(fuzz["findings"].size(), 1u);
   const json& finding = fuzz["findings"][0];
   EXPECT_EQ(finding["calls"], json({"Faulty.Drift(7)", "Faulty.Drift(0)"})) << finding;
   EXPECT_EQ(finding["replayArguments"],
             json({FAULTY_PLUGIN, "--call", "Faulty.Drift(7)", "--call", "Faulty.Drift(0)"}));
+}
+
+// A call that stops the worker is the member's last: the calls made end with it.
+TEST(Fuzz, JsonCountsTheCallsMadeUpToTheOneThatStopped) {
+  ChildResult run = Hostsim({"--json", "--fuzz", "200", "--fuzz-member", "Faulty.Crash", FAULTY_PLUGIN});
+  EXPECT_EQ(run.exitStatus, 1) << run.standardError;
+  const json fuzz = json::parse(run.standardOutput)["fuzz"];
+  ASSERT_EQ(fuzz["findings"].size(), 1u) << fuzz.dump(2);
+  const FuzzMember crash = {.name = "Faulty.Crash", .parameters = {"Integer"}, .required = 1, .assignedType = ""};
+  const std::vector<std::string> calls = FuzzCalls(crash, 200, 1, {});
+  const auto stopped = std::find(calls.begin(), calls.end(), fuzz["findings"][0]["calls"][0].get<std::string>());
+  ASSERT_NE(stopped, calls.end());
+  EXPECT_EQ(fuzz["members"][0]["callsMade"], stopped - calls.begin() + 1);
 }
 
 TEST(Fuzz, TextCountsOneInTheSingular) {

@@ -253,6 +253,19 @@ TEST(Sweep, TextNamesEachFindingAndItsReplay) {
       << out;
 }
 
+// --sweep --fail-call K:WAY runs that one failure beside the plain runs,
+// whichever ways --ways would choose.
+TEST(Sweep, OfOneFailedCallRunsItInItsWay) {
+  ChildResult run = Hostsim({"--json", "--sweep", "--fail-call", "4:int", "--env", "PLANTED=escape", "--call",
+                             "Planted.Raise", PLANTED_FAULTS});
+  EXPECT_EQ(run.exitStatus, 1) << run.standardOutput << run.standardError;
+  const json sweep = Document(run)["sweep"];
+  EXPECT_EQ(sweep["ways"], json({"int"}));
+  EXPECT_EQ(sweep["runs"], 3);  // the two plain runs and this one
+  ASSERT_EQ(sweep["findings"].size(), 1u) << sweep.dump(2);
+  EXPECT_EQ(sweep["findings"][0]["kind"], "escaped-exception");
+}
+
 // A correct plug-in, whether its authors contain exceptions at the boundary
 // or not, gives a sweep without findings in the ways a host of this
 // interface fails; the native exceptions are asked for.

@@ -2,6 +2,7 @@
 // the files the cases name.
 #include "tests/cli/hostile_input.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -18,8 +19,10 @@ namespace fs = std::filesystem;
 
 void HostileInput::SetUp() {
   auto* test = testing::UnitTest::GetInstance()->current_test_info();
+  std::string name = std::string(test->name()).substr(0, 40);
+  std::replace(name.begin(), name.end(), '/', '-');  // a parameterised test's "Test/Case": one folder, not two
   folder_ = fs::temp_directory_path() /
-            ("hostsim-hostile-" + std::string(test->name()).substr(0, 40) + "-" +
+            ("hostsim-hostile-" + name + "-" +
              std::to_string(std::chrono::steady_clock::now().time_since_epoch().count() % 1000000007));
   fs::remove_all(folder_);
   fs::create_directories(folder_ / "tmp");

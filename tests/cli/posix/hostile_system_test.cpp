@@ -584,6 +584,9 @@ TEST_F(HostileInput, TheSearchStopsWhereEveryFirstSampleTimesOut) {
 // limit is one process or two (the limit holds for root only through
 // another user).
 TEST(CannotRun, AProcessTheSystemRefusesIsHostsimsErrorNotAFinding) {
+#if HOSTSIM_TEST_ADDRESS_SANITIZER || HOSTSIM_TEST_THREAD_SANITIZER
+  GTEST_SKIP() << "the sanitizer's leak check at exit needs a process of its own";
+#endif
   if (geteuid() != 0 || !fs::exists("/usr/bin/setpriv") || !fs::exists("/usr/bin/prlimit")) {
     GTEST_SKIP() << "needs root, setpriv and prlimit to run as a user with a process limit";
   }

@@ -214,6 +214,9 @@ struct EncodedText {
   std::uint32_t encoding = kEncodingUTF8;
   bool operator==(const EncodedText&) const = default;
 };
+// Every integer type is std::int64_t (Currency its count of ten-thousandths,
+// Ptr its address), Double and Single are double, CString and WString text
+// std::string.
 using Value = std::variant<Nil, std::int64_t, double, bool, std::string, ObjectRef, EncodedText>;
 
 struct CallOutcome {
@@ -221,7 +224,7 @@ struct CallOutcome {
   Value result;                           // Nil for none, nil object, or a nil string handle
   std::vector<RaisedException> raised;    // exceptions raised during the call
   std::string call;                       // the call as written: "Counter.Add(5)"
-  std::string resultText;                 // the result written out; objects and arrays before release
+  std::string resultText;                 // the result written out: Currency with four decimals, Ptr as an address
   std::string Describe() const;           // one line, as the command-line tool prints it
 };
 

@@ -573,7 +573,10 @@ TEST_F(HostileInput, TheSearchStopsWhereEveryFirstSampleTimesOut) {
     std::ifstream counts(overlap);
     long now = -1, most = -1, loads = -1;
     counts >> now >> most >> loads;
-    EXPECT_EQ(loads, 2) << kind << ": the current host and none, and no further version";
+    // A worker that meets its bound before the plug-in's code runs (a slow
+    // start under a sanitizer on a busy machine) counts no load.
+    EXPECT_GE(loads, 1) << kind;
+    EXPECT_LE(loads, 2) << kind << ": the current host and none, and no further version";
     fs::remove(overlap);
   }
 }

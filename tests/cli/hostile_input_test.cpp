@@ -178,14 +178,16 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& test) { return test.param.description; });
 
 // A version that fails fails the whole run with its status; the table or
-// the lint is still written, with the failed rows in it.
+// the lint is still written, with the failed rows in it. The bound leaves
+// the version that does not hang room to load under an emulator on a busy
+// machine (half a second did not, now and then, under arm64 Wine).
 TEST_F(HostileInput, AFailedVersionFailsTheRunWithItsStatus) {
   for (const auto& [kind, part] : std::vector<std::pair<std::string, std::string>>{
-           {"--matrix", "\n2012.0 "}, {"--lint", "\nFailed: none: timed out after 0.5 seconds"}}) {
-    ChildResult run = RunChild(HOSTSIM_TOOL, {kind, "--versions", "none,2012.0", "--timeout", "0.5", "--env",
+           {"--matrix", "\n2012.0 "}, {"--lint", "\nFailed: none: timed out after 5 seconds"}}) {
+    ChildResult run = RunChild(HOSTSIM_TOOL, {kind, "--versions", "none,2012.0", "--timeout", "5", "--env",
                                               "HOSTILE_AT_LOAD=loop-before-2012", HOSTILE_PLUGIN});
     EXPECT_EQ(run.exitStatus, 4) << kind;
-    EXPECT_EQ(run.standardError, "hostsim: host none: timed out after 0.5 seconds" + kLoading + "\n") << kind;
+    EXPECT_EQ(run.standardError, "hostsim: host none: timed out after 5 seconds" + kLoading + "\n") << kind;
     EXPECT_TRUE(Contains(run.standardOutput, part)) << run.standardOutput;
   }
 }

@@ -54,8 +54,10 @@ INSTANTIATE_TEST_SUITE_P(
     testing::ValuesIn(std::vector<HostileCase>{
         {"LoopAtLoad", {"--timeout", "0.5", "--env", "HOSTILE_AT_LOAD=loop", HOSTILE_PLUGIN}, 4,
          "hostsim: timed out after 0.5 seconds" + kLoading},
-        {"LoopInCall", {"--timeout", "0.5", "--call", "Hostile.Loop", HOSTILE_PLUGIN}, 4,
-         "hostsim: timed out after 0.5 seconds while calling Hostile.Loop"},
+        // The load must end within the bound for the call to meet it: under
+        // arm64 Wine on a busy machine half a second was now and then too little.
+        {"LoopInCall", {"--timeout", "5", "--call", "Hostile.Loop", HOSTILE_PLUGIN}, 4,
+         "hostsim: timed out after 5 seconds while calling Hostile.Loop"},
         {"MatrixChildLoops", {"--matrix", "--versions", kSixteenVersions, "--timeout", "0.5", "--env", "HOSTILE_AT_LOAD=loop", HOSTILE_PLUGIN}, 4,
          "hostsim: timed out after 0.5 seconds" + kLoading},
         {"ExitZeroAtLoad", {"--env", "HOSTILE_AT_LOAD=exit0", HOSTILE_PLUGIN}, 3,

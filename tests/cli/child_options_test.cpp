@@ -11,7 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "hostsim/cli/child_process.h"
+#include "hostsim/cli/supervision/child_process.h"
 #include "tests/support/text_lines.h"
 
 namespace hostsim::cli {

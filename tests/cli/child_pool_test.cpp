@@ -4,8 +4,8 @@
 #include <optional>
 #include <string>
 
-#include "hostsim/cli/child_pool.h"
-#include "hostsim/cli/processor_quota.h"
+#include "hostsim/cli/supervision/child_pool.h"
+#include "hostsim/cli/supervision/processor_quota.h"
 
 namespace hostsim::cli {
 namespace {

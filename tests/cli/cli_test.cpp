@@ -12,7 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "hostsim/cli/child_process.h"
+#include "hostsim/cli/supervision/child_process.h"
 #include "tests/support/hostsim_tool.h"
 #include "tests/support/text_lines.h"
 

@@ -8,9 +8,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "hostsim/cli/child_process.h"
-#include "hostsim/cli/finding.h"
-#include "hostsim/cli/json_text.h"
+#include "hostsim/cli/supervision/child_process.h"
+#include "hostsim/cli/results/finding.h"
+#include "hostsim/cli/writers/json_text.h"
 
 namespace hostsim::cli {
 namespace {

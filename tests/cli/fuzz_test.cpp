@@ -13,8 +13,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "hostsim/cli/child_process.h"
-#include "hostsim/cli/fuzz_calls.h"
+#include "hostsim/cli/supervision/child_process.h"
+#include "hostsim/cli/modes/fuzz_calls.h"
 #include "hostsim/member_expression.h"
 #include "tests/support/hostsim_tool.h"
 #include "tests/support/text_lines.h"

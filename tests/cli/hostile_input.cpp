@@ -9,7 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "hostsim/cli/child_process.h"
+#include "hostsim/cli/supervision/child_process.h"
 #include "hostsim/platform/platform.h"
 #include "tests/support/text_lines.h"
 

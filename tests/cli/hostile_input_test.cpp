@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "hostsim/cli/child_process.h"
+#include "hostsim/cli/supervision/child_process.h"
 #include "tests/support/text_lines.h"
 
 namespace hostsim::cli {

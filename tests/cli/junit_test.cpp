@@ -12,8 +12,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "hostsim/cli/child_process.h"
-#include "hostsim/cli/junit.h"
+#include "hostsim/cli/supervision/child_process.h"
+#include "hostsim/cli/writers/junit.h"
 #include "tests/support/hostsim_tool.h"
 #include "tests/support/text_lines.h"
 

@@ -4,7 +4,7 @@
 
 #include <stdexcept>
 
-#include "hostsim/cli/child_process.h"
+#include "hostsim/cli/supervision/child_process.h"
 #include "hostsim/host.h"
 
 namespace hostsim {

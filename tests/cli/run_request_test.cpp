@@ -10,8 +10,8 @@
 #include <variant>
 #include <vector>
 
-#include "hostsim/cli/child_process.h"
-#include "hostsim/cli/options.h"
+#include "hostsim/cli/supervision/child_process.h"
+#include "hostsim/cli/command_line/options.h"
 
 namespace hostsim::cli {
 namespace {

@@ -9,8 +9,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "hostsim/cli/child_process.h"
-#include "hostsim/cli/version_search.h"
+#include "hostsim/cli/supervision/child_process.h"
+#include "hostsim/cli/modes/version_search.h"
 #include "tests/support/hostsim_tool.h"
 #include "tests/support/text_lines.h"
 

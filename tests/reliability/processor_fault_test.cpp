@@ -11,9 +11,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "hostsim/cli/crash_guard.h"
-#include "hostsim/cli/options.h"
-#include "hostsim/cli/supervisor.h"
+#include "hostsim/cli/supervision/crash_guard.h"
+#include "hostsim/cli/command_line/options.h"
+#include "hostsim/cli/supervision/supervisor.h"
 #include "hostsim/host.h"
 #include "tests/support/plugin_file.h"
 

@@ -12,7 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "hostsim/cli/child_process.h"
+#include "hostsim/cli/supervision/child_process.h"
 #include "hostsim/host.h"
 #include "tests/reliability/call_sweep.h"
 #include "tests/reliability/member_sweep.h"

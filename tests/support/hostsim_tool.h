@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "hostsim/cli/child_process.h"
+#include "hostsim/cli/supervision/child_process.h"
 #include "tests/support/text_lines.h"
 
 #ifndef HOSTSIM_TOOL

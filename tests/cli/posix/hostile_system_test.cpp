@@ -28,7 +28,7 @@
 #include <thread>
 #include <vector>
 
-#include "hostsim/cli/child_process.h"
+#include "hostsim/cli/supervision/child_process.h"
 
 #include <nlohmann/json.hpp>
 #include "tests/cli/hostile_input.h"

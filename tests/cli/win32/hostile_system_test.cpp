@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "hostsim/cli/child_process.h"
+#include "hostsim/cli/supervision/child_process.h"
 #include "hostsim/platform/win32/system_text.h"
 #include "tests/cli/hostile_input.h"
 #include "tests/support/text_lines.h"

@@ -1,0 +1,550 @@
+// The command line of hostsim, read with CLI11.
+#include "hostsim/cli/command_line/options.h"
+
+#include <CLI/CLI.hpp>
+
+#include <algorithm>
+#include <charconv>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "hostsim/cli/command_line/help_text.h"
+#include "hostsim/cli/modes/version_search.h"
+#include "hostsim/one_line.h"
+#include "hostsim/declaration.h"
+
+namespace hostsim::cli {
+
+std::optional<std::optional<double>> ParseHostVersion(const std::string& text) {
+  if (EqualsIgnoringCase(text, "current")) return std::optional<double>(kCurrentHostVersion);
+  if (EqualsIgnoringCase(text, "none")) return std::optional<double>();
+  if (EqualsIgnoringCase(text, "nan")) return std::optional<double>(std::nan(""));
+  if (text.empty() || text.find_first_not_of("+-.0123456789eE") != std::string::npos) return std::nullopt;
+  errno = 0;
+  char* end = nullptr;
+  double version = std::strtod(text.c_str(), &end);
+  if (errno != 0 || end != text.c_str() + text.size() || !std::isfinite(version)) return std::nullopt;
+  return std::optional<double>(version);
+}
+
+std::optional<std::int64_t> ParseExactInteger(const std::string& text) {
+  std::int64_t value = 0;
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+std::optional<double> ParseSeconds(const std::string& text) {
+  // Decimal digits, point, sign and exponent only, so strtod reads no other
+  // form (hexadecimal, inf, nan; and libc++ 16 has no floating-point from_chars).
+  if (text.empty() || text.find_first_not_of("0123456789.eE+-") != std::string::npos) return std::nullopt;
+  char* end = nullptr;
+  errno = 0;
+  double seconds = std::strtod(text.c_str(), &end);
+  if (errno != 0 || end != text.c_str() + text.size() || !(seconds > 0) || seconds > kLongestTimeoutSeconds) return std::nullopt;
+  return seconds;
+}
+
+std::string ExactSecondsText(double seconds) {
+  char text[40];
+  for (int digits = 1; digits <= 17; ++digits) {
+    std::snprintf(text, sizeof text, "%.*g", digits, seconds);
+    if (std::strtod(text, nullptr) == seconds) break;
+  }
+  return text;
+}
+
+std::optional<std::uint64_t> ParseSize(const std::string& text) {
+  constexpr std::string_view kUnits = "KMGT";
+  std::size_t digits = text.find_first_not_of("0123456789");
+  if (digits == 0 || text.empty()) return std::nullopt;
+  std::uint64_t value = 0;
+  auto [end, error] = std::from_chars(text.data(), text.data() + (digits == std::string::npos ? text.size() : digits),
+                                      value);
+  if (error != std::errc()) return std::nullopt;
+  if (digits != std::string::npos) {
+    if (digits + 1 != text.size()) return std::nullopt;
+    std::size_t unit = kUnits.find(static_cast<char>(std::toupper(static_cast<unsigned char>(text[digits]))));
+    if (unit == std::string_view::npos) return std::nullopt;
+    for (std::size_t i = 0; i <= unit; ++i) {
+      if (value > kLargestMemoryLimitBytes) return std::nullopt;
+      value *= 1024;
+    }
+  }
+  if (value < kSmallestMemoryLimitBytes || value > kLargestMemoryLimitBytes) return std::nullopt;
+  return value;
+}
+
+std::uint64_t MemoryLimitFor(const ToolOptions& options) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  constexpr std::uint64_t kDefault = 0;  // the sanitizers' own reservations dwarf any sane limit
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+  constexpr std::uint64_t kDefault = 0;
+#else
+  constexpr std::uint64_t kDefault = kDefaultMemoryLimitBytes;
+#endif
+#else
+  constexpr std::uint64_t kDefault = kDefaultMemoryLimitBytes;
+#endif
+  return options.memoryLimitBytes.value_or(kDefault);
+}
+
+HostOptions HostOptionsFor(const ToolOptions& options) {
+  HostOptions host;
+  host.version = ParseHostVersion(options.hostVersion).value_or(kCurrentHostVersion);
+  host.inRuntime = options.runtime;
+  host.trace = options.trace;
+  host.missingEntries.insert(options.missingEntries.begin(), options.missingEntries.end());
+  host.captureLog = true;  // the tool reports what the plug-in writes, apart from its own output
+  for (const std::string& setting : options.environment) {
+    std::size_t equals = setting.find('=');
+    host.environment[setting.substr(0, equals)] = setting.substr(equals + 1);
+  }
+  return host;
+}
+
+namespace {
+
+// --- The table of options ---
+
+using Texts = std::vector<std::string>;  // one per use of the option, as given
+
+enum class ArgumentKind {
+  kFlag,      // no value; its uses are counted
+  kValue,     // one value, at most once
+  kRepeated,  // one value per use, any number of uses
+};
+
+// One option of the command line: its name, what follows it, its help, how
+// the texts given are read into a request (one line on bad input), and the
+// texts that give a request's value back (none for the default).
+struct OptionRow {
+  std::string_view name;
+  ArgumentKind kind;
+  std::string_view valueName;  // "SECONDS", or "" for a flag
+  std::string_view help;
+  std::optional<std::string> (*read)(RunRequest& request, const Texts& texts);
+  Texts (*write)(const RunRequest& request);
+};
+
+template <bool RunRequest::*kField>
+std::optional<std::string> ReadFlag(RunRequest& request, const Texts& /*uses*/) {
+  request.*kField = true;
+  return std::nullopt;
+}
+template <bool RunRequest::*kField>
+Texts WriteFlag(const RunRequest& request) {
+  return request.*kField ? Texts{""} : Texts{};
+}
+
+template <std::vector<std::string> RunRequest::*kField>
+std::optional<std::string> ReadTexts(RunRequest& request, const Texts& texts) {
+  request.*kField = texts;
+  return std::nullopt;
+}
+template <std::vector<std::string> RunRequest::*kField>
+Texts WriteTexts(const RunRequest& request) {
+  return request.*kField;
+}
+
+std::optional<std::string> ReadHostVersion(RunRequest& request, const Texts& texts) {
+  request.hostVersion = texts.front();
+  return std::nullopt;
+}
+Texts WriteHostVersion(const RunRequest& request) {
+  return request.hostVersion == "current" ? Texts{} : Texts{request.hostVersion};
+}
+
+std::optional<std::string> ReadHandle(RunRequest& request, const Texts& texts) {
+  request.handle = ParseExactInteger(texts.front());
+  if (!request.handle) return "--handle: " + Echo(texts.front()) + " is not a 64-bit integer";
+  return std::nullopt;
+}
+Texts WriteHandle(const RunRequest& request) {
+  return request.handle ? Texts{std::to_string(*request.handle)} : Texts{};
+}
+
+std::optional<std::string> ReadTimeout(RunRequest& request, const Texts& texts) {
+  std::optional<double> seconds = ParseSeconds(texts.front());
+  if (!seconds) return "--timeout: " + Echo(texts.front()) + " is not a number of seconds above 0 and at most 86400";
+  request.timeoutSeconds = *seconds;
+  request.timeoutGiven = true;
+  return std::nullopt;
+}
+Texts WriteTimeout(const RunRequest& request) {
+  return request.timeoutGiven ? Texts{ExactSecondsText(request.timeoutSeconds)} : Texts{};
+}
+
+std::optional<std::string> ReadMemoryLimit(RunRequest& request, const Texts& texts) {
+  request.memoryLimitBytes = ParseSize(texts.front());
+  if (!request.memoryLimitBytes) {
+    return "--memory-limit: " + Echo(texts.front()) + " is not a size from 16M to 1T (digits and K, M, G or T)";
+  }
+  return std::nullopt;
+}
+Texts WriteMemoryLimit(const RunRequest& request) {
+  if (!request.memoryLimitBytes) return {};
+  std::uint64_t value = *request.memoryLimitBytes;
+  std::string unit;
+  for (const char* larger : {"K", "M", "G", "T"}) {
+    if (value % 1024 != 0) break;
+    value /= 1024;
+    unit = larger;
+  }
+  return {std::to_string(value) + unit};
+}
+
+// A count from 1 to `most`, or a line naming what it is not.
+std::optional<std::size_t> ReadCount(const std::string& text, std::int64_t most) {
+  std::optional<std::int64_t> count = ParseExactInteger(text);
+  if (!count || *count < 1 || *count > most) return std::nullopt;
+  return static_cast<std::size_t>(*count);
+}
+
+std::optional<std::string> ReadJobs(RunRequest& request, const Texts& texts) {
+  request.jobs = ReadCount(texts.front(), kMostJobs);
+  if (!request.jobs) return "--jobs: " + Echo(texts.front()) + " is not a number of children from 1 to " + std::to_string(kMostJobs);
+  return std::nullopt;
+}
+Texts WriteJobs(const RunRequest& request) { return request.jobs ? Texts{std::to_string(*request.jobs)} : Texts{}; }
+
+std::optional<std::string> ReadFailCall(RunRequest& request, const Texts& texts) {
+  request.failCall = ParseFailCall(texts.front());
+  if (!request.failCall) {
+    return "--fail-call: " + Echo(texts.front()) + " is not K:WAY with K from 1 and WAY one of " + FailWayNames();
+  }
+  return std::nullopt;
+}
+Texts WriteFailCall(const RunRequest& request) { return request.failCall ? Texts{request.failCall->Text()} : Texts{}; }
+
+std::optional<std::string> ReadWays(RunRequest& request, const Texts& texts) {
+  std::optional<std::vector<FailureWay>> chosen = ParseWays(texts.front());
+  if (!chosen) {
+    return "--ways: " + Echo(texts.front()) + " is not all or a list of distinct ways from " + FailWayNames();
+  }
+  request.sweepWays = std::move(*chosen);
+  request.waysGiven = true;
+  return std::nullopt;
+}
+Texts WriteWays(const RunRequest& request) {
+  if (!request.waysGiven) return {};
+  std::string names;
+  for (const FailureWay& way : request.sweepWays) names += (names.empty() ? "" : ",") + std::string(way.name);
+  return {names};
+}
+
+// The most calls per member: a long night's fuzz, still within memory.
+constexpr std::int64_t kMostFuzzCalls = 10'000'000;
+
+std::optional<std::string> ReadFuzz(RunRequest& request, const Texts& texts) {
+  request.fuzzCount = ReadCount(texts.front(), kMostFuzzCalls);
+  if (!request.fuzzCount) {
+    return "--fuzz: " + Echo(texts.front()) + " is not a number of calls from 1 to " + std::to_string(kMostFuzzCalls);
+  }
+  return std::nullopt;
+}
+Texts WriteFuzz(const RunRequest& request) {
+  return request.fuzzCount ? Texts{std::to_string(*request.fuzzCount)} : Texts{};
+}
+
+std::optional<std::string> ReadSeed(RunRequest& request, const Texts& texts) {
+  const std::string& seed = texts.front();
+  auto [end, error] = std::from_chars(seed.data(), seed.data() + seed.size(), request.fuzzSeed);
+  if (seed.empty() || error != std::errc() || end != seed.data() + seed.size()) {
+    return "--seed: " + Echo(seed) + " is not an unsigned 64-bit integer";
+  }
+  return std::nullopt;
+}
+Texts WriteSeed(const RunRequest& request) {
+  return request.fuzzSeed == RunRequest{}.fuzzSeed ? Texts{} : Texts{std::to_string(request.fuzzSeed)};
+}
+
+std::optional<std::string> ReadVersions(RunRequest& request, const Texts& texts) {
+  request.versions = texts.front();
+  return std::nullopt;
+}
+Texts WriteVersions(const RunRequest& request) { return request.versions ? Texts{*request.versions} : Texts{}; }
+
+std::optional<std::string> ReadJUnit(RunRequest& request, const Texts& texts) {
+  request.junit = texts.front();
+  return std::nullopt;
+}
+Texts WriteJUnit(const RunRequest& request) { return request.junit.empty() ? Texts{} : Texts{request.junit}; }
+
+using enum ArgumentKind;
+
+// Every option, in the order --help lists them and ToArguments() writes them
+// (the host, the bounds, then what runs): a new option is one row here.
+const OptionRow kOptions[] = {
+    {"--host-version", kValue, "VERSION",
+     "the version the host reports: a number such as 2019.01, nan, or none for a host without REALGetRBVersion "
+     "(default: the current host)",
+     ReadHostVersion, WriteHostVersion},
+    {"--runtime", kFlag, "", "be a built application rather than the development environment",
+     ReadFlag<&RunRequest::runtime>, WriteFlag<&RunRequest::runtime>},
+    {"--env", kRepeated, "NAME=VALUE", "set NAME=VALUE in the environment before loading (ZVKDEBUG=1)",
+     ReadTexts<&RunRequest::environment>, WriteTexts<&RunRequest::environment>},
+    {"--missing", kRepeated, "ENTRY", "the host lacks this entry (repeatable)",
+     ReadTexts<&RunRequest::missingEntries>, WriteTexts<&RunRequest::missingEntries>},
+    {"--known-type", kRepeated, "NAME",
+     "a class another plug-in of the project registers, which declarations may name (repeatable)",
+     ReadTexts<&RunRequest::knownTypes>, WriteTexts<&RunRequest::knownTypes>},
+    {"--timeout", kValue, "SECONDS",
+     "bound the load and each call, and each child of --matrix, --lint, --sweep and --fuzz, to SECONDS (default "
+     "60)",
+     ReadTimeout, WriteTimeout},
+    {"--memory-limit", kValue, "SIZE",
+     "let the worker that loads the plug-in map at most SIZE of data beyond what it had at start, such as 512M or "
+     "8G (default 4G; none in sanitizer builds)",
+     ReadMemoryLimit, WriteMemoryLimit},
+    {"--jobs", kValue, "N",
+     "run at most N children of --matrix, --lint, --sweep and --fuzz at once (default: the processors this "
+     "process may use, as its affinity and its cgroup's processor quota allow)",
+     ReadJobs, WriteJobs},
+    {"--handle", kValue, "INTEGER", "set Handle of the instance an instance member runs on", ReadHandle, WriteHandle},
+    {"--call", kRepeated, "EXPRESSION",
+     "call a member as the host would: 'Class.member(args)' with nil, numbers, True/False, \"strings\" and new "
+     "Class; 'Class.member = value' assigns; 'member#2' picks the second member of that name (repeatable)",
+     ReadTexts<&RunRequest::calls>, WriteTexts<&RunRequest::calls>},
+    {"--matrix", kFlag, "", "show what each host version sees: one row per interval of versions that see the same",
+     ReadFlag<&RunRequest::matrix>, WriteFlag<&RunRequest::matrix>},
+    {"--lint", kFlag, "", "report the plug-in's check lines at every host version; exit 1 on any \"Error: \"",
+     ReadFlag<&RunRequest::lint>, WriteFlag<&RunRequest::lint>},
+    {"--trace", kFlag, "",
+     "show every host call the plug-in makes while loading and during each --call, in order: its place in the "
+     "count, thread, entry, arguments as the host holds them and its answer",
+     ReadFlag<&RunRequest::trace>, WriteFlag<&RunRequest::trace>},
+    {"--fail-call", kValue, "K:WAY",
+     "make the K-th host call of the run fail, counted from the first of the load (look-ups included, as --trace "
+     "numbers them), in WAY: missing (the entry is gone until that phase ends), empty (nil, 0 or false), or the "
+     "native exception bad_alloc, bad_array_new_length, out_of_range, range_error, overflow_error, "
+     "underflow_error, bad_cast, exception or int; the next phase runs plainly",
+     ReadFailCall, WriteFailCall},
+    {"--sweep", kFlag, "",
+     "for the load and for each --call, run again with each host call failing in each way of --ways, each run "
+     "in a fresh worker; report a crash, hang or process end, an escaped exception, a leaked, twice-released or "
+     "used-after-release handle, a lost exception and a changed next result, each as the command that replays it; "
+     "exit 1 on any finding; with --fail-call K:WAY only that run beside the plain one",
+     ReadFlag<&RunRequest::sweep>, WriteFlag<&RunRequest::sweep>},
+    {"--ways", kValue, "LIST",
+     "the ways --sweep fails each host call in, separated by commas (the WAYs of --fail-call), or all (default "
+     "missing,empty: how a host of this C interface fails; the native exceptions are what a host whose entries "
+     "may throw would do)",
+     ReadWays, WriteWays},
+    {"--fuzz", kValue, "INTEGER",
+     "call every member INTEGER times with arguments drawn from its declared types, each load in a worker; "
+     "report what a host objects to, each with the --call line that replays it; exit 1 on any finding",
+     ReadFuzz, WriteFuzz},
+    {"--seed", kValue, "INTEGER", "the seed of --fuzz's arguments: the same seed, the same calls (default 1)",
+     ReadSeed, WriteSeed},
+    {"--fuzz-member", kRepeated, "MEMBER", "fuzz only this member, as --call names it (repeatable)",
+     ReadTexts<&RunRequest::fuzzMembers>, WriteTexts<&RunRequest::fuzzMembers>},
+    {"--versions", kValue, "LIST",
+     "the host versions --matrix and --lint load at: values (a number, none, nan, current) and ranges A..B "
+     "stepped at their ends' last decimal, separated by commas; without it they find the versions at which what "
+     "the host sees changes",
+     ReadVersions, WriteVersions},
+    {"--junit", kValue, "FILE",
+     "write the results of --lint, --matrix, --sweep or --fuzz to FILE as JUnit XML as well: one test case per "
+     "check line, row, path, member or finding",
+     ReadJUnit, WriteJUnit},
+    {"--only-failed", kFlag, "", "show only what failed: error lines, versions without a report, findings",
+     ReadFlag<&RunRequest::onlyFailed>, WriteFlag<&RunRequest::onlyFailed>},
+    {"--json", kFlag, "", "write the same information as one JSON document", ReadFlag<&RunRequest::json>,
+     WriteFlag<&RunRequest::json>},
+};
+
+// Options that cannot be given together: the first excludes each of the rest.
+struct Exclusion {
+  std::string_view option;
+  std::vector<std::string_view> others;
+};
+const Exclusion kExclusions[] = {
+    {"--matrix", {"--lint", "--call", "--trace", "--fail-call", "--sweep"}},
+    {"--lint", {"--call", "--trace", "--fail-call", "--sweep"}},
+    {"--sweep", {"--trace"}},
+    {"--fuzz", {"--matrix", "--lint", "--call", "--trace", "--fail-call", "--sweep"}},
+};
+
+// What one option needs beside it, checked once every option is read.
+std::optional<std::string> CheckValues(const RunRequest& options, std::size_t seedUses) {
+  if (!ParseHostVersion(options.hostVersion)) {
+    return "--host-version: " + Echo(options.hostVersion) +
+           " is not a host version; give a number such as 2019.01, nan or none";
+  }
+  for (const std::string& setting : options.environment) {
+    std::size_t equals = setting.find('=');
+    if (equals == std::string::npos || equals == 0) {
+      return "--env: " + Echo(setting) + " is not NAME=VALUE";
+    }
+  }
+  for (const std::string& entry : options.missingEntries) {
+    if (std::find(kEntryNames.begin(), kEntryNames.end(), entry) == kEntryNames.end()) {
+      std::string known;
+      for (std::string_view name : kEntryNames) known += (known.empty() ? "" : ", ") + std::string(name);
+      return "--missing: " + Echo(entry) + " is not a host entry; the host has " + known;
+    }
+  }
+  if (options.handle && options.calls.empty()) return "--handle needs a --call to run on";
+  if (options.waysGiven && !options.sweep) return "--ways needs --sweep";
+  if (seedUses > 0 && !options.fuzzCount) return "--seed needs --fuzz";
+  if (!options.fuzzMembers.empty() && !options.fuzzCount) return "--fuzz-member needs --fuzz";
+  bool reports = options.lint || options.matrix || options.sweep || options.fuzzCount;
+  if (!options.junit.empty() && !reports) return "--junit needs --lint, --matrix, --sweep or --fuzz";
+  if (options.onlyFailed && !reports) return "--only-failed needs --lint, --matrix, --sweep or --fuzz";
+  if (options.versions) {
+    if (!options.matrix && !options.lint) return "--versions needs --matrix or --lint";
+    auto versions = ExpandVersions(*options.versions);
+    if (const auto* failure = std::get_if<std::string>(&versions)) return *failure;
+  }
+  return std::nullopt;
+}
+
+std::string StatusesAndExamples() {
+  // hostsim.1 is written from this help: each block is a heading line and
+  // "  term  text" lines.
+  std::string statuses = "Exit status:\n";
+  for (const ExitStatusMeaning& meaning : kExitStatusMeanings) {
+    statuses += "  " + std::string(meaning.status) + "  " + std::string(meaning.meaning) + "\n";
+  }
+  return statuses +
+         "\n"
+         "Examples:\n"
+         "  hostsim PLUGIN  what the current host sees: level, classes, log lines, leaks\n"
+         "  hostsim PLUGIN --host-version 2019.01  the same at an older host\n"
+         "  hostsim PLUGIN --runtime --env ZVKDEBUG=1 --missing PluginNewInstance  a built application "
+         "with the debugging lines on and one host entry missing\n"
+         "  hostsim PLUGIN --matrix  one row per interval of host versions that see the same\n"
+         "  hostsim PLUGIN --lint --versions 2019.01..2019.04,nan  the check lines of five host versions\n"
+         "  hostsim PLUGIN --fuzz 1000 --seed 7  every member called 1000 times, findings as --call lines\n"
+         "  hostsim PLUGIN --lint  every check line at every version\n"
+         "  hostsim PLUGIN --call 'NSTimeZoneZVK.Name' --call 'NSCalendarZVK.dateFromComponents(nil)'  "
+         "call members and show results, exceptions and leaks\n"
+         "  hostsim PLUGIN --trace --call 'NSCalendarZVK.dateFromComponents(nil)'  every host call of the "
+         "load and of the call, with its answer\n"
+         "  hostsim PLUGIN --sweep --call 'NSTimeZoneZVK.Name'  fail each host call of the load and of the call "
+         "in each way a host fails, and name each finding by the command that replays it\n"
+         "  hostsim PLUGIN --sweep --ways all --call 'NSTimeZoneZVK.Name'  the same with the native exceptions "
+         "too, as a host whose entries may throw would do\n"
+         "  hostsim PLUGIN --call 'NSTimeZoneZVK.Name' --fail-call 5:missing  one such run\n"
+         "  hostsim PLUGIN --json  any of the above as one JSON document (see hostsim.schema.json)\n"
+         "  hostsim PLUGIN --timeout 5 --memory-limit 512M  bound each phase to 5 s and the worker's data to 512 MiB\n"
+         "  hostsim PLUGIN --sweep --jobs 2  at most two children at once\n"
+         "  hostsim --call 'NSTimeZoneZVK.Name' -- -odd-name.so  a plug-in whose name starts with -\n"
+         "\n"
+         "Environment:\n"
+         "  TMPDIR  the folder for the private copy of the plug-in that each load takes (default /tmp; "
+         "on Windows the system's temporary folder)\n"
+         "  HOSTSIM_ECHO_LOG  when set, the plug-in's diagnostic lines also go to standard error as they "
+         "are written\n"
+         "\n"
+         "Files:\n"
+         "  share/hostsim/hostsim.schema.json  the JSON schema of the --json documents, installed with "
+         "the tool\n"
+         "  docs/plugin-authors.md  the plug-in author's guide in the sources: the interface as hostsim "
+         "plays it";
+}
+
+}  // namespace
+
+std::vector<std::string> ToArguments(const RunRequest& request) {
+  const bool pluginLast = request.plugin.starts_with('-');
+  std::vector<std::string> arguments;
+  if (!pluginLast) arguments.push_back(request.plugin);
+  for (const OptionRow& option : kOptions) {
+    for (const std::string& text : option.write(request)) {
+      if (option.kind == kFlag) {
+        arguments.emplace_back(option.name);
+      } else if (text.starts_with('-')) {
+        arguments.push_back(std::string(option.name) + "=" + text);  // not taken for an option
+      } else {
+        arguments.insert(arguments.end(), {std::string(option.name), text});
+      }
+    }
+  }
+  if (pluginLast) arguments.insert(arguments.end(), {"--", request.plugin});
+  return arguments;
+}
+
+RunRequest PlainLoad(const RunRequest& request) {
+  RunRequest load;
+  load.plugin = request.plugin;
+  load.hostVersion = request.hostVersion;
+  load.runtime = request.runtime;
+  load.environment = request.environment;
+  load.missingEntries = request.missingEntries;
+  load.knownTypes = request.knownTypes;
+  load.timeoutSeconds = request.timeoutSeconds;
+  load.timeoutGiven = request.timeoutGiven;
+  load.memoryLimitBytes = request.memoryLimitBytes;
+  return load;
+}
+
+std::variant<RunRequest, ParseFailure, ParseExit> ParseCommandLine(int argc, char** argv) {
+  RunRequest options;
+  CLI::App app{"Loads a plug-in of the host's plug-in interface as the host would, and shows what the host "
+               "sees: the interface level, the registered classes, the plug-in's diagnostic lines and what it "
+               "leaked.",
+               "hostsim"};
+  app.footer(StatusesAndExamples());
+  // The same options on every system: on Windows a path such as /dir/plugin.dll is no option.
+  app.allow_windows_style_options(false);
+  char current[32];
+  std::snprintf(current, sizeof current, "%.2f", kCurrentHostVersion);
+  app.set_version_flag("--version", std::string("hostsim ") + HOSTSIM_VERSION + ", emulating host " + current);
+  app.add_option("PLUGIN", options.plugin, "the plug-in library to load")->required()->type_name("FILE");
+  std::vector<Texts> given(std::size(kOptions));
+  std::map<std::string_view, CLI::Option*> byName;
+  for (std::size_t i = 0; i < std::size(kOptions); ++i) {
+    const OptionRow& row = kOptions[i];
+    CLI::Option* option = nullptr;
+    const std::string help(row.help);
+    if (row.kind == kFlag) {
+      option = app.add_flag(std::string(row.name), help);
+    } else {
+      option = app.add_option(std::string(row.name), given[i], help)
+                   ->type_name(std::string(row.valueName))
+                   ->expected(1)
+                   ->allow_extra_args(false);
+      option->multi_option_policy(row.kind == kRepeated ? CLI::MultiOptionPolicy::TakeAll
+                                                        : CLI::MultiOptionPolicy::Throw);
+    }
+    byName[row.name] = option;
+  }
+  for (const Exclusion& exclusion : kExclusions) {
+    for (std::string_view other : exclusion.others) byName[exclusion.option]->excludes(byName[other]);
+  }
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp&) {
+    std::fputs(FitHelpToColumns(app.help()).c_str(), stdout);
+    return ParseExit{0};
+  } catch (const CLI::Success& done) {  // --version
+    return ParseExit{app.exit(done)};
+  } catch (const CLI::ParseError& failure) {
+    return ParseFailure{OneLine(failure.what(), kLongestEcho * 2) + " (see hostsim --help)"};
+  }
+  std::size_t seedUses = 0;
+  for (std::size_t i = 0; i < std::size(kOptions); ++i) {
+    const OptionRow& row = kOptions[i];
+    std::size_t uses = byName[row.name]->count();
+    if (uses == 0) continue;
+    if (row.name == "--seed") seedUses = uses;
+    Texts texts = row.kind == kFlag ? Texts(uses) : given[i];
+    if (std::optional<std::string> failure = row.read(options, texts)) return ParseFailure{*failure};
+  }
+  if (std::optional<std::string> failure = CheckValues(options, seedUses)) return ParseFailure{*failure};
+  return options;
+}
+
+std::variant<RunRequest, ParseFailure, ParseExit> ParseWords(std::vector<std::string> words) {
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  return ParseCommandLine(static_cast<int>(argv.size()), argv.data());
+}
+
+}  // namespace hostsim::cli

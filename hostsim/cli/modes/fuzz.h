@@ -1,0 +1,32 @@
+// --fuzz: every member called N times with arguments drawn from its declared
+// types, each run in a worker process, and what a host could object to
+// reported as findings that replay as --call lines.
+#pragma once
+
+#include <string>
+#include <variant>
+
+#include <nlohmann/json.hpp>
+
+#include "hostsim/cli/command_line/options.h"
+#include "hostsim/cli/supervision/supervisor.h"
+
+namespace hostsim::cli {
+
+// The fuzz document: {"fuzz": {"seed", "callsPerMember", "members", "findings", "failures"}}.
+// Without --fuzz-member, one child process per member (run side by side)
+// fuzzes it; with it, this process fuzzes the members named, one after the
+// other. Each member's calls run in batches on one load in a worker; a call
+// that stops the worker is run again alone in a fresh one to confirm it, and
+// that member is called no further.
+// When the plug-in cannot be loaded, or --fuzz-member names no member, the
+// result says so as the listing would, with nothing to write.
+std::variant<nlohmann::json, RunResult> Fuzz(const ToolOptions& options);
+
+// "Fuzz: ..." and one line per finding with its replay command.
+std::string FuzzText(const nlohmann::json& document, bool onlyFailed);
+
+// Whether the document holds a finding or a member that could not be fuzzed.
+bool FuzzFailed(const nlohmann::json& document);
+
+}  // namespace hostsim::cli

@@ -1,0 +1,45 @@
+// --sweep: for the load and for each --call, the run once plainly and then
+// once for each of its host calls failing in each way that call can fail
+// (--fail-call), every run a fresh hostsim of its own, and what a host can
+// object to in each, as findings that name the command replaying them.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "hostsim/cli/results/finding.h"
+#include "hostsim/cli/command_line/options.h"
+#include "hostsim/cli/supervision/supervisor.h"
+
+namespace hostsim::cli {
+
+// The figures of one path: its host calls in the plain run (look-ups
+// included), and its runs, the plain one included.
+struct SweptPath {
+  std::string path;  // "load", or the --call as written
+  std::size_t hostCalls = 0;
+  std::size_t runs = 0;
+  std::size_t runsWithFindings = 0;
+};
+
+struct SweepResult {
+  std::vector<SweptPath> paths;
+  std::vector<Finding> findings;  // one per kind and failed host call of a path; its first way replays it
+  std::size_t runs = 0;
+  std::string badInput;  // a plain run refused what it was asked (no plug-in, a bad --call): nothing was swept
+  std::string cannotRun;  // hostsim could not start a run of its own: nothing is reported of the plug-in
+};
+
+SweepResult Sweep(const ToolOptions& options);
+
+// What the tool writes for a sweep: the figures, then each finding with its
+// replay command; exit 1 on any finding.
+RunResult RunSweep(const ToolOptions& options);
+
+nlohmann::json SweepDocument(const ToolOptions& options, const SweepResult& result);
+std::string SweepText(const ToolOptions& options, const SweepResult& result);
+
+}  // namespace hostsim::cli

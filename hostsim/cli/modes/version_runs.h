@@ -1,0 +1,30 @@
+// Loading one plug-in at many host versions, each in its own process: the
+// tool runs itself with --host-version and --json per version and reads the
+// report back.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "hostsim/cli/command_line/options.h"
+
+namespace hostsim::cli {
+
+struct VersionRun {
+  std::string version;                   // as passed to --host-version
+  bool interval = false;                 // found by the search: the first version of an interval
+  std::string below;                     // an interval's end: the version the next begins at ("" for the last)
+  std::optional<nlohmann::json> report;  // the child's LoadReport
+  std::string failure;                   // the child's own line when it gave no report or ended otherwise (6)
+  int exitStatus = 0;
+};
+
+// One run per version, at most PoolSize() at once, each child's bound
+// counted from its own start; in the order of `versions`. Once this process
+// is interrupted, no further child starts.
+std::vector<VersionRun> RunAtVersions(const ToolOptions& options, const std::vector<std::string>& versions);
+
+}  // namespace hostsim::cli

@@ -1,0 +1,179 @@
+// Sampling the version line and bisecting between samples that differ.
+#include "hostsim/cli/modes/version_search.h"
+
+#include <cmath>
+#include <cstdio>
+#include <map>
+
+#include "hostsim/cli/supervision/child_pool.h"
+#include "hostsim/one_line.h"
+#include "hostsim/declaration.h"
+
+namespace hostsim::cli {
+namespace {
+
+using nlohmann::json;
+
+// The most versions one range of --versions stands for, and the most
+// intervals a search resolves before it stops bisecting.
+constexpr std::int64_t kMostRangeVersions = 10000;
+constexpr int kFinestRangeDecimals = 6;
+constexpr double kMostExactSteps = 9007199254740992.0;  // 2^53: every integer up to it is a double
+constexpr std::size_t kMostIntervals = 200;
+
+// What the host saw, with what names the host itself taken out: the host
+// block, the file, and the version as a diagnostic line may write it.
+std::string Seen(const VersionRun& run, double version) {
+  if (run.exitStatus == kExitTimedOut) return "timed out";  // by the child or by its bound: the same
+  if (!run.report) return "failed: " + run.failure;
+  json seen = *run.report;
+  seen.erase("host");
+  seen.erase("plugin");
+  std::vector<std::string> forms;
+  for (int decimals : {3, 2, 1}) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*f", decimals, version);
+    forms.emplace_back(text);
+  }
+  for (json& line : seen["log"]) {
+    std::string text = line;
+    for (const std::string& form : forms) {
+      for (std::size_t at; (at = text.find(form)) != std::string::npos;) text.replace(at, form.size(), "{version}");
+    }
+    line = text;
+  }
+  return seen.dump();
+}
+
+std::int64_t CurrentThousandths() { return std::llround(kCurrentHostVersion * 1000); }
+
+int Decimals(const std::string& text) {
+  std::size_t point = text.find('.');
+  return point == std::string::npos ? 0 : static_cast<int>(text.size() - point - 1);
+}
+
+}  // namespace
+
+std::string ThousandthsText(std::int64_t thousandths) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%lld.%03lld", static_cast<long long>(thousandths / 1000),
+                static_cast<long long>(thousandths % 1000));
+  std::string written = text;
+  while (written.back() == '0' && written[written.size() - 2] != '.') written.pop_back();
+  if (written.ends_with(".00")) written.pop_back();
+  return written;
+}
+
+std::vector<VersionRun> SearchVersionIntervals(const ToolOptions& options) {
+  std::map<std::int64_t, VersionRun> runs;  // by thousandths
+  std::map<std::int64_t, std::string> seen;
+  std::vector<VersionRun> special;  // none and nan, run with the first samples
+  auto runAll = [&](const std::vector<std::int64_t>& points, std::vector<std::string> texts) {
+    std::size_t specials = texts.size();
+    for (std::int64_t point : points) texts.push_back(ThousandthsText(point));
+    std::vector<VersionRun> done = RunAtVersions(options, texts);
+    special.insert(special.end(), done.begin(), done.begin() + static_cast<std::ptrdiff_t>(specials));
+    for (std::size_t i = 0; i < points.size(); ++i) {
+      seen[points[i]] = Seen(done[specials + i], static_cast<double>(points[i]) / 1000);
+      runs[points[i]] = std::move(done[specials + i]);
+    }
+  };
+
+  // A first round as wide as the pool: the current host, none, nan and the
+  // latest years. A plug-in that hangs at all of them is taken to hang at
+  // every version, and the search ends there, after one --timeout.
+  std::vector<std::int64_t> samples;
+  for (std::int64_t year = kFirstSampledYear; year * 1000 < CurrentThousandths(); ++year) samples.push_back(year * 1000);
+  std::vector<std::string> specials = {"none", "nan"};
+  const std::size_t pool = PoolSize(options);
+  const std::size_t firstSpecials = std::min(specials.size(), pool - 1);
+  const std::size_t firstYears = std::min(samples.size(), pool - 1 - firstSpecials);
+  std::vector<std::int64_t> first = {CurrentThousandths()};
+  first.insert(first.end(), samples.end() - static_cast<std::ptrdiff_t>(firstYears), samples.end());
+  samples.resize(samples.size() - firstYears);
+  runAll(first, {specials.begin(), specials.begin() + static_cast<std::ptrdiff_t>(firstSpecials)});
+  bool allTimedOut = true;
+  for (std::int64_t point : first) allTimedOut = allTimedOut && runs[point].exitStatus == kExitTimedOut;
+  for (const VersionRun& run : special) allTimedOut = allTimedOut && run.exitStatus == kExitTimedOut;
+  if (!allTimedOut) runAll(samples, {specials.begin() + static_cast<std::ptrdiff_t>(firstSpecials), specials.end()});
+
+  // Bisect every pair of neighbours that differ, all pairs of a round at once;
+  // a time-out says nothing of what the host sees, so it is never bisected.
+  auto timedOut = [&](std::int64_t point) { return runs[point].exitStatus == kExitTimedOut; };
+  for (;;) {
+    std::vector<std::int64_t> middles;
+    std::size_t changes = 0;
+    for (auto it = seen.begin(); std::next(it) != seen.end(); ++it) {
+      auto next = std::next(it);
+      if (it->second == next->second) continue;
+      ++changes;
+      if (timedOut(it->first) || timedOut(next->first)) continue;
+      if (next->first - it->first > 1) middles.push_back(it->first + (next->first - it->first) / 2);
+    }
+    if (middles.empty() || changes > kMostIntervals) break;
+    runAll(middles, {});
+  }
+
+  std::vector<VersionRun> intervals = std::move(special);
+  for (auto it = seen.begin(); it != seen.end(); ++it) {
+    if (it != seen.begin() && std::prev(it)->second == it->second) continue;
+    VersionRun run = runs[it->first];
+    run.interval = true;
+    auto next = std::next(it);
+    while (next != seen.end() && next->second == it->second) ++next;
+    if (next != seen.end()) run.below = ThousandthsText(next->first);
+    intervals.push_back(std::move(run));
+  }
+  return intervals;
+}
+
+std::variant<std::vector<std::string>, std::string> ExpandVersions(const std::string& list) {
+  std::vector<std::string> versions;
+  std::size_t start = 0;
+  for (;;) {
+    std::size_t comma = list.find(',', start);
+    std::string item(Trim(std::string_view(list).substr(start, comma == std::string::npos ? comma : comma - start)));
+    std::size_t dots = item.find("..");
+    if (dots == std::string::npos) {
+      if (!ParseHostVersion(item)) return "--versions: " + Echo(item) + " is not a host version (a number, none, nan or current) or a range A..B";
+      versions.push_back(item);
+    } else {
+      std::string from(Trim(item.substr(0, dots)));
+      std::string to(Trim(item.substr(dots + 2)));
+      auto low = ParseHostVersion(from);
+      auto high = ParseHostVersion(to);
+      // Ends written as decimals, so that the steps are their last decimal's.
+      auto decimal = [](const std::string& end) { return end.find_first_of("eE") == std::string::npos; };
+      if (!low || !high || !*low || !*high || !std::isfinite(**low) || !std::isfinite(**high) || **low > **high ||
+          !decimal(from) || !decimal(to)) {
+        return "--versions: " + Echo(item) + " is not a range A..B of two decimal numbers with A at most B";
+      }
+      int decimals = std::max(Decimals(from), Decimals(to));
+      if (decimals > kFinestRangeDecimals) {
+        return "--versions: " + Echo(item) + " steps finer than " + std::to_string(kFinestRangeDecimals) + " decimals";
+      }
+      // Every step an exact integer of steps, counted without overflow.
+      double scale = std::pow(10.0, decimals);
+      double lowSteps = std::round(**low * scale);
+      double highSteps = std::round(**high * scale);
+      if (std::fabs(lowSteps) > kMostExactSteps || std::fabs(highSteps) > kMostExactSteps) {
+        return "--versions: " + Echo(item) + " steps beyond what a version holds exactly";
+      }
+      if (highSteps - lowSteps >= static_cast<double>(kMostRangeVersions)) {
+        return "--versions: " + Echo(item) + " stands for more than " + std::to_string(kMostRangeVersions) + " versions";
+      }
+      std::int64_t first = static_cast<std::int64_t>(lowSteps);
+      std::int64_t last = static_cast<std::int64_t>(highSteps);
+      for (std::int64_t step = first; step <= last; ++step) {
+        char text[48];
+        std::snprintf(text, sizeof text, "%.*f", decimals, static_cast<double>(step) / scale);
+        versions.emplace_back(text);
+      }
+    }
+    if (comma == std::string::npos) break;
+    start = comma + 1;
+  }
+  return versions;
+}
+
+}  // namespace hostsim::cli

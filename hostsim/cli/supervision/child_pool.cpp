@@ -1,0 +1,74 @@
+// A pool of threads, each running one child at a time.
+#include "hostsim/cli/supervision/child_pool.h"
+
+#include <algorithm>
+#include <atomic>
+#include <system_error>
+#include <thread>
+
+#include "hostsim/cli/command_line/exit_status.h"
+#include "hostsim/cli/supervision/interruption.h"
+
+namespace hostsim::cli {
+namespace {
+
+// Starting a child and its worker, which is no time of the plug-in's.
+constexpr double kChildStartSeconds = 60;
+
+// The phases of every run besides its calls: the load, the report, the end.
+constexpr std::size_t kPhasesBesideCalls = 3;
+
+}  // namespace
+
+std::size_t PoolSize(const RunRequest& request) { return std::max<std::size_t>(1, request.jobs.value_or(ProcessorCount())); }
+
+double ChildBoundSeconds(const RunRequest& child) {
+  std::size_t phases = kPhasesBesideCalls + child.calls.size();
+  if (child.fuzzCount) phases += 4 * *child.fuzzCount * std::max<std::size_t>(1, child.fuzzMembers.size());
+  return static_cast<double>(phases) * child.timeoutSeconds + kChildStartSeconds;
+}
+
+ChildResult RunHostsimChild(const RunRequest& request) {
+  return RunChild(SelfExecutable(), ToArguments(request), ChildBoundSeconds(request));
+}
+
+std::vector<ChildResult> RunHostsimChildren(const std::vector<RunRequest>& requests, std::size_t parallel) {
+  std::vector<ChildResult> results(requests.size());
+  std::atomic<std::size_t> next{0};
+  auto work = [&] {
+    for (std::size_t i = next++; i < requests.size(); i = next++) {
+      if (int signal = Interruption()) {
+        results[i].interruption = signal;
+        results[i].failure = "not started";
+        continue;
+      }
+      results[i] = RunHostsimChild(requests[i]);
+    }
+  };
+  std::vector<std::thread> threads;
+  for (std::size_t i = 0; i < std::min(std::max<std::size_t>(1, parallel), requests.size()); ++i) {
+    try {
+      threads.emplace_back(work);
+    } catch (const std::system_error&) {
+      break;  // the system grants no more threads: those started do the work
+    }
+  }
+  for (std::thread& thread : threads) thread.join();
+  if (threads.empty()) work();
+  return results;
+}
+
+std::string ChildLine(const ChildResult& child) {
+  std::string line = child.standardError.substr(0, child.standardError.find('\n'));
+  return line.starts_with("hostsim: ") ? line.substr(9) : line;
+}
+
+bool ChildCouldNotRun(const ChildResult& child) {
+  return child.exitStatus == kExitCannotRun || (!child.failure.empty() && child.interruption == 0);
+}
+
+RunResult InterruptedResult(int signal, std::string_view phase) {
+  return {ExitStatusForSignal(signal), "", "stopped by " + SignalName(signal) + " while " + std::string(phase)};
+}
+
+}  // namespace hostsim::cli

@@ -100,11 +100,27 @@ needs() {
   esac
 }
 
+# The processor time of this shell's finished children, in whole seconds
+# (user and system), into processor_seconds: each workflow's share tells what
+# it needs of a machine with fewer processors than this one (half of it is a
+# floor for two). `times` runs in this shell itself: a subshell has no
+# children of its own yet.
+processor_seconds=0
+count_processor_seconds() {
+  local file=build/logs/.times children
+  times >"$file"
+  children=$(sed -n 2p "$file")
+  processor_seconds=$(awk '{ total = 0
+         for (i = 1; i <= NF; i++) { split($i, part, "m"); total += part[1] * 60 + part[2] }
+         printf "%d\n", total }' <<<"${children//s/}")
+}
+
 # Runs each "workflow needs" line, on past a failure, and prints one table:
-# workflow, tests passed of those run, time. Fails if any workflow failed.
+# workflow, tests passed of those run, time, processor time. Fails if any
+# workflow failed.
 summary=()
 run_workflows() {
-  local line name need started status tests log failed=0
+  local line name need started processor status tests log failed=0
   mkdir -p build/logs
   for line in "$@"; do
     read -r name need <<<"$line"
@@ -112,6 +128,8 @@ run_workflows() {
     echo "== workflow: $name"
     log=build/logs/$name.log
     started=$SECONDS
+    count_processor_seconds
+    processor=$processor_seconds
     status=0
     cmake --workflow --preset "$name" 2>&1 | tee "$log" || status=${PIPESTATUS[0]}
     tests=$(sed -n -E 's/^[0-9]+% tests passed, ([0-9]+) tests? failed out of ([0-9]+)$/\1 \2/p' "$log" | tail -n 1)
@@ -122,11 +140,13 @@ run_workflows() {
       tests=-
     fi
     [ $status -eq 0 ] || failed=1
-    summary+=("$(printf '%-20s %-11s %4d s  %s' "$name" "$tests" $((SECONDS - started)) \
+    count_processor_seconds
+    processor=$((processor_seconds - processor))
+    summary+=("$(printf '%-20s %-11s %4d s %7d s  %s' "$name" "$tests" $((SECONDS - started)) "$processor" \
                         "$([ $status -eq 0 ] && echo passed || echo "FAILED (log: $log)")")")
   done
   echo
-  printf '%-20s %-11s %6s  %s\n' workflow tests time result
+  printf '%-20s %-11s %6s %9s  %s\n' workflow tests time processor result
   printf '%s\n' "${summary[@]}"
   [ -z "$cross_prepared" ] || echo "(cross preparation before them: $cross_prepared s)"
   return $failed

@@ -443,6 +443,8 @@ std::string StatusesAndExamples() {
          "  hostsim PLUGIN --sweep --ways all --call 'NSTimeZoneZVK.Name'  the same with the native exceptions "
          "too, as a host whose entries may throw would do\n"
          "  hostsim PLUGIN --call 'NSTimeZoneZVK.Name' --fail-call 5:missing  one such run\n"
+         "  hostsim PLUGIN --sweep --call 'NSTimeZoneZVK.Name' --report sweep.html  the same, and a page to open "
+         "from disk: each path's host calls against the ways, each finding with its replay\n"
          "  hostsim PLUGIN --json  any of the above as one JSON document (see hostsim.schema.json)\n"
          "  hostsim PLUGIN --timeout 5 --memory-limit 512M  bound each phase to 5 s and the worker's data to 512 MiB\n"
          "  hostsim PLUGIN --sweep --jobs 2  at most two children at once\n"

@@ -11,6 +11,7 @@
 #include "hostsim/cli/writers/html_report_page.h"
 #include "hostsim/cli/writers/json_text.h"
 #include "hostsim/one_line.h"
+#include "hostsim/utf8_path.h"
 
 namespace hostsim::cli {
 namespace {
@@ -78,7 +79,7 @@ std::string HtmlReport(const json& document, const ReportRun& run) {
 
 std::optional<std::string> WriteHtmlReport(const ToolOptions& options, const json& document, int status) {
   if (options.report.empty()) return std::nullopt;
-  std::ofstream file(options.report, std::ios::binary | std::ios::trunc);
+  std::ofstream file(PathFromUtf8(options.report), std::ios::binary | std::ios::trunc);  // UTF-8 on every system
   if (file) file << HtmlReport(document, {options.plugin, RunProperties(options), status});
   if (file) file.close();
   if (!file) return "--report " + Echo(options.report) + ": cannot write the file: " + std::strerror(errno);

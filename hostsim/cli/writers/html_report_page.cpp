@@ -129,8 +129,10 @@ const std::string_view kReportScript = R"page(
   add(status, document.createTextNode(' ' + data.statusMeaning));
 
   // The listing: classes, lines, leaks, calls and the trace.
+  // As --trace writes an entry.
   function traceLine(entry) {
-    var text = (entry.kind === 'look-up' ? 'look-up ' : '') + (entry.shown || entry.entry);
+    var shownArguments = (entry.shown || []).join(', ');
+    var text = entry.kind === 'look-up' ? 'look-up ' + shownArguments : entry.entry + '(' + shownArguments + ')';
     if (entry.result) text += ' -> ' + entry.result;
     if (entry.failed) text += '  [failed: ' + entry.failed + ']';
     return text;

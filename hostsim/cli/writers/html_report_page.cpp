@@ -281,6 +281,10 @@ const std::string_view kReportScript = R"page(
       add(box, el('summary', 'mono', path.path + ': ' + plural(path.hostCalls, 'host call', 'host calls') + ', ' +
           plural(path.runs, 'run', 'runs') + ', ' + path.runsWithFindings + ' with findings'));
       if (!path.calls) return;
+      if (!path.calls.length) {
+        add(box, el('p', 'note', 'No host calls to fail: the plain run alone.'));
+        return;
+      }
       var drawn = false;
       function draw() { if (!drawn && box.open) { drawn = true; grid(box, path, doc.sweep.ways); } }
       box.addEventListener('toggle', draw);

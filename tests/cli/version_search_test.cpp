@@ -65,6 +65,15 @@ TEST(VersionSearch, FindsExactlyThePluginsThresholds) {
                    }));
 }
 
+// The search compares what each version saw, the plug-in's lines among it,
+// which need not be UTF-8: it finds the one interval and names the line.
+TEST(VersionSearch, ComparesLinesThatAreNoUtf8) {
+  ChildResult run = Hostsim({"--lint", "--env", "HOSTILE_AT_LOAD=markup", HOSTILE_PLUGIN});
+  EXPECT_EQ(run.exitStatus, 1) << run.standardError;  // its "Error: " line
+  EXPECT_TRUE(Contains(run.standardOutput, "\xff\xfe")) << run.standardOutput;
+  EXPECT_TRUE(Contains(run.standardOutput, "Error: <script>")) << run.standardOutput;
+}
+
 TEST(VersionSearch, TakesAVersionThatFailsForAChangeToo) {
 #ifndef CRASHES_ON_OLD_HOSTS_PLUGIN
   GTEST_SKIP() << "the fixture that crashes on old hosts is built where the tool runs directly";

@@ -13,6 +13,7 @@
 #include "hostsim/cli/modes/fuzz.h"
 #include "hostsim/cli/supervision/interruption.h"
 #include "hostsim/cli/command_line/plugin_path.h"
+#include "hostsim/cli/writers/html_report.h"
 #include "hostsim/cli/writers/junit.h"
 #include "hostsim/cli/modes/lint.h"
 #include "hostsim/cli/writers/listing.h"
@@ -129,6 +130,11 @@ Result RunOnce(Host& host, const ToolOptions& options, const std::filesystem::pa
   if (!options.calls.empty()) report["calls"] = calls;
   if (options.trace) report["trace"] = TraceReport(host.Trace(), phases);
   if (!report["leaks"].empty()) result.status = kExitFindings;
+  // The worker writes the page once its report is made: the load's document
+  // lives here only.
+  if (std::optional<std::string> failure = WriteHtmlReport(options, report, result.status)) {
+    return {kExitOutputFailed, "", *failure};
+  }
   if (options.json) {
     result.output = Dump(report);
   } else {
@@ -189,13 +195,14 @@ Result RunAtEveryVersion(const ToolOptions& options) {
     for (const VersionRun& run : runs) same = same && run.exitStatus == runs.front().exitStatus;
     if (same) return {runs.front().exitStatus, "", runs.front().failure};
   }
+  json document;
   if (options.matrix) {
-    json document = MatrixDocument(runs);
+    document = MatrixDocument(runs);
     if (std::optional<std::string> failure = WriteJUnit(options, document)) return {kExitOutputFailed, "", *failure};
     result.output = options.json ? Dump(document) : MatrixTable(runs, options.onlyFailed);
   } else {
     LintResult lint = Lint(runs);
-    json document = LintDocument(lint);
+    document = LintDocument(lint);
     if (std::optional<std::string> failure = WriteJUnit(options, document)) return {kExitOutputFailed, "", *failure};
     result.output = options.json ? Dump(document) : LintText(lint, runs.size(), options.onlyFailed);
     result.status = lint.Failed() ? kExitFindings : kExitOk;
@@ -207,6 +214,9 @@ Result RunAtEveryVersion(const ToolOptions& options) {
     result.status = run.exitStatus == kExitOk || run.exitStatus == kExitFindings ? kExitCrashed : run.exitStatus;
     result.failure = "host " + run.version + ": " + run.failure;
     break;
+  }
+  if (std::optional<std::string> failure = WriteHtmlReport(options, document, result.status)) {
+    return {kExitOutputFailed, "", *failure};
   }
   return result;
 }
@@ -220,6 +230,9 @@ Result RunFuzz(const ToolOptions& options) {
   Result result;
   result.output = options.json ? Dump(document) : FuzzText(document, options.onlyFailed);
   result.status = FuzzFailed(document) ? kExitFindings : kExitOk;
+  if (std::optional<std::string> failure = WriteHtmlReport(options, document, result.status)) {
+    return {kExitOutputFailed, "", *failure};
+  }
   return result;
 }
 

@@ -274,6 +274,13 @@ std::optional<std::string> ReadJUnit(RunRequest& request, const Texts& texts) {
 }
 Texts WriteJUnit(const RunRequest& request) { return request.junit.empty() ? Texts{} : Texts{request.junit}; }
 
+std::optional<std::string> ReadReport(RunRequest& request, const Texts& texts) {
+  request.report = texts.front();
+  if (request.report.empty()) return "--report needs a file name";
+  return std::nullopt;
+}
+Texts WriteReport(const RunRequest& request) { return request.report.empty() ? Texts{} : Texts{request.report}; }
+
 using enum ArgumentKind;
 
 // Every option, in the order --help lists them and ToArguments() writes them
@@ -351,6 +358,12 @@ const OptionRow kOptions[] = {
      "write the results of --lint, --matrix, --sweep or --fuzz to FILE as JUnit XML as well: one test case per "
      "check line, row, path, member or finding",
      ReadJUnit, WriteJUnit},
+    {"--report", kValue, "FILE",
+     "write the results of any run to FILE as one self-contained HTML page as well, which opens from disk with "
+     "no network: the summary and exit status, the matrix as a timeline of host versions, the lint lines by "
+     "interval, each swept path as a grid of its host calls against the ways, each finding with its replay "
+     "command and the host calls around it, and the fuzzed members",
+     ReadReport, WriteReport},
     {"--only-failed", kFlag, "", "show only what failed: error lines, versions without a report, findings",
      ReadFlag<&RunRequest::onlyFailed>, WriteFlag<&RunRequest::onlyFailed>},
     {"--json", kFlag, "", "write the same information as one JSON document", ReadFlag<&RunRequest::json>,
@@ -430,6 +443,8 @@ std::string StatusesAndExamples() {
          "  hostsim PLUGIN --sweep --ways all --call 'NSTimeZoneZVK.Name'  the same with the native exceptions "
          "too, as a host whose entries may throw would do\n"
          "  hostsim PLUGIN --call 'NSTimeZoneZVK.Name' --fail-call 5:missing  one such run\n"
+         "  hostsim PLUGIN --sweep --call 'NSTimeZoneZVK.Name' --report sweep.html  the same, and a page to open "
+         "from disk: each path's host calls against the ways, each finding with its replay\n"
          "  hostsim PLUGIN --json  any of the above as one JSON document (see hostsim.schema.json)\n"
          "  hostsim PLUGIN --timeout 5 --memory-limit 512M  bound each phase to 5 s and the worker's data to 512 MiB\n"
          "  hostsim PLUGIN --sweep --jobs 2  at most two children at once\n"

@@ -58,6 +58,7 @@ struct RunRequest {
   std::uint64_t fuzzSeed = 1;
   std::vector<std::string> fuzzMembers;  // only these, in this process
   std::string junit;                     // --junit FILE: the results as JUnit XML as well
+  std::string report;                    // --report FILE.html: the results as one page as well
   bool onlyFailed = false;               // the text shows only what failed
   std::optional<std::uint64_t> memoryLimitBytes;  // as given; nullopt: the default
   std::optional<std::size_t> jobs;                // children at once; nullopt: the processors this process may use

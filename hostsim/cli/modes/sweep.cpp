@@ -17,6 +17,7 @@
 #include "hostsim/cli/supervision/interruption.h"
 #include "hostsim/cli/modes/fail_call.h"
 #include "hostsim/cli/writers/json_text.h"
+#include "hostsim/cli/writers/html_report.h"
 #include "hostsim/cli/writers/junit.h"
 #include "hostsim/cli/writers/listing.h"
 #include "hostsim/cli/results/report.h"
@@ -209,7 +210,27 @@ struct Job {
   std::optional<FailCall> failCall;  // none for the plain run
   std::string failedCall;  // "REALBuildString", "look-up of PluginNewInstance"
   std::string entry;
+  std::size_t row = 0;     // its cell in the path's calls: the host call
+  std::size_t column = 0;  // and the way
 };
+
+// The host calls a few either side of the failed one at K: the failed run's
+// when it made a report, else the plain run's up to K (the run ended there).
+json TraceAround(const Run& run, const Run& plain, std::size_t position) {
+  constexpr std::size_t kAround = 4;
+  const bool failedRun = run.report.has_value();
+  const json& report = failedRun ? *run.report : *plain.report;
+  const std::size_t first = position > kAround ? position - kAround : 0;
+  const std::size_t last = failedRun ? position + kAround : position;
+  json entries = json::array();
+  for (const json& phase : report["trace"]) {
+    for (const json& entry : phase["entries"]) {
+      const std::size_t at = entry["position"].get<std::size_t>();
+      if (at >= first && at <= last) entries.push_back(entry);
+    }
+  }
+  return {{"from", failedRun ? "failed run" : "plain run"}, {"entries", entries}};
+}
 
 // Runs every job in a child of its own, as many at once as the pool holds.
 std::vector<Run> RunJobs(const ToolOptions& options, const std::vector<Path>& paths, const std::vector<Job>& jobs) {
@@ -236,7 +257,7 @@ SweepResult Sweep(const ToolOptions& options) {
 
   SweepResult result;
   std::vector<Job> plainJobs;
-  for (std::size_t p = 0; p < paths.size(); ++p) plainJobs.push_back({p, std::nullopt, "", ""});
+  for (std::size_t p = 0; p < paths.size(); ++p) plainJobs.push_back({p, std::nullopt, "", "", 0, 0});
   const std::vector<Run> plains = RunJobs(options, paths, plainJobs);
   if (Interruption() != 0) return result;
   if (const Run* failed = CouldNotRun(plains)) {
@@ -244,9 +265,10 @@ SweepResult Sweep(const ToolOptions& options) {
     return result;
   }
   std::vector<Job> jobs;
+  const std::vector<FailureWay> ways = SweptWays(options);
   std::vector<std::set<FindingKind>> plainKinds(paths.size());  // what each plain run shows by itself
   for (std::size_t p = 0; p < paths.size(); ++p) {
-    SweptPath figures{paths[p].name, 0, 1, 0};
+    SweptPath figures{paths[p].name, 0, 1, 0, {}};
     const Run& plain = plains[p];
     if (plain.status == kExitBadInput) {
       result.badInput = plain.line;
@@ -262,11 +284,15 @@ SweepResult Sweep(const ToolOptions& options) {
       for (const json& entry : entries) {
         const CountedKind kind = entry["kind"] == "look-up" ? CountedKind::kLookUp : CountedKind::kCall;
         const std::size_t position = entry["position"].get<std::size_t>();
-        for (const FailureWay& way : WaysFor(kind, entry["entry"].get<std::string>(), SweptWays(options))) {
+        figures.calls.push_back({position, CallName(entry), std::vector<SweptCell>(ways.size())});
+        for (const FailureWay& way : WaysFor(kind, entry["entry"].get<std::string>(), ways)) {
           if (options.failCall && (options.failCall->position != position || options.failCall->way.name != way.name)) {
             continue;
           }
-          jobs.push_back({p, FailCall{position, way}, CallName(entry), entry["entry"]});
+          std::size_t column = 0;
+          while (column + 1 < ways.size() && ways[column].name != way.name) ++column;
+          figures.calls.back().ways[column].tried = true;
+          jobs.push_back({p, FailCall{position, way}, CallName(entry), entry["entry"], figures.calls.size() - 1, column});
         }
       }
     }
@@ -277,6 +303,7 @@ SweepResult Sweep(const ToolOptions& options) {
       plainKinds[p].insert(one.kind);
       result.findings.push_back({one.kind, paths[p].name, std::nullopt, "", "", std::move(one.detail),
                                  ReplayArguments(options, paths[p], std::nullopt)});
+      result.traces.push_back(json::array());
     }
     figures.runsWithFindings = plainSeen.empty() ? 0 : 1;
     result.paths.push_back(figures);
@@ -298,13 +325,16 @@ SweepResult Sweep(const ToolOptions& options) {
       return plainKinds[0].contains(one.kind) || plainKinds[job.path].contains(one.kind);
     });
     figures.runsWithFindings += seen.empty() ? 0 : 1;
+    std::optional<std::size_t>& cell = figures.calls[job.row].ways[job.column].finding;
     for (Seen& one : seen) {
       auto [found, added] =
           reported.try_emplace({one.kind, job.path, job.failCall->position}, result.findings.size());
+      if (!cell) cell = found->second;
       if (!added) {
         ++result.findings[found->second].alike;
         continue;
       }
+      result.traces.push_back(TraceAround(runs[i], plains[job.path], job.failCall->position));
       result.findings.push_back({one.kind, paths[job.path].name, job.failCall->position,
                                  std::string(job.failCall->way.name), job.failedCall, std::move(one.detail),
                                  FindingReplay(options, paths[job.path], *job.failCall, one.kind)});
@@ -328,6 +358,24 @@ json SweepDocument(const ToolOptions& options, const SweepResult& result) {
   for (const FailureWay& way : SweptWays(options)) ways.push_back(way.name);
   return {{"plugin", options.plugin},
           {"sweep", {{"ways", ways}, {"paths", paths}, {"runs", result.runs}, {"findings", findings}}}};
+}
+
+json SweepReportDocument(const ToolOptions& options, const SweepResult& result) {
+  json document = SweepDocument(options, result);
+  json& sweep = document["sweep"];
+  for (std::size_t p = 0; p < result.paths.size(); ++p) {
+    json rows = json::array();
+    for (const SweptCall& call : result.paths[p].calls) {
+      json row = {call.position, call.call};
+      for (const SweptCell& cell : call.ways) row.push_back(!cell.tried ? json(nullptr) : json(cell.finding ? *cell.finding + 1 : 0));
+      rows.push_back(std::move(row));
+    }
+    sweep["paths"][p]["calls"] = std::move(rows);
+  }
+  for (std::size_t f = 0; f < result.findings.size() && f < result.traces.size(); ++f) {
+    sweep["findings"][f]["trace"] = result.traces[f];
+  }
+  return document;
 }
 
 std::string SweepText(const ToolOptions& options, const SweepResult& result) {
@@ -362,6 +410,9 @@ RunResult RunSweep(const ToolOptions& options) {
   run.output = options.json ? DocumentText(Stamped(SweepDocument(options, result))) + "\n"
                             : SweepText(options, result);
   run.status = result.findings.empty() ? kExitOk : kExitFindings;
+  if (std::optional<std::string> failure = WriteHtmlReport(options, SweepReportDocument(options, result), run.status)) {
+    return {kExitOutputFailed, "", *failure};
+  }
   return run;
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,18 @@
 
 namespace hostsim::cli {
 
+// One host call of a path's plain run, and what failing it gave in each way
+// of the sweep (in the order SweepDocument lists the ways): the grid of --report.
+struct SweptCell {
+  bool tried = false;                  // the call can fail in that way, and the sweep made that run
+  std::optional<std::size_t> finding;  // the first finding the run showed, as an index of SweepResult::findings
+};
+struct SweptCall {
+  std::size_t position = 0;  // the K of --fail-call
+  std::string call;          // "REALBuildString", "look-up of PluginNewInstance"
+  std::vector<SweptCell> ways;
+};
+
 // The figures of one path: its host calls in the plain run (look-ups
 // included), and its runs, the plain one included.
 struct SweptPath {
@@ -23,11 +36,15 @@ struct SweptPath {
   std::size_t hostCalls = 0;
   std::size_t runs = 0;
   std::size_t runsWithFindings = 0;
+  std::vector<SweptCall> calls;  // one per host call
 };
 
 struct SweepResult {
   std::vector<SweptPath> paths;
   std::vector<Finding> findings;  // one per kind and failed host call of a path; its first way replays it
+  // Per finding, the host calls of its run around the failed one, as --trace's
+  // JSON entries ([] for a plain run's own finding).
+  std::vector<nlohmann::json> traces;
   std::size_t runs = 0;
   std::string badInput;  // a plain run refused what it was asked (no plug-in, a bad --call): nothing was swept
   std::string cannotRun;  // hostsim could not start a run of its own: nothing is reported of the plug-in
@@ -40,6 +57,11 @@ SweepResult Sweep(const ToolOptions& options);
 RunResult RunSweep(const ToolOptions& options);
 
 nlohmann::json SweepDocument(const ToolOptions& options, const SweepResult& result);
+
+// The same with what only the page shows: each path's "calls" as rows
+// [K, call, cell per way] (a cell: null not tried, 0 nothing found, N the
+// N-th finding) and each finding's "trace" around its failed call.
+nlohmann::json SweepReportDocument(const ToolOptions& options, const SweepResult& result);
 std::string SweepText(const ToolOptions& options, const SweepResult& result);
 
 }  // namespace hostsim::cli

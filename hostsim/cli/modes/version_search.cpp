@@ -6,6 +6,7 @@
 #include <map>
 
 #include "hostsim/cli/supervision/child_pool.h"
+#include "hostsim/cli/writers/json_text.h"
 #include "hostsim/one_line.h"
 #include "hostsim/declaration.h"
 
@@ -42,7 +43,7 @@ std::string Seen(const VersionRun& run, double version) {
     }
     line = text;
   }
-  return seen.dump();
+  return DocumentText(seen, -1);  // a plug-in's bytes need not be UTF-8: dump() would throw
 }
 
 std::int64_t CurrentThousandths() { return std::llround(kCurrentHostVersion * 1000); }

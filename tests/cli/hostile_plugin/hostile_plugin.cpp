@@ -13,7 +13,8 @@
 // harmless members in their place), and one that
 // takes a Hostile argument, so that an object of its other class Bystander
 // can be passed where the declaration says Hostile; and one that reads past
-// a heap block.
+// a heap block. With markup it writes lines, and registers a class, whose
+// text is HTML and script that a page showing them must show as text.
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
@@ -250,6 +251,28 @@ void CallTheHostFromAThread(void* (*resolver)(const char*)) {
   }).detach();
 }
 
+// What a page of the plug-in's lines must show as text: script that would
+// mark the page, an end of style and of script, quotes, bytes that are no
+// UTF-8 and the line separator U+2028 that ends a line in old JavaScript.
+constexpr const char* kMarkupLines[] = {
+    "Error: <script>document.documentElement.setAttribute('data-hostile-ran','yes')</script>\n",
+    "Warning: </style><img src=x onerror=\"document.documentElement.setAttribute('data-hostile-ran','yes')\"> "
+    "\"double\" 'single' \xff\xfe\xc3( \xe2\x80\xa8 &amp; <!-- \n",
+    "</script><script>document.documentElement.setAttribute('data-hostile-ran','yes')</script>\n",
+};
+RawMethod gMarkupMethods[] = {
+    {reinterpret_cast<void*>(&Same), nullptr, "Mark(value as Integer) as Integer </style><b>bold</b>", 0, 0, 0, nullptr},
+};
+RawClass gMarkup = {.version = 13, .name = "Markup</script><script>document.title='ran'</script>", .dataSize = 8,
+                    .methods = gMarkupMethods, .methodCount = std::size(gMarkupMethods)};
+
+void WriteMarkup() {
+  for (const char* line : kMarkupLines) {
+    hostile::WriteRaw(hostile::Stream::kError, line);
+    hostile::WriteRaw(hostile::Stream::kOutput, line);
+  }
+}
+
 // HOSTILE_AT_LOAD names one mode or several, comma-separated ("detached-grandchild,loop").
 bool Is(const char* modes, const char* name) {
   if (modes == nullptr) return false;
@@ -285,6 +308,7 @@ extern "C" __attribute__((visibility("default"))) void REALPluginMain(void* (*re
   if (Is(mode, "pieces")) WriteInPieces();
   if (Is(mode, "flood")) Flood();
   if (Is(mode, "control-bytes")) WriteFormerControlBytes();
+  if (Is(mode, "markup")) WriteMarkup();
   if (Is(mode, "forge")) ForgeResultFrames();
   if (Is(mode, "grab-memory")) GrabMemory();
   if (Is(mode, "burn")) BurnProcessorTime(0.25);
@@ -305,4 +329,5 @@ extern "C" __attribute__((visibility("default"))) void REALPluginMain(void* (*re
   registerClass(&gHostile);
   registerClass(&gBystander);
   if (Is(mode, "stack-record")) RegisterFromStack(registerClass);
+  if (Is(mode, "markup")) registerClass(&gMarkup);
 }

@@ -8,6 +8,7 @@
 #include <exception>
 #include <string>
 
+#include "hostsim/cli/modes/baseline.h"
 #include "hostsim/cli/supervision/child_pool.h"
 #include "hostsim/cli/command_line/command_line.h"
 #include "hostsim/cli/modes/fuzz.h"
@@ -15,6 +16,7 @@
 #include "hostsim/cli/command_line/plugin_path.h"
 #include "hostsim/cli/writers/junit.h"
 #include "hostsim/cli/modes/lint.h"
+#include "hostsim/cli/results/identity.h"
 #include "hostsim/cli/writers/listing.h"
 #include "hostsim/cli/modes/matrix.h"
 #include "hostsim/one_line.h"
@@ -163,6 +165,9 @@ Result RunSupervisedOnce(const ToolOptions& options) {
 
 // The matrix or the lint: one child process per host version.
 Result RunAtEveryVersion(const ToolOptions& options) {
+  auto baseline = BaselineFor(options);
+  if (auto* failure = std::get_if<std::string>(&baseline)) return {kExitBadInput, "", *failure};
+  const std::optional<Baseline>& known = std::get<std::optional<Baseline>>(baseline);
   Result result;
   SetPhase(kPhaseLoadingEveryVersion);
   std::vector<VersionRun> runs =
@@ -191,14 +196,29 @@ Result RunAtEveryVersion(const ToolOptions& options) {
   }
   if (options.matrix) {
     json document = MatrixDocument(runs);
+    std::optional<BaselineComparison> comparison;
+    if (known) comparison = MarkAgainstBaseline(document, *known);
     if (std::optional<std::string> failure = WriteJUnit(options, document)) return {kExitOutputFailed, "", *failure};
-    result.output = options.json ? Dump(document) : MatrixTable(runs, options.onlyFailed);
+    result.output = options.json ? Dump(document)
+                                 : MatrixTable(runs, options.onlyFailed) + (comparison ? BaselineText(*comparison) : "");
   } else {
     LintResult lint = Lint(runs);
     json document = LintDocument(lint);
+    std::optional<BaselineComparison> comparison;
+    bool failed = lint.Failed();
+    if (known) {
+      comparison = MarkAgainstBaseline(document, *known);
+      failed = !lint.failures.empty();
+      for (LintFinding& finding : lint.findings) {
+        finding.baseline = known->lines.contains(LintIdentity(finding.line)) ? BaselineMark::kKnown : BaselineMark::kNew;
+        failed = failed || (finding.baseline == BaselineMark::kNew && finding.line.starts_with("Error: "));
+      }
+    }
     if (std::optional<std::string> failure = WriteJUnit(options, document)) return {kExitOutputFailed, "", *failure};
-    result.output = options.json ? Dump(document) : LintText(lint, runs.size(), options.onlyFailed);
-    result.status = lint.Failed() ? kExitFindings : kExitOk;
+    result.output = options.json ? Dump(document)
+                                 : LintText(lint, runs.size(), options.onlyFailed) +
+                                       (comparison ? BaselineText(*comparison) : "");
+    result.status = failed ? kExitFindings : kExitOk;
   }
   // A version that gave no report, or ended otherwise after it (6), fails the
   // whole run with its status; its row says so.
@@ -213,13 +233,24 @@ Result RunAtEveryVersion(const ToolOptions& options) {
 
 // --fuzz: its own workers and children.
 Result RunFuzz(const ToolOptions& options) {
+  auto baseline = BaselineFor(options);
+  if (auto* failure = std::get_if<std::string>(&baseline)) return {kExitBadInput, "", *failure};
+  const std::optional<Baseline>& known = std::get<std::optional<Baseline>>(baseline);
   auto fuzzed = Fuzz(options);
   if (auto* failure = std::get_if<Result>(&fuzzed)) return *failure;
-  const nlohmann::json& document = std::get<nlohmann::json>(fuzzed);
+  nlohmann::json& document = std::get<nlohmann::json>(fuzzed);
+  std::optional<BaselineComparison> comparison;
+  bool failed = FuzzFailed(document);
+  if (known) {
+    comparison = MarkAgainstBaseline(document, *known);
+    const json& fuzz = document["fuzz"];
+    failed = !fuzz["failures"].empty() || std::any_of(fuzz["findings"].begin(), fuzz["findings"].end(), IsNew);
+  }
   if (std::optional<std::string> failure = WriteJUnit(options, document)) return {kExitOutputFailed, "", *failure};
   Result result;
-  result.output = options.json ? Dump(document) : FuzzText(document, options.onlyFailed);
-  result.status = FuzzFailed(document) ? kExitFindings : kExitOk;
+  result.output = options.json ? Dump(document)
+                               : FuzzText(document, options.onlyFailed) + (comparison ? BaselineText(*comparison) : "");
+  result.status = failed ? kExitFindings : kExitOk;
   return result;
 }
 

@@ -274,6 +274,14 @@ std::optional<std::string> ReadJUnit(RunRequest& request, const Texts& texts) {
 }
 Texts WriteJUnit(const RunRequest& request) { return request.junit.empty() ? Texts{} : Texts{request.junit}; }
 
+std::optional<std::string> ReadBaselineFile(RunRequest& request, const Texts& texts) {
+  request.baseline = texts.front();
+  return std::nullopt;
+}
+Texts WriteBaselineFile(const RunRequest& request) {
+  return request.baseline.empty() ? Texts{} : Texts{request.baseline};
+}
+
 using enum ArgumentKind;
 
 // Every option, in the order --help lists them and ToArguments() writes them
@@ -351,6 +359,11 @@ const OptionRow kOptions[] = {
      "write the results of --lint, --matrix, --sweep or --fuzz to FILE as JUnit XML as well: one test case per "
      "check line, row, path, member or finding",
      ReadJUnit, WriteJUnit},
+    {"--baseline", kValue, "FILE",
+     "compare with the --json document of an earlier run of --sweep, --fuzz, --lint or --matrix (or hostsim "
+     "merge's): what it holds is shown as known and fails nothing, what it holds and this run does not is shown "
+     "as fixed; only what is new fails the run",
+     ReadBaselineFile, WriteBaselineFile},
     {"--only-failed", kFlag, "", "show only what failed: error lines, versions without a report, findings",
      ReadFlag<&RunRequest::onlyFailed>, WriteFlag<&RunRequest::onlyFailed>},
     {"--json", kFlag, "", "write the same information as one JSON document", ReadFlag<&RunRequest::json>,
@@ -394,6 +407,7 @@ std::optional<std::string> CheckValues(const RunRequest& options, std::size_t se
   if (!options.fuzzMembers.empty() && !options.fuzzCount) return "--fuzz-member needs --fuzz";
   bool reports = options.lint || options.matrix || options.sweep || options.fuzzCount;
   if (!options.junit.empty() && !reports) return "--junit needs --lint, --matrix, --sweep or --fuzz";
+  if (!options.baseline.empty() && !reports) return "--baseline needs --lint, --matrix, --sweep or --fuzz";
   if (options.onlyFailed && !reports) return "--only-failed needs --lint, --matrix, --sweep or --fuzz";
   if (options.versions) {
     if (!options.matrix && !options.lint) return "--versions needs --matrix or --lint";

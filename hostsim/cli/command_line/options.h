@@ -58,6 +58,7 @@ struct RunRequest {
   std::uint64_t fuzzSeed = 1;
   std::vector<std::string> fuzzMembers;  // only these, in this process
   std::string junit;                     // --junit FILE: the results as JUnit XML as well
+  std::string baseline;                  // --baseline FILE: only what that document does not hold fails
   bool onlyFailed = false;               // the text shows only what failed
   std::optional<std::uint64_t> memoryLimitBytes;  // as given; nullopt: the default
   std::optional<std::size_t> jobs;                // children at once; nullopt: the processors this process may use

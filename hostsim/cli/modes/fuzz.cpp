@@ -437,6 +437,7 @@ std::string FuzzText(const json& document, bool onlyFailed) {
   }
   for (const json& finding : fuzz["findings"]) {
     text += finding["line"].get<std::string>();
+    if (finding.contains("baseline")) text += "  [" + finding["baseline"].get<std::string>() + "]";
     std::size_t count = finding["count"].get<std::size_t>();
     if (count > 1) text += " (seen " + std::to_string(count) + " times; the first is shown)";
     if (!finding["confirmed"].get<bool>()) text += " (not shown again alone on a fresh load)";

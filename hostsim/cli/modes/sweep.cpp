@@ -12,7 +12,9 @@
 #include <thread>
 #include <tuple>
 
+#include "hostsim/cli/modes/baseline.h"
 #include "hostsim/cli/supervision/child_pool.h"
+#include "hostsim/cli/results/identity.h"
 #include "hostsim/cli/writers/counted.h"
 #include "hostsim/cli/supervision/interruption.h"
 #include "hostsim/cli/modes/fail_call.h"
@@ -209,6 +211,7 @@ struct Job {
   std::optional<FailCall> failCall;  // none for the plain run
   std::string failedCall;  // "REALBuildString", "look-up of PluginNewInstance"
   std::string entry;
+  std::size_t occurrence = 0;  // which of failedCall's calls on the path: its identity's, which --shard keeps together
 };
 
 // Runs every job in a child of its own, as many at once as the pool holds.
@@ -236,7 +239,7 @@ SweepResult Sweep(const ToolOptions& options) {
 
   SweepResult result;
   std::vector<Job> plainJobs;
-  for (std::size_t p = 0; p < paths.size(); ++p) plainJobs.push_back({p, std::nullopt, "", ""});
+  for (std::size_t p = 0; p < paths.size(); ++p) plainJobs.push_back({p, std::nullopt, "", "", 0});
   const std::vector<Run> plains = RunJobs(options, paths, plainJobs);
   if (Interruption() != 0) return result;
   if (const Run* failed = CouldNotRun(plains)) {
@@ -259,14 +262,16 @@ SweepResult Sweep(const ToolOptions& options) {
       HandleFindings(*plain.report, plainSeen);
       const json& entries = PhaseEntries(*plain.report, paths[p].phase);
       figures.hostCalls = entries.size();
+      std::map<std::string, std::size_t> callsOfEntry;
       for (const json& entry : entries) {
+        const std::size_t occurrence = ++callsOfEntry[CallName(entry)];
         const CountedKind kind = entry["kind"] == "look-up" ? CountedKind::kLookUp : CountedKind::kCall;
         const std::size_t position = entry["position"].get<std::size_t>();
         for (const FailureWay& way : WaysFor(kind, entry["entry"].get<std::string>(), SweptWays(options))) {
           if (options.failCall && (options.failCall->position != position || options.failCall->way.name != way.name)) {
             continue;
           }
-          jobs.push_back({p, FailCall{position, way}, CallName(entry), entry["entry"]});
+          jobs.push_back({p, FailCall{position, way}, CallName(entry), entry["entry"], occurrence});
         }
       }
     }
@@ -307,7 +312,8 @@ SweepResult Sweep(const ToolOptions& options) {
       }
       result.findings.push_back({one.kind, paths[job.path].name, job.failCall->position,
                                  std::string(job.failCall->way.name), job.failedCall, std::move(one.detail),
-                                 FindingReplay(options, paths[job.path], *job.failCall, one.kind)});
+                                 FindingReplay(options, paths[job.path], *job.failCall, one.kind), 0, std::nullopt,
+                                 job.occurrence});
     }
   }
   for (const SweptPath& figures : result.paths) result.runs += figures.runs;
@@ -345,23 +351,32 @@ std::string SweepText(const ToolOptions& options, const SweepResult& result) {
   if (count == 0) return text;
   text += "\nFindings (" + std::to_string(count) + ")\n";
   for (const Finding& finding : result.findings) {
-    text += "  " + FindingLine(finding) + "\n    " + ReplayCommand(finding.replay) + "\n";
+    const std::string_view mark = BaselineMarkName(finding.baseline);
+    text += "  " + FindingLine(finding) + (mark.empty() ? "" : "  [" + std::string(mark) + "]") + "\n    " +
+            ReplayCommand(finding.replay) + "\n";
   }
   return text;
 }
 
 RunResult RunSweep(const ToolOptions& options) {
+  auto baseline = BaselineFor(options);
+  if (auto* failure = std::get_if<std::string>(&baseline)) return {kExitBadInput, "", *failure};
+  const std::optional<Baseline>& known = std::get<std::optional<Baseline>>(baseline);
   SweepResult result = Sweep(options);
   RunResult run;
   if (int signal = Interruption()) return InterruptedResult(signal, kPhaseSweeping);
   if (!result.cannotRun.empty()) return {kExitCannotRun, "", result.cannotRun};
   if (!result.badInput.empty()) return {kExitBadInput, "", result.badInput};
-  if (std::optional<std::string> failure = WriteJUnit(options, SweepDocument(options, result))) {
-    return {kExitOutputFailed, "", *failure};
-  }
-  run.output = options.json ? DocumentText(Stamped(SweepDocument(options, result))) + "\n"
-                            : SweepText(options, result);
-  run.status = result.findings.empty() ? kExitOk : kExitFindings;
+  if (known) MarkFindings(result.findings, *known);
+  json document = SweepDocument(options, result);
+  std::optional<BaselineComparison> comparison;
+  if (known) comparison = MarkAgainstBaseline(document, *known);
+  if (std::optional<std::string> failure = WriteJUnit(options, document)) return {kExitOutputFailed, "", *failure};
+  run.output = options.json ? DocumentText(Stamped(document)) + "\n"
+                            : SweepText(options, result) + (comparison ? BaselineText(*comparison) : "");
+  const bool anyNew = std::any_of(result.findings.begin(), result.findings.end(),
+                                  [](const Finding& finding) { return finding.baseline != BaselineMark::kKnown; });
+  run.status = anyNew ? kExitFindings : kExitOk;
   return run;
 }
 

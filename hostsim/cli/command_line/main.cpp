@@ -9,6 +9,8 @@
 #include <string>
 
 #include "hostsim/cli/modes/baseline.h"
+#include "hostsim/cli/modes/diff.h"
+#include "hostsim/cli/modes/merge.h"
 #include "hostsim/cli/supervision/child_pool.h"
 #include "hostsim/cli/command_line/command_line.h"
 #include "hostsim/cli/modes/fuzz.h"
@@ -254,9 +256,32 @@ Result RunFuzz(const ToolOptions& options) {
   return result;
 }
 
+// Writes what a run gave: its output, then its line on standard error.
+int Finish(const Result& result) {
+  if (std::optional<std::string> failure = WriteStandardOutput(result.output)) {
+    WriteErrorLine("cannot write the output: " + *failure);
+    return kExitOutputFailed;
+  }
+  if (!result.failure.empty()) WriteErrorLine(OneLine(result.failure));
+  return result.status;
+}
+
+// hostsim merge and hostsim diff: documents in, a document out; no plug-in is loaded.
+template <typename Request>
+int RunDocuments(std::variant<Request, ParseFailure, ParseExit> parsed, Result (*run)(const Request&)) {
+  if (const auto* done = std::get_if<ParseExit>(&parsed)) return done->status;
+  if (const auto* failure = std::get_if<ParseFailure>(&parsed)) {
+    WriteErrorLine(OneLine(failure->line));
+    return kExitBadInput;
+  }
+  return Finish(run(std::get<Request>(parsed)));
+}
+
 int Main(std::vector<std::string> words) {
   PrepareSupervision(words);
   CatchInterruptions();
+  if (words.size() > 1 && words[1] == "merge") return RunDocuments(ParseMergeWords(words), &RunMerge);
+  if (words.size() > 1 && words[1] == "diff") return RunDocuments(ParseDiffWords(words), &RunDiff);
   std::vector<char*> argv;
   for (std::string& word : words) argv.push_back(word.data());
   auto parsed = ParseCommandLine(static_cast<int>(argv.size()), argv.data());
@@ -279,12 +304,7 @@ int Main(std::vector<std::string> words) {
                                        : options.matrix || options.lint ? kPhaseLoadingEveryVersion
                                                                         : kPhaseLoading);
   }
-  if (std::optional<std::string> failure = WriteStandardOutput(result.output)) {
-    WriteErrorLine("cannot write the output: " + *failure);
-    return kExitOutputFailed;
-  }
-  if (!result.failure.empty()) WriteErrorLine(OneLine(result.failure));
-  return result.status;
+  return Finish(result);
 }
 
 }  // namespace

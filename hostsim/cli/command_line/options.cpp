@@ -236,6 +236,16 @@ Texts WriteWays(const RunRequest& request) {
   return {names};
 }
 
+std::optional<std::string> ReadShard(RunRequest& request, const Texts& texts) {
+  request.shard = ParseShard(texts.front());
+  if (!request.shard) {
+    return "--shard: " + Echo(texts.front()) + " is not I/N with N from 1 to " + std::to_string(kMostShards) +
+           " and I from 1 to N";
+  }
+  return std::nullopt;
+}
+Texts WriteShard(const RunRequest& request) { return request.shard ? Texts{request.shard->Text()} : Texts{}; }
+
 // The most calls per member: a long night's fuzz, still within memory.
 constexpr std::int64_t kMostFuzzCalls = 10'000'000;
 
@@ -350,6 +360,11 @@ const OptionRow kOptions[] = {
      ReadSeed, WriteSeed},
     {"--fuzz-member", kRepeated, "MEMBER", "fuzz only this member, as --call names it (repeatable)",
      ReadTexts<&RunRequest::fuzzMembers>, WriteTexts<&RunRequest::fuzzMembers>},
+    {"--shard", kValue, "I/N",
+     "run only the I-th of N parts of --sweep's or --fuzz's runs (each host call of a path with all its ways, or "
+     "each member, goes to one part in turn; the plain runs' own findings to part 1); hostsim merge makes one "
+     "document of the N parts' --json documents",
+     ReadShard, WriteShard},
     {"--versions", kValue, "LIST",
      "the host versions --matrix and --lint load at: values (a number, none, nan, current) and ranges A..B "
      "stepped at their ends' last decimal, separated by commas; without it they find the versions at which what "
@@ -407,6 +422,7 @@ std::optional<std::string> CheckValues(const RunRequest& options, std::size_t se
   if (!options.fuzzMembers.empty() && !options.fuzzCount) return "--fuzz-member needs --fuzz";
   bool reports = options.lint || options.matrix || options.sweep || options.fuzzCount;
   if (!options.junit.empty() && !reports) return "--junit needs --lint, --matrix, --sweep or --fuzz";
+  if (options.shard && !options.sweep && !options.fuzzCount) return "--shard needs --sweep or --fuzz";
   if (!options.baseline.empty() && !reports) return "--baseline needs --lint, --matrix, --sweep or --fuzz";
   if (options.onlyFailed && !reports) return "--only-failed needs --lint, --matrix, --sweep or --fuzz";
   if (options.versions) {
@@ -553,6 +569,64 @@ std::variant<RunRequest, ParseFailure, ParseExit> ParseCommandLine(int argc, cha
   }
   if (std::optional<std::string> failure = CheckValues(options, seedUses)) return ParseFailure{*failure};
   return options;
+}
+
+namespace {
+
+// A sub-command's own small command line: its help, its bad input in one line.
+template <typename Request>
+std::variant<Request, ParseFailure, ParseExit> ParseSubcommand(CLI::App& app, std::vector<std::string> words,
+                                                               Request request) {
+  app.footer(StatusesAndExamples());
+  app.allow_windows_style_options(false);
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  try {
+    app.parse(static_cast<int>(argv.size()) - 1, argv.data() + 1);  // after the program's name
+  } catch (const CLI::CallForHelp&) {
+    std::fputs(FitHelpToColumns(app.help()).c_str(), stdout);
+    return ParseExit{0};
+  } catch (const CLI::ParseError& failure) {
+    return ParseFailure{OneLine(failure.what(), kLongestEcho * 2) + " (see " + app.get_name() + " --help)"};
+  }
+  return request;
+}
+
+}  // namespace
+
+std::variant<MergeRequest, ParseFailure, ParseExit> ParseMergeWords(std::vector<std::string> words) {
+  MergeRequest request;
+  CLI::App app{"Makes one document of the --json documents of the N parts of one run of --sweep or --fuzz with "
+               "--shard I/N, equal to the document of the run unsharded, and writes it to standard output; "
+               "exit 1 on any finding.",
+               "hostsim merge"};
+  app.add_option("PART", request.documents, "the --json document of one part, every part once, in any order")
+      ->required()
+      ->type_name("FILE");
+  app.add_option("--junit", request.junit, "write the merged results to FILE as JUnit XML as well")->type_name("FILE");
+  app.add_option("--baseline", request.baseline,
+                 "compare the merged results with an earlier --json document, as --baseline does")
+      ->type_name("FILE");
+  auto parsed = ParseSubcommand(app, words, MergeRequest{});
+  if (std::holds_alternative<MergeRequest>(parsed)) return request;
+  return std::visit([](auto&& other) -> std::variant<MergeRequest, ParseFailure, ParseExit> { return other; }, parsed);
+}
+
+std::variant<DiffRequest, ParseFailure, ParseExit> ParseDiffWords(std::vector<std::string> words) {
+  DiffRequest request;
+  CLI::App app{"Compares what two builds of a plug-in show the host, per interval of host versions: classes, "
+               "members and their declarations, flags and constants added, removed or changed, each with the "
+               "host versions where it is seen; exit 9 when something an application built against OLD uses is "
+               "gone.",
+               "hostsim diff"};
+  app.add_option("OLD", request.old, "the --matrix --json document (or the --json listing) of the older build")
+      ->required()
+      ->type_name("FILE");
+  app.add_option("NEW", request.fresh, "the same of the newer build")->required()->type_name("FILE");
+  app.add_flag("--json", request.json, "write the differences as one JSON document");
+  auto parsed = ParseSubcommand(app, words, DiffRequest{});
+  if (std::holds_alternative<DiffRequest>(parsed)) return request;
+  return std::visit([](auto&& other) -> std::variant<DiffRequest, ParseFailure, ParseExit> { return other; }, parsed);
 }
 
 std::variant<RunRequest, ParseFailure, ParseExit> ParseWords(std::vector<std::string> words) {

@@ -382,6 +382,13 @@ std::variant<json, RunResult> Fuzz(const ToolOptions& options) {
     }
     members = chosen;
   }
+  if (options.shard) {
+    std::vector<FuzzMember> part;
+    for (std::size_t i = 0; i < members.size(); ++i) {
+      if (options.shard->Holds(i)) part.push_back(members[i]);
+    }
+    members = part;
+  }
   std::vector<json> entries;
   if (options.fuzzMembers.empty()) {
     auto fuzzed = FuzzInChildren(options, members);
@@ -407,7 +414,9 @@ std::variant<json, RunResult> Fuzz(const ToolOptions& options) {
   fuzz["members"] = entries;
   fuzz["findings"] = findings;
   fuzz["failures"] = failures;
-  return json{{"fuzz", fuzz}};
+  json document = {{"fuzz", fuzz}};
+  if (options.shard) document["shard"] = {{"index", options.shard->index}, {"count", options.shard->count}};
+  return document;
 }
 
 bool FuzzFailed(const json& document) {

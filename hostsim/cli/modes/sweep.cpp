@@ -247,9 +247,12 @@ SweepResult Sweep(const ToolOptions& options) {
     return result;
   }
   std::vector<Job> jobs;
+  const Shard shard = options.shard.value_or(Shard{});
+  std::size_t sweptCalls = 0;  // the host calls of every path so far: what --shard parts
   std::vector<std::set<FindingKind>> plainKinds(paths.size());  // what each plain run shows by itself
   for (std::size_t p = 0; p < paths.size(); ++p) {
-    SweptPath figures{paths[p].name, 0, 1, 0};
+    const bool plainsPart = shard.index == 1;  // the plain runs are every part's, their findings the first's
+    SweptPath figures{paths[p].name, 0, plainsPart ? 1u : 0u, 0};
     const Run& plain = plains[p];
     if (plain.status == kExitBadInput) {
       result.badInput = plain.line;
@@ -265,6 +268,7 @@ SweepResult Sweep(const ToolOptions& options) {
       std::map<std::string, std::size_t> callsOfEntry;
       for (const json& entry : entries) {
         const std::size_t occurrence = ++callsOfEntry[CallName(entry)];
+        if (!shard.Holds(sweptCalls++)) continue;
         const CountedKind kind = entry["kind"] == "look-up" ? CountedKind::kLookUp : CountedKind::kCall;
         const std::size_t position = entry["position"].get<std::size_t>();
         for (const FailureWay& way : WaysFor(kind, entry["entry"].get<std::string>(), SweptWays(options))) {
@@ -280,10 +284,11 @@ SweepResult Sweep(const ToolOptions& options) {
     for (Seen& one : plainSeen) {
       if (plainKinds[0].contains(one.kind)) continue;
       plainKinds[p].insert(one.kind);
+      if (!plainsPart) continue;
       result.findings.push_back({one.kind, paths[p].name, std::nullopt, "", "", std::move(one.detail),
                                  ReplayArguments(options, paths[p], std::nullopt)});
     }
-    figures.runsWithFindings = plainSeen.empty() ? 0 : 1;
+    figures.runsWithFindings = plainSeen.empty() || !plainsPart ? 0 : 1;
     result.paths.push_back(figures);
   }
 
@@ -332,8 +337,10 @@ json SweepDocument(const ToolOptions& options, const SweepResult& result) {
   for (const Finding& finding : result.findings) findings.push_back(FindingJson(finding));
   json ways = json::array();
   for (const FailureWay& way : SweptWays(options)) ways.push_back(way.name);
-  return {{"plugin", options.plugin},
-          {"sweep", {{"ways", ways}, {"paths", paths}, {"runs", result.runs}, {"findings", findings}}}};
+  json document = {{"plugin", options.plugin},
+                   {"sweep", {{"ways", ways}, {"paths", paths}, {"runs", result.runs}, {"findings", findings}}}};
+  if (options.shard) document["shard"] = {{"index", options.shard->index}, {"count", options.shard->count}};
+  return document;
 }
 
 std::string SweepText(const ToolOptions& options, const SweepResult& result) {

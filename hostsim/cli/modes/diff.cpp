@@ -39,7 +39,7 @@ std::optional<std::vector<Row>> RowsOf(const json& document) {
     return rows;
   }
   if (document.contains("classes") && document.contains("host")) {  // a listing: what one host version sees
-    rows.push_back({document["host"].value("versionText", "current"), true, "", &document});
+    rows.push_back({document["host"].value("versionText", "current"), false, "", &document});
     return rows;
   }
   return std::nullopt;
@@ -53,7 +53,6 @@ double Order(const std::string& version) {
 }
 
 const Row* Covering(const std::vector<Row>& rows, const std::string& version) {
-  if (rows.size() == 1 && rows.front().interval && rows.front().below.empty()) return &rows.front();
   for (const Row& row : rows) {
     if (row.version == version) return &row;
     const bool numbered = version != "none" && version != "nan" && row.version != "none" && row.version != "nan";
@@ -187,6 +186,9 @@ std::variant<std::vector<Difference>, std::string> Differences(const json& old, 
   std::optional<std::vector<Row>> oldRows = RowsOf(old);
   std::optional<std::vector<Row>> newRows = RowsOf(fresh);
   if (!oldRows || !newRows) return std::string("not a --matrix --json document or a --json listing");
+  // Two listings are compared whatever versions they were made at; a listing
+  // and a matrix, at the listing's version.
+  if (!old.contains("matrix") && !fresh.contains("matrix")) (*newRows)[0].version = (*oldRows)[0].version;
   std::vector<std::string> versions;
   for (const auto* rows : {&*oldRows, &*newRows}) {
     for (const Row& row : *rows) {

@@ -463,6 +463,14 @@ std::string StatusesAndExamples() {
          "  hostsim PLUGIN --json  any of the above as one JSON document (see hostsim.schema.json)\n"
          "  hostsim PLUGIN --timeout 5 --memory-limit 512M  bound each phase to 5 s and the worker's data to 512 MiB\n"
          "  hostsim PLUGIN --sweep --jobs 2  at most two children at once\n"
+         "  hostsim PLUGIN --sweep --baseline old.json  fail only on what old.json, an earlier --json document, "
+         "does not hold; show the rest as known and what is gone as fixed\n"
+         "  hostsim PLUGIN --sweep --shard 2/3 --json  the second of three parts of the sweep, for one job of a CI "
+         "matrix\n"
+         "  hostsim merge part1.json part2.json part3.json --junit sweep.xml  the parts' documents as the unsharded "
+         "run's\n"
+         "  hostsim diff old.json new.json  what two builds' --matrix --json documents show the host, per host "
+         "version; exit 9 when what an application built against the old uses is gone\n"
          "  hostsim --call 'NSTimeZoneZVK.Name' -- -odd-name.so  a plug-in whose name starts with -\n"
          "\n"
          "Environment:\n"
@@ -517,7 +525,8 @@ std::variant<RunRequest, ParseFailure, ParseExit> ParseCommandLine(int argc, cha
   RunRequest options;
   CLI::App app{"Loads a plug-in of the host's plug-in interface as the host would, and shows what the host "
                "sees: the interface level, the registered classes, the plug-in's diagnostic lines and what it "
-               "leaked.",
+               "leaked. hostsim merge and hostsim diff read its --json documents instead (see hostsim merge --help, "
+               "hostsim diff --help).",
                "hostsim"};
   app.footer(StatusesAndExamples());
   // The same options on every system: on Windows a path such as /dir/plugin.dll is no option.

@@ -142,13 +142,13 @@ RunResult RunMerge(const MergeRequest& request) {
   options.sweep = document.contains("sweep");
   auto baseline = BaselineFor(options);
   if (auto* failure = std::get_if<std::string>(&baseline)) return {kExitBadInput, "", *failure};
-  const json& findings = options.sweep ? document["sweep"]["findings"] : document["fuzz"]["findings"];
-  bool failed = options.sweep ? !findings.empty() : FuzzFailed(document);
   if (const std::optional<Baseline>& known = std::get<std::optional<Baseline>>(baseline)) {
     MarkAgainstBaseline(document, *known);
-    failed = std::any_of(findings.begin(), findings.end(), IsNew) ||
-             (!options.sweep && !document["fuzz"]["failures"].empty());
   }
+  // A finding is new unless marked known: by this baseline, or by the parts' own.
+  const json& findings = options.sweep ? document["sweep"]["findings"] : document["fuzz"]["findings"];
+  const bool failed = std::any_of(findings.begin(), findings.end(), IsNew) ||
+                      (!options.sweep && !document["fuzz"]["failures"].empty());
   if (std::optional<std::string> failure = WriteJUnit(options, document)) return {kExitOutputFailed, "", *failure};
   return {failed ? kExitFindings : kExitOk, DocumentText(Stamped(document)) + "\n", ""};
 }

@@ -97,6 +97,13 @@ TEST(Baseline, OnlyTheNewFindingFailsAndTheGoneOneIsFixed) {
   const std::set<std::string> added = Identities(findings, "new");
   ASSERT_FALSE(added.empty());
   for (const std::string& identity : added) EXPECT_TRUE(identity.starts_with("sweep:released-twice:")) << identity;
+  for (const json& finding : findings) {  // a new finding replays as any finding does
+    if (finding.value("baseline", "") != "new") continue;
+    const ChildResult replay = Hostsim(finding["replayArguments"]);
+    EXPECT_NE(replay.exitStatus, 0) << finding["replay"];
+    EXPECT_TRUE(Contains(replay.standardOutput, "released")) << finding["replay"] << replay.standardOutput;
+    break;
+  }
   EXPECT_EQ(document["baseline"]["new"], added.size());
   EXPECT_EQ(document["baseline"]["known"], oldIdentities.size());
   EXPECT_TRUE(document["baseline"]["fixed"].empty());
@@ -161,6 +168,28 @@ TEST(Baseline, KnowsAFuzzFindingByItsMember) {
   EXPECT_EQ(again.exitStatus, 0) << again.standardOutput << again.standardError;
   EXPECT_EQ(Identities(Document(again)["fuzz"]["findings"], "known"), Identities(oldFindings));
   std::filesystem::remove(baseline);
+}
+
+// A lint line is known by its text: the errors known pass the run, and the
+// warning that --known-type answers is fixed.
+TEST(Baseline, PassesKnownLintErrorsAndShowsAnAnsweredWarningFixed) {
+  const ChildResult old = Hostsim({"--json", "--lint", "--versions", "2019.01", BAD_DECLARATIONS_PLUGIN});
+  ASSERT_EQ(old.exitStatus, 1) << old.standardError;
+  const std::string baseline = Written(Scratch("lint.json"), old.standardOutput);
+  const std::filesystem::path junit = Scratch("lint.xml");
+  const ChildResult again = Hostsim({"--lint", "--versions", "2019.01,2024.01", "--known-type", "NSWidgetZVK",
+                                     "--baseline", baseline, "--junit", junit.string(), BAD_DECLARATIONS_PLUGIN});
+  EXPECT_EQ(again.exitStatus, 0) << again.standardOutput << again.standardError;
+  EXPECT_TRUE(Contains(again.standardOutput, "at every version  [known]\n")) << again.standardOutput;
+  EXPECT_TRUE(Contains(again.standardOutput, " fixed\n  fixed  Warning: Declared.Owner(of as Integer) as NSWidgetZVK"))
+      << again.standardOutput;
+  const std::string xml = Read(junit);
+  EXPECT_TRUE(Contains(xml, "failures=\"0\"")) << xml;
+  EXPECT_FALSE(Contains(xml, "<failure")) << xml;
+  // Without the baseline the same errors fail it.
+  EXPECT_EQ(Hostsim({"--lint", "--versions", "2019.01", BAD_DECLARATIONS_PLUGIN}).exitStatus, 1);
+  std::filesystem::remove(baseline);
+  std::filesystem::remove(junit);
 }
 
 struct RefusedCase {

@@ -66,6 +66,7 @@ def saved(name, arguments):
 old_listing = saved("old.json", [bad_declarations])
 new_listing = saved("new.json", [plugin])
 CASES.append(("diff of two builds", ["diff", old_listing, new_listing], {0, 9}))
+CASES.append(("a part of the version search", [plugin, "--matrix", "--shard", "2/3"], {0}))
 if planted_faults:
     crash = saved("crash.json", [planted_faults, "--sweep", "--env", "PLANTED=crash", "--call", "Planted.Raise"])
     CASES.append(("sweep part against a baseline", [planted_faults, "--sweep", "--env", "PLANTED=lose", "--call",

@@ -1,4 +1,5 @@
-// --shard and hostsim merge: three parts of a sweep or a seeded fuzz, merged
+// --shard and hostsim merge: three parts of a sweep, a seeded fuzz or the
+// version search of --matrix, merged
 // in any order, are the document of the run unsharded; parts that are not
 // one run's are refused in one line.
 #include <gtest/gtest.h>
@@ -47,7 +48,7 @@ std::vector<std::string> Parts(std::vector<std::string> arguments, std::size_t c
 struct MergeCase {
   std::string description;
   std::vector<std::string> arguments;  // the unsharded run
-  std::string section;                 // "sweep" or "fuzz"
+  std::string section;                 // "sweep", "fuzz" or "matrix"
   friend void PrintTo(const MergeCase& c, std::ostream* out) { *out << c.description; }
 };
 
@@ -65,10 +66,13 @@ TEST_P(ShardsMerged, AreTheUnshardedRun) {
     std::ifstream in(file);
     const json part = json::parse(in);
     EXPECT_EQ(part["shard"]["count"], 3);
-    partRuns += c.section == "sweep" ? part["sweep"]["runs"].get<std::size_t>() : part["fuzz"]["members"].size();
+    partRuns += c.section == "sweep"  ? part["sweep"]["runs"].get<std::size_t>()
+                : c.section == "fuzz" ? part["fuzz"]["members"].size()
+                                      : part["matrix"].size();
   }
-  EXPECT_EQ(partRuns, c.section == "sweep" ? expected["sweep"]["runs"].get<std::size_t>()
-                                           : expected["fuzz"]["members"].size());
+  EXPECT_EQ(partRuns, c.section == "sweep"  ? expected["sweep"]["runs"].get<std::size_t>()
+                      : c.section == "fuzz" ? expected["fuzz"]["members"].size()
+                                            : expected["matrix"].size());
   const std::filesystem::path junit = Scratch(c.description + ".xml");
   const ChildResult merged = Hostsim({"merge", "--junit", junit.string(), files[2], files[0], files[1]});
   EXPECT_EQ(merged.exitStatus, whole.exitStatus) << merged.standardError;
@@ -89,6 +93,7 @@ INSTANTIATE_TEST_SUITE_P(
          {"--json", "--sweep", "--ways", "all", "--env", "PLANTED=lose,twice", "--call", "Planted.Raise", PLANTED_FAULTS},
          "sweep"},
         {"OurPluginsSeededFuzz", {"--json", "--fuzz", "20", "--seed", "11", DORVANE_PLUGIN}, "fuzz"},
+        {"OurPluginsVersionSearch", {"--json", "--matrix", DORVANE_PLUGIN}, "matrix"},
         {"AFuzzWithFindings",
          {"--json", "--fuzz", "10", "--seed", "2", "--fuzz-member", "Faulty.Leak", "--fuzz-member", "Faulty.Crash",
           "--fuzz-member", "Faulty.Drift", "--fuzz-member", "Faulty.GiveBack", FAULTY_PLUGIN},
@@ -111,12 +116,16 @@ TEST(Merge, RefusesPartsThatAreNotOneRunsInOneLine) {
       {{"merge", sweep[0], sweep[0], sweep[1]}, "hostsim: \"" + sweep[0] + "\": part 1 is given twice\n"},
       {{"merge", sweep[0], other[1]},
        "hostsim: \"" + other[1] + "\": part 2 of 3 of a sweep, not of the sweep in 2 parts the first names\n"},
-      {{"merge", unsharded}, "hostsim: \"" + unsharded + "\": not a part of a --sweep or --fuzz run with --shard\n"},
+      {{"merge", unsharded},
+       "hostsim: \"" + unsharded + "\": not a part of a --sweep, --fuzz or --matrix run with --shard\n"},
       {{"merge", "/no/such.json"}, "hostsim: \"/no/such.json\": cannot read the file\n"},
       {{"merge"}, "hostsim: PART is required (see hostsim merge --help)\n"},
       {{"--sweep", "--shard", "4/3", PLANTED_FAULTS},
        "hostsim: --shard: \"4/3\" is not I/N with N from 1 to 1000 and I from 1 to N\n"},
-      {{"--shard", "1/2", PLANTED_FAULTS}, "hostsim: --shard needs --sweep or --fuzz\n"},
+      {{"--shard", "1/2", PLANTED_FAULTS}, "hostsim: --shard needs --sweep, --fuzz or --matrix\n"},
+      {{"--lint", "--shard", "1/2", PLANTED_FAULTS}, "hostsim: --shard needs --sweep, --fuzz or --matrix\n"},
+      {{"--matrix", "--versions", "2019.01", "--shard", "1/2", PLANTED_FAULTS},
+       "hostsim: --shard of --matrix parts the search: give no --versions\n"},
   };
   for (const Refused& c : cases) {
     const ChildResult run = Hostsim(c.arguments);

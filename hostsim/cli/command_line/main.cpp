@@ -198,6 +198,7 @@ Result RunAtEveryVersion(const ToolOptions& options) {
   }
   if (options.matrix) {
     json document = MatrixDocument(runs);
+    if (options.shard) document["shard"] = {{"index", options.shard->index}, {"count", options.shard->count}};
     std::optional<BaselineComparison> comparison;
     if (known) comparison = MarkAgainstBaseline(document, *known);
     if (std::optional<std::string> failure = WriteJUnit(options, document)) return {kExitOutputFailed, "", *failure};

@@ -361,9 +361,10 @@ const OptionRow kOptions[] = {
     {"--fuzz-member", kRepeated, "MEMBER", "fuzz only this member, as --call names it (repeatable)",
      ReadTexts<&RunRequest::fuzzMembers>, WriteTexts<&RunRequest::fuzzMembers>},
     {"--shard", kValue, "I/N",
-     "run only the I-th of N parts of --sweep's or --fuzz's runs (each host call of a path with all its ways, or "
-     "each member, goes to one part in turn; the plain runs' own findings to part 1); hostsim merge makes one "
-     "document of the N parts' --json documents",
+     "run only the I-th of N parts of --sweep's, --fuzz's or --matrix's runs (each host call of a path with all "
+     "its ways, each member, or the bisection of each year of the version search goes to one part in turn; the "
+     "plain runs' own findings, none and nan to part 1); hostsim merge makes one document of the N parts' --json "
+     "documents",
      ReadShard, WriteShard},
     {"--versions", kValue, "LIST",
      "the host versions --matrix and --lint load at: values (a number, none, nan, current) and ranges A..B "
@@ -422,7 +423,10 @@ std::optional<std::string> CheckValues(const RunRequest& options, std::size_t se
   if (!options.fuzzMembers.empty() && !options.fuzzCount) return "--fuzz-member needs --fuzz";
   bool reports = options.lint || options.matrix || options.sweep || options.fuzzCount;
   if (!options.junit.empty() && !reports) return "--junit needs --lint, --matrix, --sweep or --fuzz";
-  if (options.shard && !options.sweep && !options.fuzzCount) return "--shard needs --sweep or --fuzz";
+  if (options.shard && !options.sweep && !options.fuzzCount && !options.matrix) {
+    return "--shard needs --sweep, --fuzz or --matrix";
+  }
+  if (options.shard && options.matrix && options.versions) return "--shard of --matrix parts the search: give no --versions";
   if (!options.baseline.empty() && !reports) return "--baseline needs --lint, --matrix, --sweep or --fuzz";
   if (options.onlyFailed && !reports) return "--only-failed needs --lint, --matrix, --sweep or --fuzz";
   if (options.versions) {
@@ -605,9 +609,9 @@ std::variant<Request, ParseFailure, ParseExit> ParseSubcommand(CLI::App& app, st
 
 std::variant<MergeRequest, ParseFailure, ParseExit> ParseMergeWords(std::vector<std::string> words) {
   MergeRequest request;
-  CLI::App app{"Makes one document of the --json documents of the N parts of one run of --sweep or --fuzz with "
+  CLI::App app{"Makes one document of the --json documents of the N parts of one run of --sweep, --fuzz or --matrix with "
                "--shard I/N, equal to the document of the run unsharded, and writes it to standard output; "
-               "exit 1 on any finding.",
+               "exit 1 on any finding, or on a version of the matrix that gave no report.",
                "hostsim merge"};
   app.add_option("PART", request.documents, "the --json document of one part, every part once, in any order")
       ->required()

@@ -2,6 +2,8 @@
 #include "hostsim/cli/modes/merge.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -75,6 +77,27 @@ json MergeFuzz(const std::vector<const json*>& parts) {
   return fuzz;
 }
 
+// Each part's intervals begin in its own gaps: all of them in order, each
+// ending where the next begins.
+json MergeMatrix(const std::vector<const json*>& parts) {
+  std::vector<json> rows;
+  for (const json* part : parts) {
+    for (const json& row : (*part)["matrix"]) rows.push_back(row);
+  }
+  auto order = [](const json& row) {
+    const std::string version = row.value("version", "");
+    if (version == "none") return -HUGE_VAL;
+    if (version == "nan") return -1e300;
+    return std::strtod(version.c_str(), nullptr);
+  };
+  std::stable_sort(rows.begin(), rows.end(), [&](const json& a, const json& b) { return order(a) < order(b); });
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    if (!rows[i].contains("below")) continue;
+    rows[i]["below"] = i + 1 < rows.size() ? rows[i + 1]["version"] : json(nullptr);
+  }
+  return rows;
+}
+
 }  // namespace
 
 std::variant<json, std::string> MergeDocuments(const std::vector<json>& parts, const std::vector<std::string>& names) {
@@ -84,9 +107,12 @@ std::variant<json, std::string> MergeDocuments(const std::vector<json>& parts, c
     const json& part = parts[i];
     const std::string name = Echo(names[i]);
     if (!part.is_object() || !part.contains("schemaVersion")) return name + ": not a hostsim --json document";
-    const std::string its = part.contains("sweep") ? "sweep" : part.contains("fuzz") ? "fuzz" : "";
+    const std::string its = part.contains("sweep")  ? "sweep"
+                            : part.contains("fuzz")   ? "fuzz"
+                            : part.contains("matrix") ? "matrix"
+                                                      : "";
     if (its.empty() || !part.contains("shard") || !part["shard"].is_object()) {
-      return name + ": not a part of a --sweep or --fuzz run with --shard";
+      return name + ": not a part of a --sweep, --fuzz or --matrix run with --shard";
     }
     const std::size_t count = part["shard"].value("count", std::size_t{0});
     const std::size_t index = part["shard"].value("index", std::size_t{0});
@@ -117,6 +143,8 @@ std::variant<json, std::string> MergeDocuments(const std::vector<json>& parts, c
   merged.erase("hostsimVersion");
   if (mode == "sweep") {
     merged["sweep"] = MergeSweep(ordered);
+  } else if (mode == "matrix") {
+    merged["matrix"] = MergeMatrix(ordered);
   } else {
     merged["fuzz"] = MergeFuzz(ordered);
   }
@@ -146,9 +174,14 @@ RunResult RunMerge(const MergeRequest& request) {
     MarkAgainstBaseline(document, *known);
   }
   // A finding is new unless marked known: by this baseline, or by the parts' own.
-  const json& findings = options.sweep ? document["sweep"]["findings"] : document["fuzz"]["findings"];
-  const bool failed = std::any_of(findings.begin(), findings.end(), IsNew) ||
-                      (!options.sweep && !document["fuzz"]["failures"].empty());
+  bool failed = false;
+  if (document.contains("matrix")) {  // a version without a report, as the matrix itself fails on it
+    for (const json& row : document["matrix"]) failed = failed || row.contains("failure");
+  } else {
+    const json& findings = options.sweep ? document["sweep"]["findings"] : document["fuzz"]["findings"];
+    failed = std::any_of(findings.begin(), findings.end(), IsNew) ||
+             (!options.sweep && !document["fuzz"]["failures"].empty());
+  }
   if (std::optional<std::string> failure = WriteJUnit(options, document)) return {kExitOutputFailed, "", *failure};
   return {failed ? kExitFindings : kExitOk, DocumentText(Stamped(document)) + "\n", ""};
 }

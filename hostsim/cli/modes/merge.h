@@ -1,5 +1,6 @@
 // hostsim merge: the --json documents of the N parts of one sharded --sweep
-// or --fuzz made one, equal to the document of the run unsharded.
+// or --fuzz (or --matrix search) made one, equal to the document of the run
+// unsharded.
 #pragma once
 
 #include <string>

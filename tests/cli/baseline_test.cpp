@@ -58,7 +58,7 @@ ChildResult PlantedSweep(const std::string& planted, const std::vector<std::stri
 std::set<std::string> Identities(const json& findings, const std::string& mark = "") {
   std::set<std::string> identities;
   for (const json& finding : findings) {
-    if (mark.empty() || finding.value("baseline", "") == mark) identities.insert(finding["identity"].get<std::string>());
+    if (mark.empty() || finding.value("baseline", "") == mark) identities.insert(finding["identity"]);
   }
   return identities;
 }

@@ -203,7 +203,8 @@ Result RunAtEveryVersion(const ToolOptions& options) {
     if (known) comparison = MarkAgainstBaseline(document, *known);
     if (std::optional<std::string> failure = WriteJUnit(options, document)) return {kExitOutputFailed, "", *failure};
     result.output = options.json ? Dump(document)
-                                 : MatrixTable(runs, options.onlyFailed) + (comparison ? BaselineText(*comparison) : "");
+                                 : MatrixTable(runs, options.onlyFailed) +
+                                       (comparison ? BaselineText(*comparison) : "");
   } else {
     LintResult lint = Lint(runs);
     json document = LintDocument(lint);
@@ -213,7 +214,8 @@ Result RunAtEveryVersion(const ToolOptions& options) {
       comparison = MarkAgainstBaseline(document, *known);
       failed = !lint.failures.empty();
       for (LintFinding& finding : lint.findings) {
-        finding.baseline = known->lines.contains(LintIdentity(finding.line)) ? BaselineMark::kKnown : BaselineMark::kNew;
+        const bool held = known->lines.contains(LintIdentity(finding.line));
+        finding.baseline = held ? BaselineMark::kKnown : BaselineMark::kNew;
         failed = failed || (finding.baseline == BaselineMark::kNew && finding.line.starts_with("Error: "));
       }
     }

@@ -426,7 +426,9 @@ std::optional<std::string> CheckValues(const RunRequest& options, std::size_t se
   if (options.shard && !options.sweep && !options.fuzzCount && !options.matrix) {
     return "--shard needs --sweep, --fuzz or --matrix";
   }
-  if (options.shard && options.matrix && options.versions) return "--shard of --matrix parts the search: give no --versions";
+  if (options.shard && options.matrix && options.versions) {
+    return "--shard of --matrix parts the search: give no --versions";
+  }
   if (!options.baseline.empty() && !reports) return "--baseline needs --lint, --matrix, --sweep or --fuzz";
   if (options.onlyFailed && !reports) return "--only-failed needs --lint, --matrix, --sweep or --fuzz";
   if (options.versions) {
@@ -609,9 +611,9 @@ std::variant<Request, ParseFailure, ParseExit> ParseSubcommand(CLI::App& app, st
 
 std::variant<MergeRequest, ParseFailure, ParseExit> ParseMergeWords(std::vector<std::string> words) {
   MergeRequest request;
-  CLI::App app{"Makes one document of the --json documents of the N parts of one run of --sweep, --fuzz or --matrix with "
-               "--shard I/N, equal to the document of the run unsharded, and writes it to standard output; "
-               "exit 1 on any finding, or on a version of the matrix that gave no report.",
+  CLI::App app{"Makes one document of the --json documents of the N parts of one run of --sweep, --fuzz or "
+               "--matrix with --shard I/N, equal to the document of the run unsharded, and writes it to standard "
+               "output; exit 1 on any finding, or on a version of the matrix that gave no report.",
                "hostsim merge"};
   app.add_option("PART", request.documents, "the --json document of one part, every part once, in any order")
       ->required()

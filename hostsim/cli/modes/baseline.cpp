@@ -52,7 +52,8 @@ std::variant<Baseline, std::string> ReadBaseline(const std::string& file) {
     return "--baseline " + Echo(file) + ": the document holds no --sweep, --fuzz, --lint or --matrix results";
   }
   Baseline baseline{file, {}};
-  EachIdentified(document, [&](json& result) { baseline.lines.try_emplace(result["identity"], OneLine(ShownLine(result))); });
+  EachIdentified(document,
+                 [&](json& result) { baseline.lines.try_emplace(result["identity"], OneLine(ShownLine(result))); });
   return baseline;
 }
 

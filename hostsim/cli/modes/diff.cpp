@@ -74,7 +74,8 @@ Members MembersOf(const json& registered) {
       const std::string name = property ? member.value("name", "") : MemberName(member.value("declaration", ""));
       std::string key = std::string(kind) + " " + name;
       if (member.contains("overload")) key += "#" + member["overload"].dump();
-      const std::string declaration = property ? name + " as " + member.value("type", "") : member.value("declaration", "");
+      const std::string declaration =
+          property ? name + " as " + member.value("type", "") : member.value("declaration", "");
       members[key] = {declaration, Hex(member.value("flags", 0u))};
     }
   };
@@ -115,7 +116,8 @@ std::vector<Difference> Compare(const json& old, const json& fresh) {
     }
     const json& before = *oldClasses.at(name);
     if (before.value("flags", 0u) != registered->value("flags", 0u)) {
-      found.push_back({"changed", "flags", name, Hex(before.value("flags", 0u)), Hex(registered->value("flags", 0u)), {}});
+      found.push_back(
+          {"changed", "flags", name, Hex(before.value("flags", 0u)), Hex(registered->value("flags", 0u)), {}});
     }
     const Members oldMembers = MembersOf(before);
     const Members newMembers = MembersOf(*registered);
@@ -251,7 +253,9 @@ RunResult RunDiff(const DiffRequest& request) {
   result.output = "Diff of " + request.old + " and " + request.fresh + ": " +
                   Counted(differences.size(), "difference", "differences") + ", " + std::to_string(goneCount) +
                   " of what an application built against the old uses gone\n";
-  for (const Difference& d : differences) result.output += std::string(d.Gone() ? "  gone  " : "        ") + DifferenceLine(d) + "\n";
+  for (const Difference& d : differences) {
+    result.output += std::string(d.Gone() ? "  gone  " : "        ") + DifferenceLine(d) + "\n";
+  }
   return result;
 }
 

@@ -134,7 +134,9 @@ std::variant<json, std::string> MergeDocuments(const std::vector<json>& parts, c
     ordered[index - 1] = &part;
   }
   for (std::size_t i = 0; i < ordered.size(); ++i) {
-    if (ordered[i] == nullptr) return "part " + std::to_string(i + 1) + " of " + std::to_string(ordered.size()) + " is missing";
+    if (ordered[i] == nullptr) {
+      return "part " + std::to_string(i + 1) + " of " + std::to_string(ordered.size()) + " is missing";
+    }
   }
   json merged = *ordered.front();
   merged.erase("shard");

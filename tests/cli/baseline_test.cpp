@@ -118,6 +118,12 @@ TEST(Baseline, OnlyTheNewFindingFailsAndTheGoneOneIsFixed) {
   EXPECT_TRUE(Contains(same.standardOutput, "missing (REALSetPropValueInteger)")) << same.standardOutput;
   EXPECT_TRUE(Contains(same.standardOutput, "  [known]\n")) << same.standardOutput;
   EXPECT_TRUE(Contains(same.standardOutput, ": 0 new, 2 known, 0 fixed\n")) << same.standardOutput;
+  // What fails nothing is not shown with --only-failed.
+  const ChildResult onlyFailed = Hostsim({"--sweep", "--env", "PLANTED=lose,twice", "--call", "Planted.Raise",
+                                          "--baseline", baseline, "--only-failed", PLANTED_FAULTS});
+  EXPECT_EQ(onlyFailed.exitStatus, 1);
+  EXPECT_TRUE(Contains(onlyFailed.standardOutput, "  [new]\n")) << onlyFailed.standardOutput;
+  EXPECT_FALSE(Contains(onlyFailed.standardOutput, "[known]")) << onlyFailed.standardOutput;
 
   const ChildResult mended = PlantedSweep("extra", {"--baseline", baseline, "--junit", junit.string()});
   EXPECT_EQ(mended.exitStatus, 0) << mended.standardError;

@@ -90,6 +90,13 @@ TEST(Diff, RefusesWhatIsNoDocumentInOneLine) {
     EXPECT_EQ(run.standardError, c.line);
   }
   std::filesystem::remove(sweep);
+  for (const char* subcommand : {"diff", "merge"}) {  // each sub-command has its own help
+    const ChildResult help = Hostsim({subcommand, "--help"});
+    EXPECT_EQ(help.exitStatus, 0);
+    EXPECT_TRUE(Contains(help.standardOutput, std::string("Usage: hostsim ") + subcommand + " [OPTIONS]"))
+        << help.standardOutput;
+    EXPECT_TRUE(Contains(help.standardOutput, "\n  9  hostsim diff: ")) << help.standardOutput;
+  }
 }
 
 }  // namespace

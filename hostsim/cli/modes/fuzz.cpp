@@ -445,6 +445,7 @@ std::string FuzzText(const json& document, bool onlyFailed) {
     }
   }
   for (const json& finding : fuzz["findings"]) {
+    if (onlyFailed && finding.value("baseline", "") == "known") continue;  // fails nothing
     text += finding["line"].get<std::string>();
     if (finding.contains("baseline")) text += "  [" + finding["baseline"].get<std::string>() + "]";
     std::size_t count = finding["count"].get<std::size_t>();

@@ -358,6 +358,7 @@ std::string SweepText(const ToolOptions& options, const SweepResult& result) {
   if (count == 0) return text;
   text += "\nFindings (" + std::to_string(count) + ")\n";
   for (const Finding& finding : result.findings) {
+    if (options.onlyFailed && finding.baseline == BaselineMark::kKnown) continue;  // fails nothing
     const std::string_view mark = BaselineMarkName(finding.baseline);
     text += "  " + FindingLine(finding) + (mark.empty() ? "" : "  [" + std::string(mark) + "]") + "\n    " +
             ReplayCommand(finding.replay) + "\n";

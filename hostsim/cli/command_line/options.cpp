@@ -378,7 +378,7 @@ const OptionRow kOptions[] = {
     {"--baseline", kValue, "FILE",
      "compare with the --json document of an earlier run of --sweep, --fuzz, --lint or --matrix (or hostsim "
      "merge's): what it holds is shown as known and fails nothing, what it holds and this run does not is shown "
-     "as fixed; only what is new fails the run",
+     "as fixed; only what is new fails the run (a version that gave no report still fails it)",
      ReadBaselineFile, WriteBaselineFile},
     {"--only-failed", kFlag, "", "show only what failed: error lines, versions without a report, findings",
      ReadFlag<&RunRequest::onlyFailed>, WriteFlag<&RunRequest::onlyFailed>},

@@ -3,6 +3,7 @@
 // documents hold nothing else (hostsim.schema.json; json_schema_test.py).
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 
 #include "hostsim/cli/supervision/child_process.h"
 #include "hostsim/cli/results/finding.h"
+#include "hostsim/cli/results/identity.h"
 #include "hostsim/cli/writers/json_text.h"
 
 namespace hostsim::cli {
@@ -40,6 +42,9 @@ INSTANTIATE_TEST_SUITE_P(
         {"SweepAtAFailedCall",
          {FindingKind::kLeakedHandle, "C.m", 7, "missing", "look-up of REALBuildString",
           "s1 (string \"a\", no encoding) made by REALBuildString was never released", {"p.so", "--call", "C.m"}, 2}},
+        {"MarkedKnownAtTheThirdCallOfItsEntry",
+         {FindingKind::kReleasedTwice, "C.m", 12, "empty", "REALUnlockString", "released twice", {"p.so"}, 0,
+          std::nullopt, 3, BaselineMark::kKnown}},
         {"PlainRun", {FindingKind::kCrash, "load", std::nullopt, "", "", "the process stopped with SIGSEGV", {"p.so"}}},
         {"Fuzz",
          {FindingKind::kChangedResult, "C.m(7)", std::nullopt, "", "", "after it, C.m(0) gives 1",
@@ -47,6 +52,45 @@ INSTANTIATE_TEST_SUITE_P(
           FuzzOrigin{"C.m", {"C.m(7)", "C.m(0)"}, false, 3}}},
     }),
     [](const auto& test) { return test.param.description; });
+
+// An identity names the entry's call on its path, never its place in the
+// run's count: a finding moved by host calls added elsewhere keeps it, and
+// each field that makes it another finding makes another identity.
+TEST(FindingIdentity, KeepsToTheEntrysCallNotItsPosition) {
+  const Finding base{FindingKind::kLeakedHandle, "C.m", 7, "missing", "REALBuildString", "kept", {"p.so"}, 0,
+                     std::nullopt, 2};
+  EXPECT_EQ(FindingIdentity(base), "sweep:leaked-handle:C.m:REALBuildString#2:missing");
+  Finding moved = base;
+  moved.position = 19;
+  moved.detail = "kept, said otherwise";
+  moved.alike = 4;
+  moved.replay = {"p.so", "--fail-call", "19:missing"};
+  EXPECT_EQ(FindingIdentity(moved), FindingIdentity(base));
+  struct Other {
+    const char* description;
+    void (*change)(Finding&);
+  };
+  const Other others[] = {
+      {"kind", [](Finding& f) { f.kind = FindingKind::kReleasedTwice; }},
+      {"path", [](Finding& f) { f.path = "C.n"; }},
+      {"entry", [](Finding& f) { f.failedCall = "look-up of REALBuildString"; }},
+      {"occurrence", [](Finding& f) { f.occurrence = 1; }},
+      {"way", [](Finding& f) { f.way = "empty"; }},
+      {"plain run", [](Finding& f) { f.position.reset(); }},
+  };
+  std::set<std::string> seen = {FindingIdentity(base)};
+  for (const Other& other : others) {
+    Finding changed = base;
+    other.change(changed);
+    EXPECT_TRUE(seen.insert(FindingIdentity(changed)).second) << other.description << ": " << FindingIdentity(changed);
+  }
+  Finding fuzzed{FindingKind::kCrash, "C.m(7)", std::nullopt, "", "", "stopped", {"p.so"}};
+  fuzzed.fuzz = FuzzOrigin{"C.m", {"C.m(7)"}, true, 1};
+  EXPECT_EQ(FindingIdentity(fuzzed), "fuzz:crash:C.m");
+  fuzzed.path = "C.m(-1)";
+  fuzzed.fuzz->calls = {"C.m(-1)"};
+  EXPECT_EQ(FindingIdentity(fuzzed), "fuzz:crash:C.m");
+}
 
 TEST(FindingFromJson, RefusesWhatIsNoFinding) {
   nlohmann::json good = FindingJson({FindingKind::kHang, "load", std::nullopt, "", "", "timed out", {"p.so"}});

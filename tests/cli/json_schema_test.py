@@ -9,8 +9,10 @@ fields the tool no longer writes and the cases below cannot miss one.
 """
 import json
 import os
+import shutil
 import subprocess
 import sys
+import tempfile
 
 import jsonschema
 
@@ -53,6 +55,25 @@ if planted_faults:
 if faulty:
     CASES.append(("fuzz finding planted faults", [faulty, "--fuzz", "50", "--timeout", "2", "--fuzz-member", "Faulty.Leak",
                                                   "--fuzz-member", "Faulty.Crash", "--fuzz-member", "Faulty.Drift"], {1}))
+
+# --baseline, --shard and hostsim diff read documents: written here first.
+scratch = tempfile.mkdtemp(prefix="hostsim-schema-")
+def saved(name, arguments):
+    path = os.path.join(scratch, name)
+    with open(path, "wb") as file:
+        file.write(subprocess.run([hostsim, *arguments, "--json"], capture_output=True, timeout=120).stdout)
+    return path
+old_listing = saved("old.json", [bad_declarations])
+new_listing = saved("new.json", [plugin])
+CASES.append(("diff of two builds", ["diff", old_listing, new_listing], {0, 9}))
+CASES.append(("a part of the version search", [plugin, "--matrix", "--shard", "2/3"], {0}))
+if planted_faults:
+    crash = saved("crash.json", [planted_faults, "--sweep", "--env", "PLANTED=crash", "--call", "Planted.Raise"])
+    CASES.append(("sweep part against a baseline", [planted_faults, "--sweep", "--env", "PLANTED=lose", "--call",
+                                                    "Planted.Raise", "--baseline", crash, "--shard", "1/2"], {1}))
+    CASES.append(("matrix against a baseline", [plugin, "--matrix", "--versions", "2019.01", "--baseline", crash], {0}))
+    CASES.append(("lint against a baseline", [plugin, "--lint", "--versions", "2019.01", "--baseline", crash], {0}))
+    CASES.append(("fuzz part against a baseline", [plugin, "--fuzz", "5", "--shard", "2/3", "--baseline", crash], {0}))
 
 with open(schema_path, encoding="utf-8") as file:
     schema = json.load(file)
@@ -125,4 +146,5 @@ for field in unseen:
     failures.append(f"the schema describes {field}, which no document had")
 for failure in failures:
     print("FAIL:", failure)
+shutil.rmtree(scratch, ignore_errors=True)
 sys.exit(1 if failures else 0)

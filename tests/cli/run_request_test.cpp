@@ -67,6 +67,8 @@ const std::vector<RoundTripCase>& RoundTripCases() {
       {"Matrix", {"--matrix", "--versions", "2019.01..2019.04,nan", "--json", "--jobs", "1024", "p.so"}},
       {"LintWithANegativeRange", {"--lint", "--versions=-5..5,none", "--junit", "lint.xml", "--only-failed", "p.so"}},
       {"ListingWithAReport", {"--report", "out page.html", "--call", "X.y", "p.so"}},
+      {"SweepAgainstABaseline", {"--sweep", "--baseline", "old sweep.json", "--call", "X.y", "p.so"}},
+      {"OnePartOfAFuzz", {"--fuzz", "10", "--shard", "3/7", "--baseline=-old.json", "p.so"}},
       {"TraceAndOneFailedCall", {"--trace", "--call", "X.y", "--fail-call", "12:bad_alloc", "p.so"}},
       {"Sweep", {"--sweep", "--call", "X.y", "--call", "X.z", "--handle", "5", "--junit=-out.xml",
                  "--report=-page.html", "p.so"}},

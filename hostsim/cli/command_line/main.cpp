@@ -8,6 +8,9 @@
 #include <exception>
 #include <string>
 
+#include "hostsim/cli/modes/baseline.h"
+#include "hostsim/cli/modes/diff.h"
+#include "hostsim/cli/modes/merge.h"
 #include "hostsim/cli/supervision/child_pool.h"
 #include "hostsim/cli/command_line/command_line.h"
 #include "hostsim/cli/modes/fuzz.h"
@@ -16,6 +19,7 @@
 #include "hostsim/cli/writers/html_report.h"
 #include "hostsim/cli/writers/junit.h"
 #include "hostsim/cli/modes/lint.h"
+#include "hostsim/cli/results/identity.h"
 #include "hostsim/cli/writers/listing.h"
 #include "hostsim/cli/modes/matrix.h"
 #include "hostsim/one_line.h"
@@ -169,6 +173,9 @@ Result RunSupervisedOnce(const ToolOptions& options) {
 
 // The matrix or the lint: one child process per host version.
 Result RunAtEveryVersion(const ToolOptions& options) {
+  auto baseline = BaselineFor(options);
+  if (auto* failure = std::get_if<std::string>(&baseline)) return {kExitBadInput, "", *failure};
+  const std::optional<Baseline>& known = std::get<std::optional<Baseline>>(baseline);
   Result result;
   SetPhase(kPhaseLoadingEveryVersion);
   std::vector<VersionRun> runs =
@@ -198,14 +205,32 @@ Result RunAtEveryVersion(const ToolOptions& options) {
   json document;
   if (options.matrix) {
     document = MatrixDocument(runs);
+    if (options.shard) document["shard"] = {{"index", options.shard->index}, {"count", options.shard->count}};
+    std::optional<BaselineComparison> comparison;
+    if (known) comparison = MarkAgainstBaseline(document, *known);
     if (std::optional<std::string> failure = WriteJUnit(options, document)) return {kExitOutputFailed, "", *failure};
-    result.output = options.json ? Dump(document) : MatrixTable(runs, options.onlyFailed);
+    result.output = options.json ? Dump(document)
+                                 : MatrixTable(runs, options.onlyFailed) +
+                                       (comparison ? BaselineText(*comparison) : "");
   } else {
     LintResult lint = Lint(runs);
     document = LintDocument(lint);
+    std::optional<BaselineComparison> comparison;
+    bool failed = lint.Failed();
+    if (known) {
+      comparison = MarkAgainstBaseline(document, *known);
+      failed = !lint.failures.empty();
+      for (LintFinding& finding : lint.findings) {
+        const bool held = known->lines.contains(LintIdentity(finding.line));
+        finding.baseline = held ? BaselineMark::kKnown : BaselineMark::kNew;
+        failed = failed || (finding.baseline == BaselineMark::kNew && finding.line.starts_with("Error: "));
+      }
+    }
     if (std::optional<std::string> failure = WriteJUnit(options, document)) return {kExitOutputFailed, "", *failure};
-    result.output = options.json ? Dump(document) : LintText(lint, runs.size(), options.onlyFailed);
-    result.status = lint.Failed() ? kExitFindings : kExitOk;
+    result.output = options.json ? Dump(document)
+                                 : LintText(lint, runs.size(), options.onlyFailed) +
+                                       (comparison ? BaselineText(*comparison) : "");
+    result.status = failed ? kExitFindings : kExitOk;
   }
   // A version that gave no report, or ended otherwise after it (6), fails the
   // whole run with its status; its row says so.
@@ -223,22 +248,56 @@ Result RunAtEveryVersion(const ToolOptions& options) {
 
 // --fuzz: its own workers and children.
 Result RunFuzz(const ToolOptions& options) {
+  auto baseline = BaselineFor(options);
+  if (auto* failure = std::get_if<std::string>(&baseline)) return {kExitBadInput, "", *failure};
+  const std::optional<Baseline>& known = std::get<std::optional<Baseline>>(baseline);
   auto fuzzed = Fuzz(options);
   if (auto* failure = std::get_if<Result>(&fuzzed)) return *failure;
-  const nlohmann::json& document = std::get<nlohmann::json>(fuzzed);
+  nlohmann::json& document = std::get<nlohmann::json>(fuzzed);
+  std::optional<BaselineComparison> comparison;
+  bool failed = FuzzFailed(document);
+  if (known) {
+    comparison = MarkAgainstBaseline(document, *known);
+    const json& fuzz = document["fuzz"];
+    failed = !fuzz["failures"].empty() || std::any_of(fuzz["findings"].begin(), fuzz["findings"].end(), IsNew);
+  }
   if (std::optional<std::string> failure = WriteJUnit(options, document)) return {kExitOutputFailed, "", *failure};
   Result result;
-  result.output = options.json ? Dump(document) : FuzzText(document, options.onlyFailed);
-  result.status = FuzzFailed(document) ? kExitFindings : kExitOk;
+  result.output = options.json ? Dump(document)
+                               : FuzzText(document, options.onlyFailed) + (comparison ? BaselineText(*comparison) : "");
+  result.status = failed ? kExitFindings : kExitOk;
   if (std::optional<std::string> failure = WriteHtmlReport(options, document, result.status)) {
     return {kExitOutputFailed, "", *failure};
   }
   return result;
 }
 
+// Writes what a run gave: its output, then its line on standard error.
+int Finish(const Result& result) {
+  if (std::optional<std::string> failure = WriteStandardOutput(result.output)) {
+    WriteErrorLine("cannot write the output: " + *failure);
+    return kExitOutputFailed;
+  }
+  if (!result.failure.empty()) WriteErrorLine(OneLine(result.failure));
+  return result.status;
+}
+
+// hostsim merge and hostsim diff: documents in, a document out; no plug-in is loaded.
+template <typename Request>
+int RunDocuments(std::variant<Request, ParseFailure, ParseExit> parsed, Result (*run)(const Request&)) {
+  if (const auto* done = std::get_if<ParseExit>(&parsed)) return done->status;
+  if (const auto* failure = std::get_if<ParseFailure>(&parsed)) {
+    WriteErrorLine(OneLine(failure->line));
+    return kExitBadInput;
+  }
+  return Finish(run(std::get<Request>(parsed)));
+}
+
 int Main(std::vector<std::string> words) {
   PrepareSupervision(words);
   CatchInterruptions();
+  if (words.size() > 1 && words[1] == "merge") return RunDocuments(ParseMergeWords(words), &RunMerge);
+  if (words.size() > 1 && words[1] == "diff") return RunDocuments(ParseDiffWords(words), &RunDiff);
   std::vector<char*> argv;
   for (std::string& word : words) argv.push_back(word.data());
   auto parsed = ParseCommandLine(static_cast<int>(argv.size()), argv.data());
@@ -261,12 +320,7 @@ int Main(std::vector<std::string> words) {
                                        : options.matrix || options.lint ? kPhaseLoadingEveryVersion
                                                                         : kPhaseLoading);
   }
-  if (std::optional<std::string> failure = WriteStandardOutput(result.output)) {
-    WriteErrorLine("cannot write the output: " + *failure);
-    return kExitOutputFailed;
-  }
-  if (!result.failure.empty()) WriteErrorLine(OneLine(result.failure));
-  return result.status;
+  return Finish(result);
 }
 
 }  // namespace

@@ -236,6 +236,16 @@ Texts WriteWays(const RunRequest& request) {
   return {names};
 }
 
+std::optional<std::string> ReadShard(RunRequest& request, const Texts& texts) {
+  request.shard = ParseShard(texts.front());
+  if (!request.shard) {
+    return "--shard: " + Echo(texts.front()) + " is not I/N with N from 1 to " + std::to_string(kMostShards) +
+           " and I from 1 to N";
+  }
+  return std::nullopt;
+}
+Texts WriteShard(const RunRequest& request) { return request.shard ? Texts{request.shard->Text()} : Texts{}; }
+
 // The most calls per member: a long night's fuzz, still within memory.
 constexpr std::int64_t kMostFuzzCalls = 10'000'000;
 
@@ -280,6 +290,13 @@ std::optional<std::string> ReadReport(RunRequest& request, const Texts& texts) {
   return std::nullopt;
 }
 Texts WriteReport(const RunRequest& request) { return request.report.empty() ? Texts{} : Texts{request.report}; }
+std::optional<std::string> ReadBaselineFile(RunRequest& request, const Texts& texts) {
+  request.baseline = texts.front();
+  return std::nullopt;
+}
+Texts WriteBaselineFile(const RunRequest& request) {
+  return request.baseline.empty() ? Texts{} : Texts{request.baseline};
+}
 
 using enum ArgumentKind;
 
@@ -349,6 +366,12 @@ const OptionRow kOptions[] = {
      ReadSeed, WriteSeed},
     {"--fuzz-member", kRepeated, "MEMBER", "fuzz only this member, as --call names it (repeatable)",
      ReadTexts<&RunRequest::fuzzMembers>, WriteTexts<&RunRequest::fuzzMembers>},
+    {"--shard", kValue, "I/N",
+     "run only the I-th of N parts of --sweep's, --fuzz's or --matrix's runs (each host call of a path with all "
+     "its ways, each member, or the bisection of each year of the version search goes to one part in turn; the "
+     "plain runs' own findings, none and nan to part 1); hostsim merge makes one document of the N parts' --json "
+     "documents",
+     ReadShard, WriteShard},
     {"--versions", kValue, "LIST",
      "the host versions --matrix and --lint load at: values (a number, none, nan, current) and ranges A..B "
      "stepped at their ends' last decimal, separated by commas; without it they find the versions at which what "
@@ -364,6 +387,11 @@ const OptionRow kOptions[] = {
      "interval, each swept path as a grid of its host calls against the ways, each finding with its replay "
      "command and the host calls around it, and the fuzzed members",
      ReadReport, WriteReport},
+    {"--baseline", kValue, "FILE",
+     "compare with the --json document of an earlier run of --sweep, --fuzz, --lint or --matrix (or hostsim "
+     "merge's): what it holds is shown as known and fails nothing, what it holds and this run does not is shown "
+     "as fixed; only what is new fails the run (a version that gave no report still fails it)",
+     ReadBaselineFile, WriteBaselineFile},
     {"--only-failed", kFlag, "", "show only what failed: error lines, versions without a report, findings",
      ReadFlag<&RunRequest::onlyFailed>, WriteFlag<&RunRequest::onlyFailed>},
     {"--json", kFlag, "", "write the same information as one JSON document", ReadFlag<&RunRequest::json>,
@@ -407,6 +435,13 @@ std::optional<std::string> CheckValues(const RunRequest& options, std::size_t se
   if (!options.fuzzMembers.empty() && !options.fuzzCount) return "--fuzz-member needs --fuzz";
   bool reports = options.lint || options.matrix || options.sweep || options.fuzzCount;
   if (!options.junit.empty() && !reports) return "--junit needs --lint, --matrix, --sweep or --fuzz";
+  if (options.shard && !options.sweep && !options.fuzzCount && !options.matrix) {
+    return "--shard needs --sweep, --fuzz or --matrix";
+  }
+  if (options.shard && options.matrix && options.versions) {
+    return "--shard of --matrix parts the search: give no --versions";
+  }
+  if (!options.baseline.empty() && !reports) return "--baseline needs --lint, --matrix, --sweep or --fuzz";
   if (options.onlyFailed && !reports) return "--only-failed needs --lint, --matrix, --sweep or --fuzz";
   if (options.versions) {
     if (!options.matrix && !options.lint) return "--versions needs --matrix or --lint";
@@ -448,6 +483,14 @@ std::string StatusesAndExamples() {
          "  hostsim PLUGIN --json  any of the above as one JSON document (see hostsim.schema.json)\n"
          "  hostsim PLUGIN --timeout 5 --memory-limit 512M  bound each phase to 5 s and the worker's data to 512 MiB\n"
          "  hostsim PLUGIN --sweep --jobs 2  at most two children at once\n"
+         "  hostsim PLUGIN --sweep --baseline old.json  fail only on what old.json, an earlier --json document, "
+         "does not hold; show the rest as known and what is gone as fixed\n"
+         "  hostsim PLUGIN --sweep --shard 2/3 --json  the second of three parts of the sweep, for one job of a CI "
+         "matrix\n"
+         "  hostsim merge part1.json part2.json part3.json --junit sweep.xml  the parts' documents as the unsharded "
+         "run's\n"
+         "  hostsim diff old.json new.json  what two builds' --matrix --json documents show the host, per host "
+         "version; exit 9 when what an application built against the old uses is gone\n"
          "  hostsim --call 'NSTimeZoneZVK.Name' -- -odd-name.so  a plug-in whose name starts with -\n"
          "\n"
          "Environment:\n"
@@ -502,7 +545,8 @@ std::variant<RunRequest, ParseFailure, ParseExit> ParseCommandLine(int argc, cha
   RunRequest options;
   CLI::App app{"Loads a plug-in of the host's plug-in interface as the host would, and shows what the host "
                "sees: the interface level, the registered classes, the plug-in's diagnostic lines and what it "
-               "leaked.",
+               "leaked. hostsim merge and hostsim diff read its --json documents instead (see hostsim merge --help, "
+               "hostsim diff --help).",
                "hostsim"};
   app.footer(StatusesAndExamples());
   // The same options on every system: on Windows a path such as /dir/plugin.dll is no option.
@@ -554,6 +598,64 @@ std::variant<RunRequest, ParseFailure, ParseExit> ParseCommandLine(int argc, cha
   }
   if (std::optional<std::string> failure = CheckValues(options, seedUses)) return ParseFailure{*failure};
   return options;
+}
+
+namespace {
+
+// A sub-command's own small command line: its help, its bad input in one line.
+template <typename Request>
+std::variant<Request, ParseFailure, ParseExit> ParseSubcommand(CLI::App& app, std::vector<std::string> words,
+                                                               Request request) {
+  app.footer(StatusesAndExamples());
+  app.allow_windows_style_options(false);
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  try {
+    app.parse(static_cast<int>(argv.size()) - 1, argv.data() + 1);  // after the program's name
+  } catch (const CLI::CallForHelp&) {
+    std::fputs(FitHelpToColumns(app.help()).c_str(), stdout);
+    return ParseExit{0};
+  } catch (const CLI::ParseError& failure) {
+    return ParseFailure{OneLine(failure.what(), kLongestEcho * 2) + " (see " + app.get_name() + " --help)"};
+  }
+  return request;
+}
+
+}  // namespace
+
+std::variant<MergeRequest, ParseFailure, ParseExit> ParseMergeWords(std::vector<std::string> words) {
+  MergeRequest request;
+  CLI::App app{"Makes one document of the --json documents of the N parts of one run of --sweep, --fuzz or "
+               "--matrix with --shard I/N, equal to the document of the run unsharded, and writes it to standard "
+               "output; exit 1 on any finding, or on a version of the matrix that gave no report.",
+               "hostsim merge"};
+  app.add_option("PART", request.documents, "the --json document of one part, every part once, in any order")
+      ->required()
+      ->type_name("FILE");
+  app.add_option("--junit", request.junit, "write the merged results to FILE as JUnit XML as well")->type_name("FILE");
+  app.add_option("--baseline", request.baseline,
+                 "compare the merged results with an earlier --json document, as --baseline does")
+      ->type_name("FILE");
+  auto parsed = ParseSubcommand(app, words, MergeRequest{});
+  if (std::holds_alternative<MergeRequest>(parsed)) return request;
+  return std::visit([](auto&& other) -> std::variant<MergeRequest, ParseFailure, ParseExit> { return other; }, parsed);
+}
+
+std::variant<DiffRequest, ParseFailure, ParseExit> ParseDiffWords(std::vector<std::string> words) {
+  DiffRequest request;
+  CLI::App app{"Compares what two builds of a plug-in show the host, per interval of host versions: classes, "
+               "members and their declarations, flags and constants added, removed or changed, each with the "
+               "host versions where it is seen; exit 9 when something an application built against OLD uses is "
+               "gone.",
+               "hostsim diff"};
+  app.add_option("OLD", request.old, "the --matrix --json document (or the --json listing) of the older build")
+      ->required()
+      ->type_name("FILE");
+  app.add_option("NEW", request.fresh, "the same of the newer build")->required()->type_name("FILE");
+  app.add_flag("--json", request.json, "write the differences as one JSON document");
+  auto parsed = ParseSubcommand(app, words, DiffRequest{});
+  if (std::holds_alternative<DiffRequest>(parsed)) return request;
+  return std::visit([](auto&& other) -> std::variant<DiffRequest, ParseFailure, ParseExit> { return other; }, parsed);
 }
 
 std::variant<RunRequest, ParseFailure, ParseExit> ParseWords(std::vector<std::string> words) {

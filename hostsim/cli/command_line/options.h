@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "hostsim/cli/modes/fail_call.h"
+#include "hostsim/cli/modes/shard.h"
 #include "hostsim/cli/command_line/exit_status.h"
 #include "hostsim/host.h"
 
@@ -59,6 +60,8 @@ struct RunRequest {
   std::vector<std::string> fuzzMembers;  // only these, in this process
   std::string junit;                     // --junit FILE: the results as JUnit XML as well
   std::string report;                    // --report FILE.html: the results as one page as well
+  std::string baseline;                  // --baseline FILE: only what that document does not hold fails
+  std::optional<Shard> shard;            // --shard I/N: this part of the sweep's or the fuzz's runs
   bool onlyFailed = false;               // the text shows only what failed
   std::optional<std::uint64_t> memoryLimitBytes;  // as given; nullopt: the default
   std::optional<std::size_t> jobs;                // children at once; nullopt: the processors this process may use
@@ -119,5 +122,25 @@ std::variant<RunRequest, ParseFailure, ParseExit> ParseCommandLine(int argc, cha
 
 // The same for words (program name first), as a test or a planner holds them.
 std::variant<RunRequest, ParseFailure, ParseExit> ParseWords(std::vector<std::string> words);
+
+// hostsim merge PART.json ...: the --json documents of the N parts of one
+// sharded run, made one.
+struct MergeRequest {
+  std::vector<std::string> documents;
+  std::string junit;     // --junit FILE
+  std::string baseline;  // --baseline FILE
+};
+
+// hostsim diff OLD.json NEW.json: what two builds of a plug-in show the host.
+struct DiffRequest {
+  std::string old;
+  std::string fresh;
+  bool json = false;
+};
+
+// The words after "hostsim merge" or "hostsim diff" (the program's name and
+// the sub-command first), read as ParseCommandLine reads the rest.
+std::variant<MergeRequest, ParseFailure, ParseExit> ParseMergeWords(std::vector<std::string> words);
+std::variant<DiffRequest, ParseFailure, ParseExit> ParseDiffWords(std::vector<std::string> words);
 
 }  // namespace hostsim::cli

@@ -382,6 +382,13 @@ std::variant<json, RunResult> Fuzz(const ToolOptions& options) {
     }
     members = chosen;
   }
+  if (options.shard) {
+    std::vector<FuzzMember> part;
+    for (std::size_t i = 0; i < members.size(); ++i) {
+      if (options.shard->Holds(i)) part.push_back(members[i]);
+    }
+    members = part;
+  }
   std::vector<json> entries;
   if (options.fuzzMembers.empty()) {
     auto fuzzed = FuzzInChildren(options, members);
@@ -407,7 +414,9 @@ std::variant<json, RunResult> Fuzz(const ToolOptions& options) {
   fuzz["members"] = entries;
   fuzz["findings"] = findings;
   fuzz["failures"] = failures;
-  return json{{"fuzz", fuzz}};
+  json document = {{"fuzz", fuzz}};
+  if (options.shard) document["shard"] = {{"index", options.shard->index}, {"count", options.shard->count}};
+  return document;
 }
 
 bool FuzzFailed(const json& document) {
@@ -436,7 +445,9 @@ std::string FuzzText(const json& document, bool onlyFailed) {
     }
   }
   for (const json& finding : fuzz["findings"]) {
+    if (onlyFailed && finding.value("baseline", "") == "known") continue;  // fails nothing
     text += finding["line"].get<std::string>();
+    if (finding.contains("baseline")) text += "  [" + finding["baseline"].get<std::string>() + "]";
     std::size_t count = finding["count"].get<std::size_t>();
     if (count > 1) text += " (seen " + std::to_string(count) + " times; the first is shown)";
     if (!finding["confirmed"].get<bool>()) text += " (not shown again alone on a fresh load)";

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "hostsim/cli/results/identity.h"
 #include "hostsim/cli/writers/counted.h"
 #include "hostsim/cli/writers/text_table.h"
 
@@ -87,6 +88,7 @@ std::string LintText(const LintResult& result, std::size_t versionCount, bool on
     } else {
       versions = VersionsText(result, finding.versions);
     }
+    if (finding.baseline == BaselineMark::kKnown) versions += "  [known]";
     rows.push_back({finding.line, versions});
   }
   text += AlignedRows(rows);
@@ -97,7 +99,7 @@ std::string LintText(const LintResult& result, std::size_t versionCount, bool on
 nlohmann::json LintDocument(const LintResult& result) {
   nlohmann::json findings = nlohmann::json::array();
   for (const LintFinding& finding : result.findings) {
-    findings.push_back({{"line", finding.line}, {"versions", finding.versions}});
+    findings.push_back({{"line", finding.line}, {"identity", LintIdentity(finding.line)}, {"versions", finding.versions}});
   }
   nlohmann::json lint = {{"findings", findings}, {"failures", result.failures}, {"failed", result.Failed()}};
   if (!result.intervals.empty()) {

@@ -8,12 +8,14 @@
 #include <nlohmann/json.hpp>
 
 #include "hostsim/cli/modes/version_runs.h"
+#include "hostsim/cli/results/finding.h"
 
 namespace hostsim::cli {
 
 struct LintFinding {
   std::string line;                   // a diagnostic line as the plug-in wrote it
   std::vector<std::string> versions;  // the host versions it was written at
+  BaselineMark baseline = BaselineMark::kUnmarked;
 };
 
 struct LintResult {

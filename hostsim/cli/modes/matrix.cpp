@@ -6,6 +6,7 @@
 #include <tuple>
 
 #include "hostsim/cli/writers/counted.h"
+#include "hostsim/cli/results/identity.h"
 #include "hostsim/cli/results/report.h"
 #include "hostsim/cli/writers/text_table.h"
 #include "hostsim/cli/modes/version_search.h"
@@ -119,7 +120,7 @@ std::string MatrixTable(const std::vector<VersionRun>& runs, bool onlyFailed) {
 json MatrixDocument(const std::vector<VersionRun>& runs) {
   json rows = json::array();
   for (const VersionRun& run : runs) {
-    json row = {{"version", run.version}};
+    json row = {{"version", run.version}, {"identity", MatrixRowIdentity(run.version)}};
     if (run.interval) row["below"] = run.below.empty() ? json(nullptr) : json(run.below);
     if (run.report) {
       row["report"] = *run.report;

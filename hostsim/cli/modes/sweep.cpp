@@ -12,7 +12,9 @@
 #include <thread>
 #include <tuple>
 
+#include "hostsim/cli/modes/baseline.h"
 #include "hostsim/cli/supervision/child_pool.h"
+#include "hostsim/cli/results/identity.h"
 #include "hostsim/cli/writers/counted.h"
 #include "hostsim/cli/supervision/interruption.h"
 #include "hostsim/cli/modes/fail_call.h"
@@ -212,6 +214,7 @@ struct Job {
   std::string entry;
   std::size_t row = 0;     // its cell in the path's calls: the host call
   std::size_t column = 0;  // and the way
+  std::size_t occurrence = 0;  // which of failedCall's calls on the path: its identity's, which --shard keeps together
 };
 
 // The host calls a few either side of the failed one at K: the failed run's
@@ -257,7 +260,7 @@ SweepResult Sweep(const ToolOptions& options) {
 
   SweepResult result;
   std::vector<Job> plainJobs;
-  for (std::size_t p = 0; p < paths.size(); ++p) plainJobs.push_back({p, std::nullopt, "", "", 0, 0});
+  for (std::size_t p = 0; p < paths.size(); ++p) plainJobs.push_back({p, std::nullopt, "", "", 0, 0, 0});
   const std::vector<Run> plains = RunJobs(options, paths, plainJobs);
   if (Interruption() != 0) return result;
   if (const Run* failed = CouldNotRun(plains)) {
@@ -266,9 +269,12 @@ SweepResult Sweep(const ToolOptions& options) {
   }
   std::vector<Job> jobs;
   const std::vector<FailureWay> ways = SweptWays(options);
+  const Shard shard = options.shard.value_or(Shard{});
+  std::size_t sweptCalls = 0;  // the host calls of every path so far: what --shard parts
   std::vector<std::set<FindingKind>> plainKinds(paths.size());  // what each plain run shows by itself
   for (std::size_t p = 0; p < paths.size(); ++p) {
-    SweptPath figures{paths[p].name, 0, 1, 0, {}};
+    const bool plainsPart = shard.index == 1;  // the plain runs are every part's, their findings the first's
+    SweptPath figures{paths[p].name, 0, plainsPart ? 1u : 0u, 0, {}};
     const Run& plain = plains[p];
     if (plain.status == kExitBadInput) {
       result.badInput = plain.line;
@@ -281,7 +287,10 @@ SweepResult Sweep(const ToolOptions& options) {
       HandleFindings(*plain.report, plainSeen);
       const json& entries = PhaseEntries(*plain.report, paths[p].phase);
       figures.hostCalls = entries.size();
+      std::map<std::string, std::size_t> callsOfEntry;
       for (const json& entry : entries) {
+        const std::size_t occurrence = ++callsOfEntry[CallName(entry)];
+        if (!shard.Holds(sweptCalls++)) continue;
         const CountedKind kind = entry["kind"] == "look-up" ? CountedKind::kLookUp : CountedKind::kCall;
         const std::size_t position = entry["position"].get<std::size_t>();
         figures.calls.push_back({position, CallName(entry), std::vector<SweptCell>(ways.size())});
@@ -292,7 +301,8 @@ SweepResult Sweep(const ToolOptions& options) {
           std::size_t column = 0;
           while (column + 1 < ways.size() && ways[column].name != way.name) ++column;
           figures.calls.back().ways[column].tried = true;
-          jobs.push_back({p, FailCall{position, way}, CallName(entry), entry["entry"], figures.calls.size() - 1, column});
+          jobs.push_back({p, FailCall{position, way}, CallName(entry), entry["entry"], figures.calls.size() - 1, column,
+                          occurrence});
         }
       }
     }
@@ -301,11 +311,12 @@ SweepResult Sweep(const ToolOptions& options) {
     for (Seen& one : plainSeen) {
       if (plainKinds[0].contains(one.kind)) continue;
       plainKinds[p].insert(one.kind);
+      if (!plainsPart) continue;
       result.findings.push_back({one.kind, paths[p].name, std::nullopt, "", "", std::move(one.detail),
                                  ReplayArguments(options, paths[p], std::nullopt)});
       result.traces.push_back(json::array());
     }
-    figures.runsWithFindings = plainSeen.empty() ? 0 : 1;
+    figures.runsWithFindings = plainSeen.empty() || !plainsPart ? 0 : 1;
     result.paths.push_back(figures);
   }
 
@@ -337,7 +348,8 @@ SweepResult Sweep(const ToolOptions& options) {
       result.traces.push_back(TraceAround(runs[i], plains[job.path], job.failCall->position));
       result.findings.push_back({one.kind, paths[job.path].name, job.failCall->position,
                                  std::string(job.failCall->way.name), job.failedCall, std::move(one.detail),
-                                 FindingReplay(options, paths[job.path], *job.failCall, one.kind)});
+                                 FindingReplay(options, paths[job.path], *job.failCall, one.kind), 0, std::nullopt,
+                                 job.occurrence});
     }
   }
   for (const SweptPath& figures : result.paths) result.runs += figures.runs;
@@ -356,8 +368,10 @@ json SweepDocument(const ToolOptions& options, const SweepResult& result) {
   for (const Finding& finding : result.findings) findings.push_back(FindingJson(finding));
   json ways = json::array();
   for (const FailureWay& way : SweptWays(options)) ways.push_back(way.name);
-  return {{"plugin", options.plugin},
-          {"sweep", {{"ways", ways}, {"paths", paths}, {"runs", result.runs}, {"findings", findings}}}};
+  json document = {{"plugin", options.plugin},
+                   {"sweep", {{"ways", ways}, {"paths", paths}, {"runs", result.runs}, {"findings", findings}}}};
+  if (options.shard) document["shard"] = {{"index", options.shard->index}, {"count", options.shard->count}};
+  return document;
 }
 
 json SweepReportDocument(const ToolOptions& options, const SweepResult& result) {
@@ -393,25 +407,39 @@ std::string SweepText(const ToolOptions& options, const SweepResult& result) {
   if (count == 0) return text;
   text += "\nFindings (" + std::to_string(count) + ")\n";
   for (const Finding& finding : result.findings) {
-    text += "  " + FindingLine(finding) + "\n    " + ReplayCommand(finding.replay) + "\n";
+    if (options.onlyFailed && finding.baseline == BaselineMark::kKnown) continue;  // fails nothing
+    const std::string_view mark = BaselineMarkName(finding.baseline);
+    text += "  " + FindingLine(finding) + (mark.empty() ? "" : "  [" + std::string(mark) + "]") + "\n    " +
+            ReplayCommand(finding.replay) + "\n";
   }
   return text;
 }
 
 RunResult RunSweep(const ToolOptions& options) {
+  auto baseline = BaselineFor(options);
+  if (auto* failure = std::get_if<std::string>(&baseline)) return {kExitBadInput, "", *failure};
+  const std::optional<Baseline>& known = std::get<std::optional<Baseline>>(baseline);
   SweepResult result = Sweep(options);
   RunResult run;
   if (int signal = Interruption()) return InterruptedResult(signal, kPhaseSweeping);
   if (!result.cannotRun.empty()) return {kExitCannotRun, "", result.cannotRun};
   if (!result.badInput.empty()) return {kExitBadInput, "", result.badInput};
-  if (std::optional<std::string> failure = WriteJUnit(options, SweepDocument(options, result))) {
-    return {kExitOutputFailed, "", *failure};
-  }
-  run.output = options.json ? DocumentText(Stamped(SweepDocument(options, result))) + "\n"
-                            : SweepText(options, result);
-  run.status = result.findings.empty() ? kExitOk : kExitFindings;
-  if (std::optional<std::string> failure = WriteHtmlReport(options, SweepReportDocument(options, result), run.status)) {
-    return {kExitOutputFailed, "", *failure};
+  if (known) MarkFindings(result.findings, *known);
+  json document = SweepDocument(options, result);
+  std::optional<BaselineComparison> comparison;
+  if (known) comparison = MarkAgainstBaseline(document, *known);
+  if (std::optional<std::string> failure = WriteJUnit(options, document)) return {kExitOutputFailed, "", *failure};
+  run.output = options.json ? DocumentText(Stamped(document)) + "\n"
+                            : SweepText(options, result) + (comparison ? BaselineText(*comparison) : "");
+  const bool anyNew = std::any_of(result.findings.begin(), result.findings.end(),
+                                  [](const Finding& finding) { return finding.baseline != BaselineMark::kKnown; });
+  run.status = anyNew ? kExitFindings : kExitOk;
+  if (!options.report.empty()) {
+    json page = SweepReportDocument(options, result);
+    if (known) MarkAgainstBaseline(page, *known);
+    if (std::optional<std::string> failure = WriteHtmlReport(options, page, run.status)) {
+      return {kExitOutputFailed, "", *failure};
+    }
   }
   return run;
 }

@@ -65,6 +65,20 @@ std::string ThousandthsText(std::int64_t thousandths) {
   return written;
 }
 
+std::size_t SampleGap(std::int64_t thousandths) {
+  if (thousandths <= std::int64_t{kFirstSampledYear} * 1000) return 0;
+  return static_cast<std::size_t>((thousandths - 1) / 1000 - kFirstSampledYear);
+}
+
+bool SearchPartHolds(const ToolOptions& options, const std::string& version) {
+  if (!options.shard) return true;
+  const std::optional<std::optional<double>> parsed = ParseHostVersion(version);
+  if (!parsed || !*parsed || !std::isfinite(**parsed)) return options.shard->index == 1;  // none, nan
+  const std::int64_t thousandths = std::llround(**parsed * 1000);
+  if (thousandths <= std::int64_t{kFirstSampledYear} * 1000) return options.shard->index == 1;
+  return options.shard->Holds(SampleGap(thousandths));
+}
+
 std::vector<VersionRun> SearchVersionIntervals(const ToolOptions& options) {
   std::map<std::int64_t, VersionRun> runs;  // by thousandths
   std::map<std::int64_t, std::string> seen;
@@ -109,6 +123,7 @@ std::vector<VersionRun> SearchVersionIntervals(const ToolOptions& options) {
       if (it->second == next->second) continue;
       ++changes;
       if (timedOut(it->first) || timedOut(next->first)) continue;
+      if (options.shard && !options.shard->Holds(SampleGap(next->first))) continue;  // another part's to bisect
       if (next->first - it->first > 1) middles.push_back(it->first + (next->first - it->first) / 2);
     }
     if (middles.empty() || changes > kMostIntervals) break;
@@ -125,6 +140,7 @@ std::vector<VersionRun> SearchVersionIntervals(const ToolOptions& options) {
     if (next != seen.end()) run.below = ThousandthsText(next->first);
     intervals.push_back(std::move(run));
   }
+  std::erase_if(intervals, [&](const VersionRun& run) { return !SearchPartHolds(options, run.version); });
   return intervals;
 }
 

@@ -24,7 +24,17 @@ inline constexpr int kFirstSampledYear = 2000;
 // without the version entry, a not-a-number version, then each interval by
 // the version that begins it, with `below` set to the version that begins
 // the next (empty for the last, which holds the current host).
+// With --shard I/N, every part loads every sample, bisects only the gaps
+// between samples it holds (the gap after year Y, in turn) and keeps the
+// intervals that begin in them; none, nan and the first sample are part 1's.
 std::vector<VersionRun> SearchVersionIntervals(const ToolOptions& options);
+
+// The gap between samples that a version (in thousandths) lies in: the
+// gap after year Y holds Y.001 up to Y+1.0; 0 at and below the first sample.
+std::size_t SampleGap(std::int64_t thousandths);
+
+// Whether the interval that begins at `version` is this part's.
+bool SearchPartHolds(const ToolOptions& options, const std::string& version);
 
 // --versions: values (a version, none, nan, current) and ranges A..B,
 // separated by commas; a range steps by the finest resolution its ends are

@@ -1,6 +1,7 @@
 // Findings written out: their names, lines, replay commands and JSON.
 #include "hostsim/cli/results/finding.h"
 
+#include "hostsim/cli/results/identity.h"
 #include "hostsim/cli/writers/counted.h"
 #include "hostsim/one_line.h"
 
@@ -63,10 +64,13 @@ nlohmann::json FindingJson(const Finding& finding) {
       {"position", finding.position ? nlohmann::json(*finding.position) : nlohmann::json(nullptr)},
       {"way", finding.way},
       {"failedCall", finding.failedCall},
+      {"occurrence", finding.occurrence},
+      {"identity", FindingIdentity(finding)},
       {"detail", finding.detail},
       {"replay", ReplayCommand(finding.replay)},
       {"replayArguments", finding.replay},
       {"alike", finding.alike}};
+  if (finding.baseline != BaselineMark::kUnmarked) document["baseline"] = BaselineMarkName(finding.baseline);
   if (finding.fuzz) {
     document["member"] = finding.fuzz->member;
     document["calls"] = finding.fuzz->calls;
@@ -90,6 +94,8 @@ std::optional<Finding> FindingFromJson(const nlohmann::json& document) {
     finding.detail = document.at("detail").get<std::string>();
     finding.replay = document.at("replayArguments").get<std::vector<std::string>>();
     finding.alike = document.at("alike").get<std::size_t>();
+    finding.occurrence = document.value("occurrence", std::size_t{0});
+    if (document.contains("baseline")) finding.baseline = BaselineMarkNamed(document["baseline"].get<std::string>());
     if (document.contains("member")) {
       finding.fuzz = FuzzOrigin{document["member"].get<std::string>(),
                                 document.at("calls").get<std::vector<std::string>>(),

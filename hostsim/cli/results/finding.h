@@ -48,6 +48,9 @@ struct FuzzOrigin {
   bool operator==(const FuzzOrigin&) const = default;
 };
 
+// A finding against the --baseline document: unmarked without one.
+enum class BaselineMark { kUnmarked, kNew, kKnown };
+
 struct Finding {
   FindingKind kind = FindingKind::kCrash;
   std::string path;                    // "load", or the --call as written
@@ -58,6 +61,8 @@ struct Finding {
   std::vector<std::string> replay;     // the arguments after "hostsim" that show it again
   std::size_t alike = 0;               // further runs that found the same at the same host call, in other ways
   std::optional<FuzzOrigin> fuzz = std::nullopt;  // set for a --fuzz finding
+  std::size_t occurrence = 0;          // with position: which of failedCall's calls on the path it is (1 the first)
+  BaselineMark baseline = BaselineMark::kUnmarked;
   bool operator==(const Finding&) const = default;
 };
 
@@ -74,8 +79,8 @@ std::string ReplayCommand(const std::vector<std::string>& arguments);
 // One line: "leaked-handle in NSTimeZoneZVK.Name at 7:missing (REALUnlockString): ...".
 std::string FindingLine(const Finding& finding);
 
-// {"kind", "path", "position", "way", "failedCall", "detail", "replay",
-// "replayArguments", "alike"}, and for a fuzz finding "member", "calls",
+// {"kind", "path", "position", "way", "failedCall", "occurrence", "identity",
+// "detail", "replay", "replayArguments", "alike"}, "baseline" when marked, and for a fuzz finding "member", "calls",
 // "confirmed", "count" and "line": the shape that hostsim.schema.json
 // describes as a finding.
 nlohmann::json FindingJson(const Finding& finding);

@@ -131,7 +131,9 @@ std::vector<TestCase> LintCases(const json& lint) {
   for (const json& finding : lint["findings"]) {
     std::string line = finding["line"];
     std::string versions = LintVersions(lint, finding["versions"]);
-    if (line.starts_with("Error: ")) {
+    if (finding.value("baseline", "") == "known") {
+      cases.push_back({line + " [known]", std::nullopt, versions + "; known in the baseline"});
+    } else if (line.starts_with("Error: ")) {
       cases.push_back({line, line, versions, "error"});
     } else {
       cases.push_back({line, std::nullopt, versions});
@@ -170,6 +172,11 @@ TestCase FindingCase(const json& finding) {
     name += " at " + finding["position"].dump() + ":" + finding.value("way", "");
     const std::string failedCall = finding.value("failedCall", "");
     if (!failedCall.empty()) name += " (" + failedCall + ")";
+  }
+  if (finding.value("baseline", "") == "known") {  // passes: only what is new fails against a baseline
+    return {OneLine(name + " [known]", 400), std::nullopt,
+            "known in the baseline: " + finding["detail"].get<std::string>() + "\nreplay: " +
+                finding["replay"].get<std::string>()};
   }
   return {OneLine(name, 400), finding["detail"].get<std::string>(), "replay: " + finding["replay"].get<std::string>(),
           finding["kind"].get<std::string>()};
@@ -214,6 +221,13 @@ std::string JUnitReport(const json& document, const std::string& plugin, const J
   if (document.contains("matrix")) suite("matrix", MatrixCases(document["matrix"]));
   if (document.contains("sweep")) suite("sweep", SweepCases(document["sweep"]));
   if (document.contains("fuzz")) suite("fuzz", FuzzCases(document["fuzz"]));
+  if (document.contains("baseline")) {  // what the baseline held and this run no longer shows
+    std::vector<TestCase> fixed;
+    for (const json& gone : document["baseline"]["fixed"]) {
+      fixed.push_back({OneLine("fixed: " + gone["line"].get<std::string>(), 400), std::nullopt, gone["identity"]});
+    }
+    if (!fixed.empty()) suite("baseline", fixed);
+  }
   return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<testsuites name=\"hostsim\" time=\"" + seconds + "\">\n" +
          suites + "</testsuites>\n";
 }

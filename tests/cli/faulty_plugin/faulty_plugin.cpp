@@ -71,7 +71,7 @@ std::int64_t Convert(void*, void* text) {
   gUnlockString(utf8);
   return 0;
 }
-std::int64_t Drift(void*, std::int64_t n) {
+[[maybe_unused]] std::int64_t Drift(void*, std::int64_t n) {
   if (n == 7) ++gDrift;
   return gDrift;
 }
@@ -84,11 +84,16 @@ RawMethod gMethods[] = {
     {reinterpret_cast<void*>(&Leak), nullptr, "Leak(n as Integer) as Integer", 0, 0, 0, nullptr},
     {reinterpret_cast<void*>(&GiveBack), nullptr, "GiveBack(text as String) as Integer", 0, 0, 0, nullptr},
     {reinterpret_cast<void*>(&UseFreed), nullptr, "UseFreed(n as Integer) as Integer", 0, 0, 0, nullptr},
+#ifndef FAULTY_NEXT_BUILD
     {reinterpret_cast<void*>(&Drift), nullptr, "Drift(n as Integer) as Integer", 0, 0, 0, nullptr},
     {reinterpret_cast<void*>(&Convert), nullptr, "Convert(text as String) as Integer", 0, 0, 0, nullptr},
+#else  // its next build, for hostsim diff: Drift is gone and Convert takes a base as well
+    {reinterpret_cast<void*>(&Convert), nullptr, "Convert(text as String, base as Integer) as Integer", 0, 0, 0, nullptr},
+#endif
 };
 
-RawClass gFaulty = {.version = 15, .name = "Faulty", .dataSize = 8, .methods = gMethods, .methodCount = 9};
+RawClass gFaulty = {.version = 15, .name = "Faulty", .dataSize = 8, .methods = gMethods,
+                     .methodCount = sizeof gMethods / sizeof gMethods[0]};
 
 }  // namespace
 

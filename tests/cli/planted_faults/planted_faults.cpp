@@ -12,7 +12,9 @@
 //   reuse    a refused Message releases the string, then sets it once more
 //   lose     a refused ErrorNumber skips the raise
 //   changed  a nil instance once makes every later Raise answer 2
-// Without PLANTED it is careful throughout and the sweep finds nothing.
+//   extra    Raise first asks the host's version: two host calls more, no fault
+// PLANTED may name several, separated by commas. Without PLANTED it is
+// careful throughout and the sweep finds nothing.
 #include <signal.h>
 #include <unistd.h>
 
@@ -32,7 +34,16 @@ Resolver gResolver = nullptr;
 const char* gPlanted = "";
 bool gBroken = false;  // for "changed": once set, never cleared
 
-bool Planted(const char* fault) { return std::strcmp(gPlanted, fault) == 0; }
+bool Planted(const char* fault) {
+  const std::size_t length = std::strlen(fault);
+  for (const char* at = gPlanted; *at != '\0'; at += *at == ',' ? 1 : 0) {
+    const char* end = std::strchr(at, ',');
+    const std::size_t size = end ? static_cast<std::size_t>(end - at) : std::strlen(at);
+    if (size == length && std::strncmp(at, fault, length) == 0) return true;
+    at += size;
+  }
+  return false;
+}
 
 // One host call: the entry looked up on every use (so that a missing one
 // comes back), its empty answer when it is missing, and, save under
@@ -71,6 +82,7 @@ void UnlockString(String string) {
 }
 
 std::int64_t Raise(void* /*self*/) {
+  if (Planted("extra")) HostCall<double>("REALGetRBVersion");
   String message = BuildString("planted");
   if (!message && Planted("hang")) {
     for (;;) pause();

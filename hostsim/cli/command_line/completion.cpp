@@ -29,7 +29,7 @@ std::string BashScript() {
       fixed += "    " + option.name +
                ") local head=''; [[ $cur == *,* ]] && head=\"${cur%,*},\"\n"
                "      COMPREPLY=($(compgen -P \"$head\" -W '" + Joined(option.values) +
-               "' -- \"${cur##*,}\")); compopt -o nospace 2>/dev/null; return ;;\n";
+               "' -- \"${cur##*,}\")); compopt -o nospace 2>/dev/null; return 0 ;;\n";
     } else if (!option.values.empty()) {
       fixed += "    " + option.name + ") COMPREPLY=($(compgen -W '" + Joined(option.values) + "' -- \"$cur\")); return ;;\n";
     } else {

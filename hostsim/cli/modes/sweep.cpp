@@ -229,7 +229,7 @@ std::vector<Run> RunJobs(const ToolOptions& options, const std::vector<Path>& pa
         RunProgress().Done(findingsOf(i, runs[i]));
       });
   for (std::size_t i = 0; i < jobs.size(); ++i) {
-    if (children[i].interruption != 0 && children[i].failure == "not started") runs[i] = FromChild(children[i]);
+    if (children[i].interruption != 0) runs[i] = FromChild(children[i]);  // not reported as it ended
   }
   return runs;
 }

@@ -44,7 +44,7 @@ std::vector<ChildResult> RunHostsimChildren(const std::vector<RunRequest>& reque
         continue;
       }
       results[i] = RunHostsimChild(requests[i]);
-      if (ended) ended(i, results[i]);
+      if (ended && results[i].interruption == 0) ended(i, results[i]);
     }
   };
   std::vector<std::thread> threads;

@@ -34,7 +34,8 @@ double ChildBoundSeconds(const RunRequest& child);
 // (RunChild) and no further one starts: its result has `interruption` set
 // and `failure` "not started". `ended`, when given, is called with each
 // child's index and result as it ends, from the thread that ran it (not for
-// one never started): where a mode reports its progress.
+// one the interruption ended or never started): where a mode reports its
+// progress.
 using ChildEnded = std::function<void(std::size_t index, const ChildResult& result)>;
 std::vector<ChildResult> RunHostsimChildren(const std::vector<RunRequest>& requests, std::size_t parallel,
                                             const ChildEnded& ended = {});

@@ -95,14 +95,20 @@ ProgressLine::ProgressLine(bool draw) : draw_(draw) {
     if (!begun && drawn_ && now - lastDrawn_ < kRedrawEvery) return;
     lastDrawn_ = now;
     drawn_ = true;
-    WriteToStandardError("\r" + ProgressText(figures, TerminalColumns(StandardStream::kError)) + "\x1b[K");
+    // Blanks over what is left of the last line, not an escape: a terminal
+    // under NO_COLOR gets no escape byte at all.
+    std::string text = ProgressText(figures, TerminalColumns(StandardStream::kError));
+    const std::size_t width = text.size();
+    if (width < shownWidth_) text.append(shownWidth_ - width, ' ');
+    shownWidth_ = width;
+    WriteToStandardError("\r" + text);
   });
 }
 
 ProgressLine::~ProgressLine() {
   if (!draw_) return;
   RunProgress().Watch(nullptr);  // under the lock: no draw is under way once it returns
-  if (drawn_) WriteToStandardError("\r\x1b[K");
+  if (drawn_) WriteToStandardError("\r" + std::string(shownWidth_, ' ') + "\r");
 }
 
 }  // namespace hostsim::cli

@@ -65,9 +65,9 @@ std::string ProgressText(const ProgressFigures& figures, std::size_t columns = 0
 // What was done, as an interruption says it: "12 of 340 runs done, 1 finding so far".
 std::string DoneSoFar(const ProgressFigures& figures);
 
-// Draws RunProgress() on standard error, rewriting one line in place, while
-// it lives and `draw` is true (standard error is a terminal); erases it at
-// the end. At most ten redraws a second, besides the start of each stage.
+// Draws RunProgress() on standard error, rewriting one line in place (a
+// carriage return and blanks, no escape), while it lives and `draw` is true
+// (standard error is a terminal); blanks it out at the end. At most ten redraws a second, besides the start of each stage.
 class ProgressLine {
  public:
   explicit ProgressLine(bool draw);
@@ -78,6 +78,7 @@ class ProgressLine {
  private:
   bool draw_;
   bool drawn_ = false;
+  std::size_t shownWidth_ = 0;
   Progress::Clock::time_point lastDrawn_;
 };
 

@@ -47,14 +47,18 @@ TEST(LongRunText, OnePlantedFindingAndItsReplayAreTheLastLines) {
                              1, "was never released");
 }
 
-TEST(LongRunText, VerboseShowsEveryCleanMember) {
-  const ChildResult run = Hostsim({"--fuzz", "1", "--verbose", "--env", "MANY_PLANTED=617", MANY_MEMBERS_PLUGIN});
+// --verbose: a line per clean member before the summary (members fuzzed in
+// this one process, as --fuzz-member does, so that it takes no thousand children).
+TEST(LongRunText, VerboseShowsEveryCleanMemberBeforeTheSummary) {
+  const ChildResult run = Hostsim({"--fuzz", "1", "--verbose", "--env", "MANY_PLANTED=617", "--fuzz-member", "Many.M0",
+                                   "--fuzz-member", "Many.M617", "--fuzz-member", "Many.M999", MANY_MEMBERS_PLUGIN});
   EXPECT_EQ(run.exitStatus, 1) << run.standardError;
   const std::vector<std::string> lines = Lines(run.standardOutput);
-  ASSERT_EQ(lines.size(), 999u + 3u) << run.standardOutput.substr(0, 2000);
-  EXPECT_EQ(lines.front(), "  clean  Many.M0");
-  EXPECT_FALSE(Contains(run.standardOutput, "clean  Many.M617\n"));
-  EXPECT_TRUE(lines[lines.size() - 2].starts_with("leaked-handle in Many.M617")) << lines[lines.size() - 2];
+  ASSERT_EQ(lines.size(), 5u) << run.standardOutput;
+  EXPECT_EQ(lines[0], "  clean  Many.M0");
+  EXPECT_EQ(lines[1], "  clean  Many.M999");
+  EXPECT_TRUE(lines[2].starts_with("Fuzz: 3 members, ")) << lines[2];
+  EXPECT_TRUE(lines[3].starts_with("leaked-handle in Many.M617")) << lines[3];
 }
 
 }  // namespace

@@ -55,7 +55,7 @@ std::string BashScript() {
          "complete -o filenames -F _hostsim hostsim\n";
 }
 
-// Text inside an _arguments spec's [...] or after its ':': no brackets,
+// Text inside an _arguments entry's [...] or after its ':': no brackets,
 // colons or quotes of its own.
 std::string ZshText(const std::string& text) {
   std::string out;
@@ -74,30 +74,30 @@ std::string ZshText(const std::string& text) {
 }
 
 std::string ZshScript() {
-  std::string specs;
+  std::string entries;
   for (const OptionSummary& option : OptionSummaries()) {
-    std::string spec = std::string(option.repeated ? "*" : "") + option.name + (option.takesValue ? "=" : "") + "[" +
+    std::string entry = std::string(option.repeated ? "*" : "") + option.name + (option.takesValue ? "=" : "") + "[" +
                        ZshText(option.help) + "]";
     if (option.takesValue) {
       std::string value = option.name.substr(2);
       if (option.files) {
-        spec += ":" + value + ":_files";
+        entry += ":" + value + ":_files";
       } else if (option.name == "--ways") {
-        spec += ":" + value + ":_sequence compadd - " + Joined(option.values);
+        entry += ":" + value + ":_sequence compadd - " + Joined(option.values);
       } else if (!option.values.empty()) {
-        spec += ":" + value + ":(" + Joined(option.values) + ")";
+        entry += ":" + value + ":(" + Joined(option.values) + ")";
       } else {
-        spec += ":" + value + ": ";
+        entry += ":" + value + ": ";
       }
     }
-    specs += "  '" + spec + "' \\\n";
+    entries += "  '" + entry + "' \\\n";
   }
   return "#compdef hostsim\n"
          "# zsh completion for hostsim, written by hostsim --completion zsh from its options.\n"
          "_arguments -S \\\n"
          "  '(- *)'{-h,--help}'[show the help and exit]' \\\n"
          "  '(- *)--version[show the version and exit]' \\\n" +
-         specs + "  '1:plug-in library:_files'\n";
+         entries + "  '1:plug-in library:_files'\n";
 }
 
 }  // namespace

@@ -2,19 +2,22 @@
 // opened here (forkpty, 120 x 30) is the tool's standard output and error,
 // and a small screen model plays what it writes (a carriage return goes back
 // to the line's start, a line feed opens the next, a colour takes no room).
-// The same runs into pipes show what CI logs get.
+// The same runs into pipes show what CI logs get. Then the completion
+// scripts the build wrote, loaded by bash and zsh.
 #include <gtest/gtest.h>
 
 #include <pty.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <regex>
 #include <string>
 #include <vector>
 
+#include "hostsim/cli/command_line/options.h"
 #include "hostsim/cli/supervision/child_process.h"
 #include "tests/support/text_lines.h"
 
@@ -228,6 +231,31 @@ INSTANTIATE_TEST_SUITE_P(
         {"ThePluginIsAFile", "hostsim --json li", "libplugin.so"},
     }),
     [](const auto& test) { return test.param.description; });
+
+// The zsh completion as zsh reads it (zsh, from the test packages): one
+// _arguments entry per option of the table, each quoted whole, the fixed
+// values in parentheses, files for the plug-in and --junit.
+TEST(ZshCompletion, GivesOneEntryPerOptionAsZshReadsIt) {
+  const std::string script = std::string("_arguments() { printf '%s\\n' \"$@\"; }; source '") + ZSH_COMPLETION + "'";
+  const ChildResult syntax = RunChild("/usr/bin/env", {"zsh", "-n", ZSH_COMPLETION});
+  EXPECT_EQ(syntax.exitStatus, 0) << syntax.standardError;
+  const ChildResult run = RunChild("/usr/bin/env", {"zsh", "-f", "-c", script});
+  ASSERT_EQ(run.exitStatus, 0) << run.standardError;
+  const std::vector<std::string> entries = support::Lines(run.standardOutput);
+  for (const OptionSummary& option : OptionSummaries()) {
+    const std::string opening = (option.repeated ? "*" : "") + option.name + (option.takesValue ? "=[" : "[");
+    EXPECT_EQ(std::count_if(entries.begin(), entries.end(),
+                            [&](const std::string& entry) { return entry.starts_with(opening); }),
+              1)
+        << option.name << "\n" << run.standardOutput;
+  }
+  for (const char* entry : {"--color=[colour errors, warnings, findings and the verdict]:color:(auto always never)",
+                            "--junit=[write the results of --lint, --matrix, --sweep or --fuzz to FILE as JUnit XML as "
+                            "well]:junit:_files",
+                            "1:plug-in library:_files"}) {
+    EXPECT_NE(std::find(entries.begin(), entries.end(), entry), entries.end()) << entry << "\n" << run.standardOutput;
+  }
+}
 
 }  // namespace
 }  // namespace hostsim::cli

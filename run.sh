@@ -21,7 +21,7 @@ cd "$(dirname "$0")"
 # Debian packages each kind of job needs.
 base_packages=(cmake ninja-build g++ pkg-config libffi-dev libcli11-dev nlohmann-json3-dev)
 bench_packages=(libbenchmark-dev libicu-dev binutils python3)
-test_packages=(libgtest-dev libgmock-dev libbenchmark-dev libicu-dev valgrind python3-jsonschema chromium
+test_packages=(libgtest-dev libgmock-dev libbenchmark-dev libicu-dev valgrind python3-jsonschema chromium zsh
                clang-14 libclang-rt-14-dev clang-16 mingw-w64 g++-mingw-w64-x86-64-posix)
 # ... and the cross targets' (the scripts in cmake/cross add what they need).
 cross_packages=(g++-aarch64-linux-gnu qemu-user-static binfmt-support googletest binutils

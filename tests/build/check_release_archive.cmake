@@ -73,4 +73,12 @@ foreach(shipped share/doc/hostsim/plugin-authors.md share/doc/hostsim/validator-
     message(FATAL_ERROR "${name} has no ${shipped}")
   endif()
 endforeach()
+# A Linux archive holds the shells' completion of the tool, where they look under its prefix.
+if(library MATCHES "\\.so$")
+  foreach(shipped share/bash-completion/completions/hostsim share/zsh/site-functions/_hostsim)
+    if(NOT EXISTS ${root}/${shipped})
+      message(FATAL_ERROR "${name} has no ${shipped}")
+    endif()
+  endforeach()
+endif()
 message(STATUS "${name}: ${line_count} files, README names ${library}")

@@ -39,10 +39,9 @@ using hostsim::support::Hostsim;
 TEST(Fuzz, FindsNothingInThePlugin) {
   ChildResult run = Hostsim({"--fuzz", "200", "--seed", "20", DORVANE_PLUGIN});
   EXPECT_EQ(run.exitStatus, 0) << run.standardOutput << run.standardError;
-  ASSERT_FALSE(run.standardOutput.empty());
-  EXPECT_EQ(Lines(run.standardOutput)[0],
-            "Fuzz: 84 members, 200 calls each, seed 20: 16800 calls, 0 refused by the host's type check, 0 findings");
-  EXPECT_TRUE(Contains(run.standardOutput, "  clean  NSCalendarZVK.componentsInTimeZone#2\n"));
+  // The clean members are counted in the summary, the text's one line.
+  EXPECT_EQ(run.standardOutput,
+            "Fuzz: 84 members, 200 calls each, seed 20: 16800 calls, 0 refused by the host's type check, 0 findings\n");
 }
 
 // The faulty fixture is fuzzed once; each case checks one planted fault.

@@ -77,6 +77,8 @@ const std::vector<RoundTripCase>& RoundTripCases() {
       {"Fuzz", {"--fuzz", "1000", "--seed", "18446744073709551615", "--fuzz-member", "A.b#2", "--fuzz-member=-x",
                 "p.so"}},
       {"FuzzWithTheDefaultSeed", {"--fuzz", "1", "--seed", "1", "p.so"}},
+      {"VerboseSweepInColour", {"--sweep", "--verbose", "--color", "always", "p.so"}},
+      {"FuzzWithoutColour", {"--fuzz", "3", "--color=never", "--json", "p.so"}},
   };
   return cases;
 }

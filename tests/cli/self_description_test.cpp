@@ -11,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "hostsim/cli/command_line/options.h"
 #include "hostsim/cli/supervision/child_process.h"
 
 namespace hostsim::cli {
@@ -57,6 +58,36 @@ TEST(Help, FitsOneHundredColumnsAndNamesEachArgumentByKind) {
   for (const char* variable : {"\n  TMPDIR  ", "\n  HOSTSIM_ECHO_LOG  "}) {
     EXPECT_NE(help.find(variable), std::string::npos) << variable;
   }
+}
+
+// --help lists each option of the table under its group's heading, the
+// groups in the order an author meets them, one blank line between blocks;
+// the manual page makes each group a subsection of OPTIONS.
+TEST(Help, GroupsTheOptionsByWhatAnAuthorIsDoing) {
+  const std::string help = RunChild(HOSTSIM_TOOL, {"--help"}).standardOutput;
+  EXPECT_EQ(help.find("\n\n\n"), std::string::npos) << help;
+  std::vector<std::size_t> headings;
+  for (OptionGroup group : {OptionGroup::kInspect, OptionGroup::kCall, OptionGroup::kValidate, OptionGroup::kReport,
+                            OptionGroup::kLimits}) {
+    headings.push_back(help.find("\n" + std::string(GroupHeading(group)) + ":\n"));
+    ASSERT_NE(headings.back(), std::string::npos) << GroupHeading(group);
+    if (headings.size() > 1) {
+      EXPECT_LT(headings[headings.size() - 2], headings.back()) << GroupHeading(group);
+    }
+  }
+  headings.push_back(help.find("\nExit status:\n"));
+  for (const OptionSummary& option : OptionSummaries()) {
+    const std::size_t at = help.find("\n  " + option.name + (option.takesValue ? " " : ""));
+    const std::size_t group = static_cast<std::size_t>(option.group);
+    EXPECT_TRUE(at > headings[group] && at < headings[group + 1]) << option.name << " is not under "
+                                                                   << GroupHeading(option.group);
+  }
+#ifdef HOSTSIM_MAN_PAGE
+  const std::string page = ReadFile(HOSTSIM_MAN_PAGE);
+  EXPECT_NE(page.find(".SH OPTIONS\n"), std::string::npos);
+  EXPECT_LT(page.find(".SH OPTIONS\n"), page.find(".SS Inspect what the host sees\n"));
+  EXPECT_LT(page.find(".SS Limits\n"), page.find(".SH EXIT STATUS\n"));
+#endif
 }
 
 TEST(Help, ManualPageHasEveryOptionAndExitStatusOfTheHelp) {

@@ -244,13 +244,20 @@ TEST(Sweep, TextNamesEachFindingAndItsReplay) {
   EXPECT_EQ(run.exitStatus, 1);
   EXPECT_EQ(run.standardError, "");
   const std::string& out = run.standardOutput;
-  EXPECT_TRUE(out.starts_with("libcli_planted_faults.so: swept 2 paths, ")) << out;
-  EXPECT_TRUE(Contains(out, "\n  load: 2 host calls, 4 runs, 0 with findings\n")) << out;
+  // The path with findings, the summary, then the findings; the clean load only with --verbose.
+  EXPECT_TRUE(out.starts_with("  Planted.Raise: ")) << out;
+  EXPECT_TRUE(Contains(out, "\n\nlibcli_planted_faults.so: swept 2 paths, ")) << out;
+  EXPECT_FALSE(Contains(out, "load: ")) << out;
   EXPECT_TRUE(Contains(out, "\n  lost-exception in Planted.Raise at 9:missing (look-up of REALSetPropValueInteger): "))
       << out;
   EXPECT_TRUE(Contains(out, "\n    hostsim " + std::string(PLANTED_FAULTS) +
                                 " --env PLANTED=lose --call Planted.Raise --fail-call 9:missing --sweep\n"))
       << out;
+  EXPECT_TRUE(out.ends_with(" --sweep\n")) << out;
+  ChildResult verbose =
+      Hostsim({"--sweep", "--verbose", "--env", "PLANTED=lose", "--call", "Planted.Raise", PLANTED_FAULTS});
+  EXPECT_TRUE(verbose.standardOutput.starts_with("  load: 2 host calls, 4 runs, 0 with findings\n  Planted.Raise: "))
+      << verbose.standardOutput;
 }
 
 // --sweep --fail-call K:WAY runs that one failure beside the plain runs,

@@ -39,7 +39,10 @@ void Fill(std::string& out, std::string first, const std::vector<std::string>& w
 std::string FitHelpToColumns(const std::string& help, std::size_t columns) {
   std::string out;
   std::istringstream lines(help);
+  bool blank = false;
   for (std::string line; std::getline(lines, line);) {
+    if (line.empty() && blank) continue;  // one blank line between blocks, however the parser spaces its groups
+    blank = line.empty();
     if (line.size() <= columns) {
       out += line + "\n";
       continue;

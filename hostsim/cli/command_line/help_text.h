@@ -15,7 +15,7 @@ inline constexpr std::size_t kHelpTextColumn = 30;
 // entry ("  term  text") continues on indented lines (a term too long to
 // share a line with its text stands alone above it); an unindented line
 // continues unindented. A single word wider than the room
-// left stays whole.
+// left stays whole. Blank lines in a row are one.
 std::string FitHelpToColumns(const std::string& help, std::size_t columns = kHelpColumns);
 
 }  // namespace hostsim::cli

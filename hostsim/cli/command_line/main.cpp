@@ -28,7 +28,10 @@
 #include "hostsim/cli/supervision/standard_streams.h"
 #include "hostsim/cli/supervision/supervisor.h"
 #include "hostsim/cli/modes/sweep.h"
+#include "hostsim/cli/writers/colour.h"
 #include "hostsim/cli/writers/json_text.h"
+#include "hostsim/cli/writers/progress.h"
+#include "hostsim/cli/writers/terminal.h"
 #include "hostsim/cli/writers/trace_report.h"
 #include "hostsim/cli/modes/version_runs.h"
 #include "hostsim/cli/modes/version_search.h"
@@ -264,7 +267,7 @@ Result RunFuzz(const ToolOptions& options) {
   if (std::optional<std::string> failure = WriteJUnit(options, document)) return {kExitOutputFailed, "", *failure};
   Result result;
   result.output = options.json ? Dump(document)
-                               : FuzzText(document, options.onlyFailed) + (comparison ? BaselineText(*comparison) : "");
+                               : FuzzText(document, options.onlyFailed, options.verbose) + (comparison ? BaselineText(*comparison) : "");
   result.status = failed ? kExitFindings : kExitOk;
   if (std::optional<std::string> failure = WriteHtmlReport(options, document, result.status)) {
     return {kExitOutputFailed, "", *failure};
@@ -278,7 +281,9 @@ int Finish(const Result& result) {
     WriteErrorLine("cannot write the output: " + *failure);
     return kExitOutputFailed;
   }
-  if (!result.failure.empty()) WriteErrorLine(OneLine(result.failure));
+  // An interrupted long run says what it had done before the line of its stop.
+  if (Interruption() != 0 && RunProgress().Begun()) WriteErrorLine("so far: " + DoneSoFar(RunProgress().Figures()));
+  if (!result.failure.empty()) WriteErrorLine(Tinted(Tint::kError, OneLine(result.failure), StandardStream::kError));
   return result.status;
 }
 
@@ -308,10 +313,16 @@ int Main(std::vector<std::string> words) {
   }
   ToolOptions options = std::get<ToolOptions>(std::move(parsed));
   options.plugin = PluginPathForChildren(options.plugin);
-  Result result = options.sweep                    ? RunSweep(options)
-                  : options.fuzzCount              ? RunFuzz(options)
-                  : options.matrix || options.lint ? RunAtEveryVersion(options)
-                                                   : RunSupervisedOnce(options);
+  ChooseColours(options.colour);
+  const bool longRun = options.sweep || options.fuzzCount || options.matrix || options.lint;
+  Result result;
+  {
+    ProgressLine progress(longRun && IsTerminal(StandardStream::kError));  // erased before anything else is written
+    result = options.sweep                    ? RunSweep(options)
+             : options.fuzzCount              ? RunFuzz(options)
+             : options.matrix || options.lint ? RunAtEveryVersion(options)
+                                              : RunSupervisedOnce(options);
+  }
   // Whatever a mode made of its children once hostsim was asked to stop is
   // the interruption's doing: none of it is reported.
   if (int signal = Interruption(); signal != 0 && result.status != ExitStatusForSignal(signal)) {

@@ -4,7 +4,8 @@
 #
 # The help is read as CLI11 writes it: the description, "Usage: ...", then
 # blocks that open with a heading line ("Options:", "Exit status:") and hold
-# "  term  text" entries; a text too long for the term's line stands on the
+# "  term  text" entries (the options in groups, each a heading of its own,
+# which the page makes subsections of OPTIONS); a text too long for the term's line stands on the
 # next line, indented further, and a wrapped text continues on lines indented
 # the same way.
 #
@@ -48,11 +49,16 @@ foreach(line IN LISTS lines)
     set(pending_term "")
     set(in_entry OFF)
   elseif(line MATCHES "^([A-Za-z][A-Za-z ]*):$")
-    string(TOUPPER "${CMAKE_MATCH_1}" heading)
+    set(group "${CMAKE_MATCH_1}")
+    string(TOUPPER "${group}" heading)
     if(heading STREQUAL "POSITIONALS")
       set(heading "ARGUMENTS")
     endif()
-    string(APPEND sections ".SH ${heading}\n")
+    if(heading MATCHES "^(ARGUMENTS|OPTIONS|EXIT STATUS|EXAMPLES|ENVIRONMENT|FILES)$")
+      string(APPEND sections ".SH ${heading}\n")
+    else()  # a group of options, as --help groups them by what an author is doing
+      string(APPEND sections ".SS ${group}\n")
+    endif()
   elseif(line MATCHES "^    +([^ ].*)$" AND in_entry AND pending_term STREQUAL "")  # more of the text above
     roff(text "${CMAKE_MATCH_1}")
     string(APPEND sections "${text}\n")

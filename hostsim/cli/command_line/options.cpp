@@ -9,7 +9,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <sstream>
 
+#include "hostsim/cli/command_line/completion.h"
 #include "hostsim/cli/command_line/help_text.h"
 #include "hostsim/cli/modes/version_search.h"
 #include "hostsim/one_line.h"
@@ -128,6 +130,8 @@ struct OptionRow {
   std::string_view help;
   std::optional<std::string> (*read)(RunRequest& request, const Texts& texts);
   Texts (*write)(const RunRequest& request);
+  OptionGroup group;          // where --help lists it
+  std::string_view completes;  // what a shell completes its value with (OptionSummary)
 };
 
 template <bool RunRequest::*kField>
@@ -297,6 +301,15 @@ std::optional<std::string> ReadBaselineFile(RunRequest& request, const Texts& te
 Texts WriteBaselineFile(const RunRequest& request) {
   return request.baseline.empty() ? Texts{} : Texts{request.baseline};
 }
+std::optional<std::string> ReadColour(RunRequest& request, const Texts& texts) {
+  if (!ReadColourWhen(texts.front(), request.colour)) {
+    return "--color: " + Echo(texts.front()) + " is not auto, always or never";
+  }
+  return std::nullopt;
+}
+Texts WriteColour(const RunRequest& request) {
+  return request.colour == ColourWhen::kAuto ? Texts{} : Texts{std::string(ColourWhenName(request.colour))};
+}
 
 using enum ArgumentKind;
 
@@ -306,96 +319,104 @@ const OptionRow kOptions[] = {
     {"--host-version", kValue, "VERSION",
      "the version the host reports: a number such as 2019.01, nan, or none for a host without REALGetRBVersion "
      "(default: the current host)",
-     ReadHostVersion, WriteHostVersion},
+     ReadHostVersion, WriteHostVersion, OptionGroup::kInspect, "none nan current"},
     {"--runtime", kFlag, "", "be a built application rather than the development environment",
-     ReadFlag<&RunRequest::runtime>, WriteFlag<&RunRequest::runtime>},
+     ReadFlag<&RunRequest::runtime>, WriteFlag<&RunRequest::runtime>, OptionGroup::kInspect, ""},
     {"--env", kRepeated, "NAME=VALUE", "set NAME=VALUE in the environment before loading (ZVKDEBUG=1)",
-     ReadTexts<&RunRequest::environment>, WriteTexts<&RunRequest::environment>},
+     ReadTexts<&RunRequest::environment>, WriteTexts<&RunRequest::environment>, OptionGroup::kInspect, ""},
     {"--missing", kRepeated, "ENTRY", "the host lacks this entry (repeatable)",
-     ReadTexts<&RunRequest::missingEntries>, WriteTexts<&RunRequest::missingEntries>},
+     ReadTexts<&RunRequest::missingEntries>, WriteTexts<&RunRequest::missingEntries>, OptionGroup::kInspect, "{entry}"},
     {"--known-type", kRepeated, "NAME",
      "a class another plug-in of the project registers, which declarations may name (repeatable)",
-     ReadTexts<&RunRequest::knownTypes>, WriteTexts<&RunRequest::knownTypes>},
+     ReadTexts<&RunRequest::knownTypes>, WriteTexts<&RunRequest::knownTypes>, OptionGroup::kInspect, ""},
     {"--timeout", kValue, "SECONDS",
      "bound the load and each call, and each child of --matrix, --lint, --sweep and --fuzz, to SECONDS (default "
      "60)",
-     ReadTimeout, WriteTimeout},
+     ReadTimeout, WriteTimeout, OptionGroup::kLimits, ""},
     {"--memory-limit", kValue, "SIZE",
      "let the worker that loads the plug-in map at most SIZE of data beyond what it had at start, such as 512M or "
      "8G (default 4G; none in sanitizer builds)",
-     ReadMemoryLimit, WriteMemoryLimit},
+     ReadMemoryLimit, WriteMemoryLimit, OptionGroup::kLimits, ""},
     {"--jobs", kValue, "N",
      "run at most N children of --matrix, --lint, --sweep and --fuzz at once (default: the processors this "
      "process may use, as its affinity and its cgroup's processor quota allow)",
-     ReadJobs, WriteJobs},
-    {"--handle", kValue, "INTEGER", "set Handle of the instance an instance member runs on", ReadHandle, WriteHandle},
+     ReadJobs, WriteJobs, OptionGroup::kLimits, ""},
+    {"--handle", kValue, "INTEGER", "set Handle of the instance an instance member runs on", ReadHandle, WriteHandle, OptionGroup::kCall, ""},
     {"--call", kRepeated, "EXPRESSION",
      "call a member as the host would: 'Class.member(args)' with nil, numbers, True/False, \"strings\" and new "
      "Class; 'Class.member = value' assigns; 'member#2' picks the second member of that name (repeatable)",
-     ReadTexts<&RunRequest::calls>, WriteTexts<&RunRequest::calls>},
+     ReadTexts<&RunRequest::calls>, WriteTexts<&RunRequest::calls>, OptionGroup::kCall, ""},
     {"--matrix", kFlag, "", "show what each host version sees: one row per interval of versions that see the same",
-     ReadFlag<&RunRequest::matrix>, WriteFlag<&RunRequest::matrix>},
+     ReadFlag<&RunRequest::matrix>, WriteFlag<&RunRequest::matrix>, OptionGroup::kInspect, ""},
     {"--lint", kFlag, "", "report the plug-in's check lines at every host version; exit 1 on any \"Error: \"",
-     ReadFlag<&RunRequest::lint>, WriteFlag<&RunRequest::lint>},
+     ReadFlag<&RunRequest::lint>, WriteFlag<&RunRequest::lint>, OptionGroup::kValidate, ""},
     {"--trace", kFlag, "",
      "show every host call the plug-in makes while loading and during each --call, in order: its place in the "
      "count, thread, entry, arguments as the host holds them and its answer",
-     ReadFlag<&RunRequest::trace>, WriteFlag<&RunRequest::trace>},
+     ReadFlag<&RunRequest::trace>, WriteFlag<&RunRequest::trace>, OptionGroup::kInspect, ""},
     {"--fail-call", kValue, "K:WAY",
      "make the K-th host call of the run fail, counted from the first of the load (look-ups included, as --trace "
      "numbers them), in WAY: missing (the entry is gone until that phase ends), empty (nil, 0 or false), or the "
      "native exception bad_alloc, bad_array_new_length, out_of_range, range_error, overflow_error, "
      "underflow_error, bad_cast, exception or int; the next phase runs plainly",
-     ReadFailCall, WriteFailCall},
+     ReadFailCall, WriteFailCall, OptionGroup::kCall, ""},
     {"--sweep", kFlag, "",
      "for the load and for each --call, run again with each host call failing in each way of --ways, each run "
      "in a fresh worker; report a crash, hang or process end, an escaped exception, a leaked, twice-released or "
      "used-after-release handle, a lost exception and a changed next result, each as the command that replays it; "
      "exit 1 on any finding; with --fail-call K:WAY only that run beside the plain one",
-     ReadFlag<&RunRequest::sweep>, WriteFlag<&RunRequest::sweep>},
+     ReadFlag<&RunRequest::sweep>, WriteFlag<&RunRequest::sweep>, OptionGroup::kValidate, ""},
     {"--ways", kValue, "LIST",
      "the ways --sweep fails each host call in, separated by commas (the WAYs of --fail-call), or all (default "
      "missing,empty: how a host of this C interface fails; the native exceptions are what a host whose entries "
      "may throw would do)",
-     ReadWays, WriteWays},
+     ReadWays, WriteWays, OptionGroup::kValidate, "{way}"},
     {"--fuzz", kValue, "INTEGER",
      "call every member INTEGER times with arguments drawn from its declared types, each load in a worker; "
      "report what a host objects to, each with the --call line that replays it; exit 1 on any finding",
-     ReadFuzz, WriteFuzz},
+     ReadFuzz, WriteFuzz, OptionGroup::kValidate, ""},
     {"--seed", kValue, "INTEGER", "the seed of --fuzz's arguments: the same seed, the same calls (default 1)",
-     ReadSeed, WriteSeed},
+     ReadSeed, WriteSeed, OptionGroup::kValidate, ""},
     {"--fuzz-member", kRepeated, "MEMBER", "fuzz only this member, as --call names it (repeatable)",
-     ReadTexts<&RunRequest::fuzzMembers>, WriteTexts<&RunRequest::fuzzMembers>},
+     ReadTexts<&RunRequest::fuzzMembers>, WriteTexts<&RunRequest::fuzzMembers>, OptionGroup::kValidate, ""},
     {"--shard", kValue, "I/N",
      "run only the I-th of N parts of --sweep's, --fuzz's or --matrix's runs (each host call of a path with all "
      "its ways, each member, or the bisection of each year of the version search goes to one part in turn; the "
      "plain runs' own findings, none and nan to part 1); hostsim merge makes one document of the N parts' --json "
      "documents",
-     ReadShard, WriteShard},
+     ReadShard, WriteShard, OptionGroup::kValidate, ""},
     {"--versions", kValue, "LIST",
      "the host versions --matrix and --lint load at: values (a number, none, nan, current) and ranges A..B "
      "stepped at their ends' last decimal, separated by commas; without it they find the versions at which what "
      "the host sees changes",
-     ReadVersions, WriteVersions},
+     ReadVersions, WriteVersions, OptionGroup::kInspect, ""},
     {"--junit", kValue, "FILE",
      "write the results of --lint, --matrix, --sweep or --fuzz to FILE as JUnit XML as well: one test case per "
      "check line, row, path, member or finding",
-     ReadJUnit, WriteJUnit},
+     ReadJUnit, WriteJUnit, OptionGroup::kReport, "{file}"},
     {"--report", kValue, "FILE",
      "write the results of any run to FILE as one self-contained HTML page as well, which opens from disk with "
      "no network: the summary and exit status, the matrix as a timeline of host versions, the lint lines by "
      "interval, each swept path as a grid of its host calls against the ways, each finding with its replay "
      "command and the host calls around it, and the fuzzed members",
-     ReadReport, WriteReport},
+     ReadReport, WriteReport, OptionGroup::kReport, "{file}"},
     {"--baseline", kValue, "FILE",
      "compare with the --json document of an earlier run of --sweep, --fuzz, --lint or --matrix (or hostsim "
      "merge's): what it holds is shown as known and fails nothing, what it holds and this run does not is shown "
      "as fixed; only what is new fails the run (a version that gave no report still fails it)",
-     ReadBaselineFile, WriteBaselineFile},
+     ReadBaselineFile, WriteBaselineFile, OptionGroup::kValidate, "{file}"},
     {"--only-failed", kFlag, "", "show only what failed: error lines, versions without a report, findings",
-     ReadFlag<&RunRequest::onlyFailed>, WriteFlag<&RunRequest::onlyFailed>},
+     ReadFlag<&RunRequest::onlyFailed>, WriteFlag<&RunRequest::onlyFailed>, OptionGroup::kReport, ""},
     {"--json", kFlag, "", "write the same information as one JSON document", ReadFlag<&RunRequest::json>,
-     WriteFlag<&RunRequest::json>},
+     WriteFlag<&RunRequest::json>, OptionGroup::kReport, ""},
+    {"--verbose", kFlag, "",
+     "in the text of --sweep and --fuzz, show every path and member, the clean ones too (by default they are "
+     "counted in the summary, which the findings follow at the end of the text)",
+     ReadFlag<&RunRequest::verbose>, WriteFlag<&RunRequest::verbose>, OptionGroup::kReport, ""},
+    {"--color", kValue, "WHEN",
+     "colour errors, warnings, findings and the verdict: auto (on a terminal, unless NO_COLOR is set), always "
+     "or never (default auto)",
+     ReadColour, WriteColour, OptionGroup::kReport, "auto always never"},
 };
 
 // Options that cannot be given together: the first excludes each of the rest.
@@ -408,6 +429,7 @@ const Exclusion kExclusions[] = {
     {"--lint", {"--call", "--trace", "--fail-call", "--sweep"}},
     {"--sweep", {"--trace"}},
     {"--fuzz", {"--matrix", "--lint", "--call", "--trace", "--fail-call", "--sweep"}},
+    {"--verbose", {"--only-failed"}},
 };
 
 // What one option needs beside it, checked once every option is read.
@@ -443,6 +465,7 @@ std::optional<std::string> CheckValues(const RunRequest& options, std::size_t se
   }
   if (!options.baseline.empty() && !reports) return "--baseline needs --lint, --matrix, --sweep or --fuzz";
   if (options.onlyFailed && !reports) return "--only-failed needs --lint, --matrix, --sweep or --fuzz";
+  if (options.verbose && !options.sweep && !options.fuzzCount) return "--verbose needs --sweep or --fuzz";
   if (options.versions) {
     if (!options.matrix && !options.lint) return "--versions needs --matrix or --lint";
     auto versions = ExpandVersions(*options.versions);
@@ -498,15 +521,51 @@ std::string StatusesAndExamples() {
          "on Windows the system's temporary folder)\n"
          "  HOSTSIM_ECHO_LOG  when set, the plug-in's diagnostic lines also go to standard error as they "
          "are written\n"
+         "  NO_COLOR  when set and not empty, no colour unless --color always; a long run's progress line "
+         "(on standard error, when that is a terminal) is drawn all the same\n"
          "\n"
          "Files:\n"
          "  share/hostsim/hostsim.schema.json  the JSON schema of the --json documents, installed with "
          "the tool\n"
+         "  share/bash-completion/completions/hostsim  the bash completion of the options, their fixed values "
+         "and plug-in files, installed with the tool (zsh: share/zsh/site-functions/_hostsim)\n"
          "  docs/plugin-authors.md  the plug-in author's guide in the sources: the interface as hostsim "
          "plays it";
 }
 
 }  // namespace
+
+std::string_view GroupHeading(OptionGroup group) {
+  switch (group) {
+    case OptionGroup::kInspect: return "Inspect what the host sees";
+    case OptionGroup::kCall: return "Call members";
+    case OptionGroup::kValidate: return "Validate";
+    case OptionGroup::kReport: return "Report";
+    case OptionGroup::kLimits: return "Limits";
+  }
+  return "Options";
+}
+
+std::vector<OptionSummary> OptionSummaries() {
+  std::vector<OptionSummary> summaries;
+  for (const OptionRow& row : kOptions) {
+    OptionSummary summary{std::string(row.name), row.kind != kFlag, row.kind == kRepeated, row.group,
+                          std::string(row.help), {}, false};
+    if (row.completes == "{file}") {
+      summary.files = true;
+    } else if (row.completes == "{entry}") {
+      summary.values.assign(kEntryNames.begin(), kEntryNames.end());
+    } else if (row.completes == "{way}") {
+      summary.values.emplace_back("all");
+      for (const FailureWay& way : kFailureWays) summary.values.emplace_back(way.name);
+    } else {
+      std::istringstream words{std::string(row.completes)};
+      for (std::string word; words >> word;) summary.values.push_back(word);
+    }
+    summaries.push_back(std::move(summary));
+  }
+  return summaries;
+}
 
 std::vector<std::string> ToArguments(const RunRequest& request) {
   const bool pluginLast = request.plugin.starts_with('-');
@@ -555,9 +614,21 @@ std::variant<RunRequest, ParseFailure, ParseExit> ParseCommandLine(int argc, cha
   std::snprintf(current, sizeof current, "%.2f", kCurrentHostVersion);
   app.set_version_flag("--version", std::string("hostsim ") + HOSTSIM_VERSION + ", emulating host " + current);
   app.add_option("PLUGIN", options.plugin, "the plug-in library to load")->required()->type_name("FILE");
+  // The completion scripts, written from this table at build time; no plug-in, no help entry.
+  if (argc == 3 && std::string_view(argv[1]) == "--completion") {
+    std::optional<std::string> script = CompletionScript(argv[2]);
+    if (!script) return ParseFailure{"--completion: " + Echo(argv[2]) + " is not bash or zsh"};
+    std::fputs(script->c_str(), stdout);
+    return ParseExit{0};
+  }
   std::vector<Texts> given(std::size(kOptions));
   std::map<std::string_view, CLI::Option*> byName;
-  for (std::size_t i = 0; i < std::size(kOptions); ++i) {
+  // --help lists the rows by group, in the order of OptionGroup; within one, in the table's order.
+  std::vector<std::size_t> helpOrder(std::size(kOptions));
+  for (std::size_t i = 0; i < helpOrder.size(); ++i) helpOrder[i] = i;
+  std::stable_sort(helpOrder.begin(), helpOrder.end(),
+                   [](std::size_t a, std::size_t b) { return kOptions[a].group < kOptions[b].group; });
+  for (std::size_t i : helpOrder) {
     const OptionRow& row = kOptions[i];
     CLI::Option* option = nullptr;
     const std::string help(row.help);
@@ -571,6 +642,7 @@ std::variant<RunRequest, ParseFailure, ParseExit> ParseCommandLine(int argc, cha
       option->multi_option_policy(row.kind == kRepeated ? CLI::MultiOptionPolicy::TakeAll
                                                         : CLI::MultiOptionPolicy::Throw);
     }
+    option->group(std::string(GroupHeading(row.group)));
     byName[row.name] = option;
   }
   for (const Exclusion& exclusion : kExclusions) {

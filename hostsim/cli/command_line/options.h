@@ -14,6 +14,7 @@
 #include "hostsim/cli/modes/fail_call.h"
 #include "hostsim/cli/modes/shard.h"
 #include "hostsim/cli/command_line/exit_status.h"
+#include "hostsim/cli/writers/colour.h"
 #include "hostsim/host.h"
 
 namespace hostsim::cli {
@@ -65,6 +66,8 @@ struct RunRequest {
   bool onlyFailed = false;               // the text shows only what failed
   std::optional<std::uint64_t> memoryLimitBytes;  // as given; nullopt: the default
   std::optional<std::size_t> jobs;                // children at once; nullopt: the processors this process may use
+  bool verbose = false;                           // the text shows the clean paths and members too
+  ColourWhen colour = ColourWhen::kAuto;           // --color
 
   bool operator==(const RunRequest&) const = default;
 };
@@ -106,6 +109,27 @@ std::optional<std::uint64_t> ParseSize(const std::string& text);
 // The version a host of that text reports: nullopt inside for a host without
 // REALGetRBVersion. The outer nullopt means the text is not a version.
 std::optional<std::optional<double>> ParseHostVersion(const std::string& text);
+
+// What an author is doing with an option, as --help groups them.
+enum class OptionGroup { kInspect, kCall, kValidate, kReport, kLimits };
+
+// The heading --help gives a group: "Inspect what the host sees".
+std::string_view GroupHeading(OptionGroup group);
+
+// One option as the shell completion scripts know it: its name, whether a
+// value follows, its group and what the value completes with: "" nothing,
+// "{file}" files, "{entry}" the host's entry names, "{way}" the ways of
+// --fail-call and all, else the words of a fixed set ("auto always never").
+struct OptionSummary {
+  std::string name;
+  bool takesValue = false;
+  bool repeated = false;
+  OptionGroup group = OptionGroup::kInspect;
+  std::string help;
+  std::vector<std::string> values;  // the fixed words, entry names or ways; empty for files or free text
+  bool files = false;
+};
+std::vector<OptionSummary> OptionSummaries();
 
 // The options a Host is made with for these tool options (already checked).
 HostOptions HostOptionsFor(const RunRequest& options);

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "hostsim/cli/supervision/child_pool.h"
+#include "hostsim/cli/writers/colour.h"
 #include "hostsim/cli/writers/counted.h"
 #include "hostsim/cli/supervision/interruption.h"
 #include "hostsim/cli/results/finding.h"
@@ -16,6 +17,7 @@
 #include "hostsim/one_line.h"
 #include "hostsim/cli/supervision/supervisor.h"
 #include "hostsim/cli/modes/version_runs.h"
+#include "hostsim/cli/writers/progress.h"
 #include "hostsim/host.h"
 #include "hostsim/plugin_loader.h"
 #include "hostsim/utf8_path.h"
@@ -346,7 +348,14 @@ std::variant<std::vector<json>, RunResult> FuzzInChildren(const ToolOptions& opt
                                                            const std::vector<FuzzMember>& members) {
   std::vector<RunRequest> requests;
   for (const FuzzMember& member : members) requests.push_back(MemberRequest(options, member));
-  std::vector<ChildResult> children = RunHostsimChildren(requests, PoolSize(options));
+  RunProgress().Begin(kPhaseFuzzing, "members", requests.size());
+  std::vector<ChildResult> children =
+      RunHostsimChildren(requests, PoolSize(options), [&](std::size_t i, const ChildResult& child) {
+        std::optional<json> entry = MemberEntryOf(ParseDocument(child.standardOutput));
+        const json stopped = entry ? json() : StoppedChildEntry(options, members[i].name, child);
+        const json& shown = entry ? *entry : stopped;
+        RunProgress().Done(shown["findings"].size() + (shown.contains("failure") ? 1 : 0));
+      });
   if (int signal = Interruption()) return InterruptedResult(signal, kPhaseFuzzing);
   std::vector<json> entries;
   for (std::size_t i = 0; i < members.size(); ++i) {
@@ -396,8 +405,12 @@ std::variant<json, RunResult> Fuzz(const ToolOptions& options) {
     entries = std::move(std::get<std::vector<json>>(fuzzed));
   } else {
     std::vector<std::string> classes = ClassNames(report);
+    RunProgress().Begin(kPhaseFuzzing, "members", members.size());
     for (const FuzzMember& member : members) {
       auto fuzzed = FuzzMemberHere(options, member, classes);
+      if (const json* entry = std::get_if<json>(&fuzzed)) {
+        RunProgress().Done((*entry)["findings"].size() + (entry->contains("failure") ? 1 : 0));
+      }
       if (int signal = Interruption()) return InterruptedResult(signal, kPhaseFuzzing);
       if (auto* failure = std::get_if<RunResult>(&fuzzed)) return std::move(*failure);
       entries.push_back(std::move(std::get<json>(fuzzed)));
@@ -424,36 +437,34 @@ bool FuzzFailed(const json& document) {
   return !fuzz["findings"].empty() || !fuzz["failures"].empty();
 }
 
-std::string FuzzText(const json& document, bool onlyFailed) {
+std::string FuzzText(const json& document, bool onlyFailed, bool verbose) {
   const json& fuzz = document["fuzz"];
   std::size_t calls = 0;
   std::size_t refused = 0;
+  std::string text;
   for (const json& member : fuzz["members"]) {
     calls += member["calls"].get<std::size_t>();
     refused += member["refused"].get<std::size_t>();
-  }
-  std::string text = "Fuzz: " + Counted(fuzz["members"].size(), "member", "members") + ", " +
-                     Counted(fuzz["callsPerMember"].get<std::size_t>(), "call", "calls") + " each, seed " +
-                     std::to_string(fuzz["seed"].get<std::uint64_t>()) + ": " + Counted(calls, "call", "calls") +
-                     ", " + std::to_string(refused) + " refused by the host's type check, " +
-                     Counted(fuzz["findings"].size(), "finding", "findings") + "\n";
-  if (!onlyFailed) {
-    for (const json& member : fuzz["members"]) {
-      if (member["findings"].empty() && !member.contains("failure")) {
-        text += "  clean  " + member["member"].get<std::string>() + "\n";
-      }
+    if (verbose && !onlyFailed && member["findings"].empty() && !member.contains("failure")) {
+      text += "  clean  " + member["member"].get<std::string>() + "\n";
     }
   }
+  const std::string summary = "Fuzz: " + Counted(fuzz["members"].size(), "member", "members") + ", " +
+                              Counted(fuzz["callsPerMember"].get<std::size_t>(), "call", "calls") + " each, seed " +
+                              std::to_string(fuzz["seed"].get<std::uint64_t>()) + ": " + Counted(calls, "call", "calls") +
+                              ", " + std::to_string(refused) + " refused by the host's type check, " +
+                              Counted(fuzz["findings"].size(), "finding", "findings");
+  text += Tinted(FuzzFailed(document) ? Tint::kError : Tint::kClean, summary) + "\n";
   for (const json& finding : fuzz["findings"]) {
     if (onlyFailed && finding.value("baseline", "") == "known") continue;  // fails nothing
-    text += finding["line"].get<std::string>();
-    if (finding.contains("baseline")) text += "  [" + finding["baseline"].get<std::string>() + "]";
+    std::string line = finding["line"].get<std::string>();
+    if (finding.contains("baseline")) line += "  [" + finding["baseline"].get<std::string>() + "]";
     std::size_t count = finding["count"].get<std::size_t>();
-    if (count > 1) text += " (seen " + std::to_string(count) + " times; the first is shown)";
-    if (!finding["confirmed"].get<bool>()) text += " (not shown again alone on a fresh load)";
-    text += "\n  replay: " + finding["replay"].get<std::string>() + "\n";
+    if (count > 1) line += " (seen " + std::to_string(count) + " times; the first is shown)";
+    if (!finding["confirmed"].get<bool>()) line += " (not shown again alone on a fresh load)";
+    text += Tinted(Tint::kFinding, line) + "\n  replay: " + finding["replay"].get<std::string>() + "\n";
   }
-  for (const json& failure : fuzz["failures"]) text += "Failed: " + failure.get<std::string>() + "\n";
+  for (const json& failure : fuzz["failures"]) text += Tinted(Tint::kError, "Failed: " + failure.get<std::string>()) + "\n";
   return text;
 }
 

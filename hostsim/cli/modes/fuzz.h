@@ -23,8 +23,10 @@ namespace hostsim::cli {
 // result says so as the listing would, with nothing to write.
 std::variant<nlohmann::json, RunResult> Fuzz(const ToolOptions& options);
 
-// "Fuzz: ..." and one line per finding with its replay command.
-std::string FuzzText(const nlohmann::json& document, bool onlyFailed);
+// With verbose, a line per clean member; then the summary ("Fuzz: ..."),
+// and last each finding with its replay command and each member that could
+// not be fuzzed.
+std::string FuzzText(const nlohmann::json& document, bool onlyFailed, bool verbose = false);
 
 // Whether the document holds a finding or a member that could not be fuzzed.
 bool FuzzFailed(const nlohmann::json& document);

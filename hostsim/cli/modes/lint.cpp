@@ -2,9 +2,11 @@
 #include "hostsim/cli/modes/lint.h"
 
 #include <algorithm>
+#include <sstream>
 
 #include "hostsim/cli/results/identity.h"
 #include "hostsim/cli/writers/counted.h"
+#include "hostsim/cli/writers/colour.h"
 #include "hostsim/cli/writers/text_table.h"
 
 namespace hostsim::cli {
@@ -91,8 +93,15 @@ std::string LintText(const LintResult& result, std::size_t versionCount, bool on
     if (finding.baseline == BaselineMark::kKnown) versions += "  [known]";
     rows.push_back({finding.line, versions});
   }
-  text += AlignedRows(rows);
-  for (const std::string& failure : result.failures) text += "Failed: " + failure + "\n";
+  // Tinted once aligned, so that the escapes take no room in the columns.
+  std::istringstream aligned(AlignedRows(rows));
+  for (std::string line; std::getline(aligned, line);) {
+    text += line.starts_with("Error: ")     ? Tinted(Tint::kError, line)
+            : line.starts_with("Warning: ") ? Tinted(Tint::kWarning, line)
+                                            : line;
+    text += "\n";
+  }
+  for (const std::string& failure : result.failures) text += Tinted(Tint::kError, "Failed: " + failure) + "\n";
   return text;
 }
 

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -15,6 +16,7 @@
 #include "hostsim/cli/modes/baseline.h"
 #include "hostsim/cli/supervision/child_pool.h"
 #include "hostsim/cli/results/identity.h"
+#include "hostsim/cli/writers/colour.h"
 #include "hostsim/cli/writers/counted.h"
 #include "hostsim/cli/supervision/interruption.h"
 #include "hostsim/cli/modes/fail_call.h"
@@ -23,6 +25,7 @@
 #include "hostsim/cli/writers/junit.h"
 #include "hostsim/cli/writers/listing.h"
 #include "hostsim/cli/results/report.h"
+#include "hostsim/cli/writers/progress.h"
 #include "hostsim/fault_plan.h"
 #include "hostsim/utf8_path.h"
 
@@ -235,12 +238,23 @@ json TraceAround(const Run& run, const Run& plain, std::size_t position) {
   return {{"from", failedRun ? "failed run" : "plain run"}, {"entries", entries}};
 }
 
-// Runs every job in a child of its own, as many at once as the pool holds.
-std::vector<Run> RunJobs(const ToolOptions& options, const std::vector<Path>& paths, const std::vector<Job>& jobs) {
+// Runs every job in a child of its own, as many at once as the pool holds,
+// each reported to the run's progress with the findings `findingsOf` counts
+// in it as it ends.
+std::vector<Run> RunJobs(const ToolOptions& options, const std::vector<Path>& paths, const std::vector<Job>& jobs,
+                         const std::function<std::size_t(std::size_t, const Run&)>& findingsOf) {
   std::vector<RunRequest> requests;
   for (const Job& job : jobs) requests.push_back(ChildRequest(options, paths[job.path], job.failCall));
-  std::vector<Run> runs;
-  for (const ChildResult& child : RunHostsimChildren(requests, PoolSize(options))) runs.push_back(FromChild(child));
+  RunProgress().Begin(kPhaseSweeping, "runs", requests.size());
+  std::vector<Run> runs(jobs.size());
+  std::vector<ChildResult> children =
+      RunHostsimChildren(requests, PoolSize(options), [&](std::size_t i, const ChildResult& child) {
+        runs[i] = FromChild(child);
+        RunProgress().Done(findingsOf(i, runs[i]));
+      });
+  for (std::size_t i = 0; i < jobs.size(); ++i) {
+    if (children[i].interruption != 0) runs[i] = FromChild(children[i]);  // not reported as it ended
+  }
   return runs;
 }
 
@@ -261,7 +275,12 @@ SweepResult Sweep(const ToolOptions& options) {
   SweepResult result;
   std::vector<Job> plainJobs;
   for (std::size_t p = 0; p < paths.size(); ++p) plainJobs.push_back({p, std::nullopt, "", "", 0, 0, 0});
-  const std::vector<Run> plains = RunJobs(options, paths, plainJobs);
+  const std::vector<Run> plains = RunJobs(options, paths, plainJobs, [](std::size_t, const Run& plain) {
+    std::vector<Seen> seen;
+    if (ProcessFinding(plain)) return std::size_t{1};
+    if (plain.report) HandleFindings(*plain.report, seen);
+    return seen.size();
+  });
   if (Interruption() != 0) return result;
   if (const Run* failed = CouldNotRun(plains)) {
     result.cannotRun = failed->line;
@@ -320,7 +339,19 @@ SweepResult Sweep(const ToolOptions& options) {
     result.paths.push_back(figures);
   }
 
-  std::vector<Run> runs = RunJobs(options, paths, jobs);
+  std::mutex seenMutex;  // the findings so far, as the report below counts them
+  std::set<std::tuple<FindingKind, std::size_t, std::size_t>> seenSoFar;
+  std::vector<Run> runs = RunJobs(options, paths, jobs, [&](std::size_t i, const Run& run) {
+    const Job& job = jobs[i];
+    if (!plains[job.path].report) return std::size_t{0};
+    std::size_t added = 0;
+    std::lock_guard lock(seenMutex);
+    for (const Seen& one : Check(run, plains[job.path], paths[job.path], job.entry)) {
+      if (plainKinds[0].contains(one.kind) || plainKinds[job.path].contains(one.kind)) continue;
+      added += seenSoFar.insert({one.kind, job.path, job.failCall->position}).second ? 1 : 0;
+    }
+    return added;
+  });
   if (Interruption() != 0) return result;
   if (const Run* failed = CouldNotRun(runs)) {
     result.cannotRun = failed->line;
@@ -396,21 +427,24 @@ std::string SweepText(const ToolOptions& options, const SweepResult& result) {
   const std::size_t count = result.findings.size();
   std::string ways;
   for (const FailureWay& way : SweptWays(options)) ways += (ways.empty() ? "" : ", ") + std::string(way.name);
-  std::string text = Utf8FileName(options.plugin) + ": swept " + Counted(result.paths.size(), "path", "paths") + ", " +
-                     Counted(result.runs, "run", "runs") + ", " + Counted(count, "finding", "findings") +
-                     " (ways: " + ways + ")\n\n";
+  std::string text;
   for (const SweptPath& path : result.paths) {
-    if (options.onlyFailed && path.runsWithFindings == 0) continue;
+    if (!options.verbose && path.runsWithFindings == 0) continue;  // clean: counted in the summary
     text += "  " + path.path + ": " + Counted(path.hostCalls, "host call", "host calls") + ", " +
             Counted(path.runs, "run", "runs") + ", " + std::to_string(path.runsWithFindings) + " with findings\n";
   }
+  if (!text.empty()) text += "\n";
+  const std::string summary = Utf8FileName(options.plugin) + ": swept " + Counted(result.paths.size(), "path", "paths") +
+                              ", " + Counted(result.runs, "run", "runs") + ", " +
+                              Counted(count, "finding", "findings") + " (ways: " + ways + ")";
+  text += Tinted(count == 0 ? Tint::kClean : Tint::kError, summary) + "\n";
   if (count == 0) return text;
   text += "\nFindings (" + std::to_string(count) + ")\n";
   for (const Finding& finding : result.findings) {
     if (options.onlyFailed && finding.baseline == BaselineMark::kKnown) continue;  // fails nothing
     const std::string_view mark = BaselineMarkName(finding.baseline);
-    text += "  " + FindingLine(finding) + (mark.empty() ? "" : "  [" + std::string(mark) + "]") + "\n    " +
-            ReplayCommand(finding.replay) + "\n";
+    text += "  " + Tinted(Tint::kFinding, FindingLine(finding)) + (mark.empty() ? "" : "  [" + std::string(mark) + "]") +
+            "\n    " + ReplayCommand(finding.replay) + "\n";
   }
   return text;
 }

@@ -16,6 +16,7 @@
 #include "hostsim/cli/supervision/interruption.h"
 #include "hostsim/cli/writers/json_text.h"
 #include "hostsim/cli/supervision/standard_streams.h"
+#include "hostsim/cli/writers/progress.h"
 #include "hostsim/cli/supervision/verdict.h"
 
 namespace hostsim::cli {
@@ -100,6 +101,18 @@ VersionRun FromChild(const std::string& version, const ChildResult& child) {
   return run;
 }
 
+// What the progress counts as a version's finding: no report, or a check
+// line that fails the lint.
+bool ShowsFindings(const VersionRun& run) {
+  if (!run.report || !run.failure.empty()) return true;
+  for (const nlohmann::json& line : (*run.report)["log"]) {
+    if (line.is_string() && line.get<std::string>().starts_with("Error: ")) return true;
+  }
+  return false;
+}
+
+constexpr std::string_view kPhaseSearchingVersions = "searching the host versions";
+
 }  // namespace
 
 std::vector<VersionRun> RunAtVersions(const ToolOptions& options, const std::vector<std::string>& versions) {
@@ -109,7 +122,11 @@ std::vector<VersionRun> RunAtVersions(const ToolOptions& options, const std::vec
   std::size_t rounds = (versions.size() + parallel - 1) / parallel;
   double bound = requests.empty() ? 0 : ChildBoundSeconds(requests.front());
   Watchdog watchdog(static_cast<double>(rounds) * bound + kWatchdogMarginSeconds);
-  std::vector<ChildResult> children = RunHostsimChildren(requests, parallel);
+  RunProgress().Begin(options.versions ? kPhaseLoadingEveryVersion : kPhaseSearchingVersions, "versions",
+                      versions.size());
+  std::vector<ChildResult> children = RunHostsimChildren(requests, parallel, [&](std::size_t i, const ChildResult& child) {
+    RunProgress().Done(ShowsFindings(FromChild(versions[i], child)) ? 1 : 0);
+  });
   std::vector<VersionRun> runs;
   for (std::size_t i = 0; i < versions.size(); ++i) runs.push_back(FromChild(versions[i], children[i]));
   return runs;

@@ -32,7 +32,8 @@ ChildResult RunHostsimChild(const RunRequest& request) {
   return RunChild(SelfExecutable(), ToArguments(request), ChildBoundSeconds(request));
 }
 
-std::vector<ChildResult> RunHostsimChildren(const std::vector<RunRequest>& requests, std::size_t parallel) {
+std::vector<ChildResult> RunHostsimChildren(const std::vector<RunRequest>& requests, std::size_t parallel,
+                                            const ChildEnded& ended) {
   std::vector<ChildResult> results(requests.size());
   std::atomic<std::size_t> next{0};
   auto work = [&] {
@@ -43,6 +44,7 @@ std::vector<ChildResult> RunHostsimChildren(const std::vector<RunRequest>& reque
         continue;
       }
       results[i] = RunHostsimChild(requests[i]);
+      if (ended && results[i].interruption == 0) ended(i, results[i]);
     }
   };
   std::vector<std::thread> threads;

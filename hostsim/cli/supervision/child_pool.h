@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -31,8 +32,13 @@ double ChildBoundSeconds(const RunRequest& child);
 // ChildBoundSeconds from its own start; the results in the order of
 // `requests`. Once this process is asked to stop, running children are ended
 // (RunChild) and no further one starts: its result has `interruption` set
-// and `failure` "not started".
-std::vector<ChildResult> RunHostsimChildren(const std::vector<RunRequest>& requests, std::size_t parallel);
+// and `failure` "not started". `ended`, when given, is called with each
+// child's index and result as it ends, from the thread that ran it (not for
+// one the interruption ended or never started): where a mode reports its
+// progress.
+using ChildEnded = std::function<void(std::size_t index, const ChildResult& result)>;
+std::vector<ChildResult> RunHostsimChildren(const std::vector<RunRequest>& requests, std::size_t parallel,
+                                            const ChildEnded& ended = {});
 
 // One child, as the pool runs it.
 ChildResult RunHostsimChild(const RunRequest& request);

@@ -22,6 +22,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -354,12 +355,14 @@ std::size_t ProcessesOfARun(bool everyVersion, std::size_t extraPerWorker) {
 
 // SIGINT, SIGTERM and SIGHUP during a load or a --matrix or --lint end
 // every worker and whatever they started, remove every private folder, and
-// exit with 128+N after one line.
+// exit with 128+N after one line; a long run that had begun its children
+// says first what they had done.
 struct InterruptionCase {
   std::string description;
   int signal;
   std::vector<std::string> arguments;  // before the plug-in
   std::string line;
+  std::string soFarUnits = "";  // "runs": a line "so far: ..." in these units comes first
 };
 
 void PrintTo(const InterruptionCase& c, std::ostream* out) { *out << c.description; }
@@ -398,7 +401,14 @@ TEST_P(InterruptionTest, EndsEveryProcessAndFolderAndExitsWith128PlusTheSignal) 
   std::ifstream file(errors);
   std::stringstream text;
   text << file.rdbuf();
-  EXPECT_EQ(text.str(), c.line + "\n");  // and no finding of what the interruption ended
+  // and no finding of what the interruption ended
+  if (c.soFarUnits.empty()) {
+    EXPECT_EQ(text.str(), c.line + "\n");
+  } else {
+    std::regex soFar("hostsim: so far: [0-9]+ of [1-9][0-9]* " + c.soFarUnits + " done, [0-9]+ findings? so far\n" +
+                     c.line + "\n");
+    EXPECT_TRUE(std::regex_match(text.str(), soFar)) << text.str();
+  }
   EXPECT_FALSE(fs::exists(junit)) << "a report was written";
   EXPECT_TRUE(Eventually([&] { return ProcessesMarked(marker) == 0; })) << ProcessesMarked(marker) << " left";
   EXPECT_TRUE(TemporaryFolderEmpty()) << "a private folder was left behind";
@@ -412,15 +422,15 @@ INSTANTIATE_TEST_SUITE_P(
         {"TerminateDuringALoad", SIGTERM, {}, "hostsim: stopped by SIGTERM" + kLoading},
         {"HangUpDuringALoad", SIGHUP, {}, "hostsim: stopped by SIGHUP" + kLoading},
         {"InterruptDuringTheMatrix", SIGINT, {"--matrix"},
-         "hostsim: stopped by SIGINT while loading the plug-in at every host version"},
+         "hostsim: stopped by SIGINT while loading the plug-in at every host version", "versions"},
         {"TerminateDuringTheLint", SIGTERM, {"--lint"},
-         "hostsim: stopped by SIGTERM while loading the plug-in at every host version"},
+         "hostsim: stopped by SIGTERM while loading the plug-in at every host version", "versions"},
         {"HangUpDuringTheMatrix", SIGHUP, {"--matrix", "--versions", kSixteenVersions, "--json"},
-         "hostsim: stopped by SIGHUP while loading the plug-in at every host version"},
-        {"InterruptDuringTheSweep", SIGINT, {"--sweep", "--json"}, "hostsim: stopped by SIGINT while sweeping the host calls"},
+         "hostsim: stopped by SIGHUP while loading the plug-in at every host version", "versions"},
+        {"InterruptDuringTheSweep", SIGINT, {"--sweep", "--json"}, "hostsim: stopped by SIGINT while sweeping the host calls", "runs"},
         {"TerminateDuringTheSweep", SIGTERM, {"--sweep", "--junit", "{junit}"},
-         "hostsim: stopped by SIGTERM while sweeping the host calls"},
-        {"HangUpDuringTheSweep", SIGHUP, {"--sweep"}, "hostsim: stopped by SIGHUP while sweeping the host calls"},
+         "hostsim: stopped by SIGTERM while sweeping the host calls", "runs"},
+        {"HangUpDuringTheSweep", SIGHUP, {"--sweep"}, "hostsim: stopped by SIGHUP while sweeping the host calls", "runs"},
         {"InterruptDuringTheFuzz", SIGINT, {"--fuzz", "5"}, "hostsim: stopped by SIGINT while fuzzing the members"},
         {"TerminateDuringTheFuzz", SIGTERM, {"--fuzz", "5", "--json", "--junit", "{junit}"},
          "hostsim: stopped by SIGTERM while fuzzing the members"},

@@ -73,6 +73,8 @@ const std::vector<RoundTripCase>& RoundTripCases() {
       {"Fuzz", {"--fuzz", "1000", "--seed", "18446744073709551615", "--fuzz-member", "A.b#2", "--fuzz-member=-x",
                 "p.so"}},
       {"FuzzWithTheDefaultSeed", {"--fuzz", "1", "--seed", "1", "p.so"}},
+      {"CallsOnManyThreads", {"--threads", "256", "--repeat", "1000000", "--call", "X.y", "--call", "X.z", "p.so"}},
+      {"FuzzOnManyThreadsWithTheDefaultRounds", {"--fuzz", "3", "--threads", "2", "p.so"}},
   };
   return cases;
 }

@@ -23,6 +23,7 @@
 #include "hostsim/cli/supervision/standard_streams.h"
 #include "hostsim/cli/supervision/supervisor.h"
 #include "hostsim/cli/modes/sweep.h"
+#include "hostsim/cli/modes/threads.h"
 #include "hostsim/cli/writers/json_text.h"
 #include "hostsim/cli/writers/trace_report.h"
 #include "hostsim/cli/modes/version_runs.h"
@@ -238,6 +239,7 @@ int Main(std::vector<std::string> words) {
   options.plugin = PluginPathForChildren(options.plugin);
   Result result = options.sweep                    ? RunSweep(options)
                   : options.fuzzCount              ? RunFuzz(options)
+                  : options.threads                ? RunThreads(options)
                   : options.matrix || options.lint ? RunAtEveryVersion(options)
                                                    : RunSupervisedOnce(options);
   // Whatever a mode made of its children once hostsim was asked to stop is

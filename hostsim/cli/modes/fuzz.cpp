@@ -12,6 +12,7 @@
 #include "hostsim/cli/supervision/interruption.h"
 #include "hostsim/cli/results/finding.h"
 #include "hostsim/cli/modes/fuzz_calls.h"
+#include "hostsim/cli/modes/threads.h"
 #include "hostsim/cli/writers/json_text.h"
 #include "hostsim/one_line.h"
 #include "hostsim/cli/supervision/supervisor.h"
@@ -269,9 +270,36 @@ std::vector<std::string> ClassNames(const json& report) {
   return names;
 }
 
+// With --threads: the plain call and each drawn call on many threads at once.
+std::variant<json, RunResult> FuzzMemberOnThreads(const ToolOptions& options, const FuzzMember& member,
+                                                  const std::vector<std::string>& calls) {
+  std::vector<std::string> threaded = {PlainCall(member)};
+  threaded.insert(threaded.end(), calls.begin(), calls.end());
+  ThreadedRun run = RunThreaded(options, threaded, false, false);
+  if (!run.cannotRun.empty()) return RunResult{kExitCannotRun, "", run.cannotRun};
+  json findings = json::array();
+  bool stopped = false;
+  for (Finding finding : run.findings) {
+    stopped = stopped || finding.kind == FindingKind::kCrash || finding.kind == FindingKind::kHang ||
+              finding.kind == FindingKind::kProcessEnd;
+    finding.fuzz = FuzzOrigin{member.name, {finding.path}, true, 1};
+    findings.push_back(FindingJson(finding));
+  }
+  json entry = {{"member", member.name},
+                {"calls", calls.size()},
+                {"callsDigest", CallsDigest(calls)},
+                {"refused", run.refused},
+                {"findings", findings}};
+  if (!stopped && run.badInput.empty()) entry["callsMade"] = calls.size();
+  if (!run.firstRefusal.empty()) entry["firstRefusal"] = run.firstRefusal;
+  if (!run.badInput.empty()) entry["failure"] = OneLine(run.badInput);
+  return entry;
+}
+
 std::variant<json, RunResult> FuzzMemberHere(const ToolOptions& options, const FuzzMember& member,
                                              const std::vector<std::string>& classes) {
   std::vector<std::string> calls = FuzzCalls(member, *options.fuzzCount, options.fuzzSeed, classes);
+  if (options.threads) return FuzzMemberOnThreads(options, member, calls);
   MemberRun run(options, calls, PlainCall(member), member.name);
   const bool finished = run.Range(0, calls.size());
   if (!run.cannotRun.empty()) return RunResult{kExitCannotRun, "", run.cannotRun};
@@ -337,6 +365,8 @@ RunRequest MemberRequest(const ToolOptions& options, const FuzzMember& member) {
   child.fuzzCount = options.fuzzCount;
   child.fuzzSeed = options.fuzzSeed;
   child.fuzzMembers = {member.name};
+  child.threads = options.threads;
+  child.repeat = options.repeat;
   return child;
 }
 
@@ -366,6 +396,10 @@ std::variant<std::vector<json>, RunResult> FuzzInChildren(const ToolOptions& opt
 
 std::variant<json, RunResult> Fuzz(const ToolOptions& options) {
   json fuzz = {{"seed", options.fuzzSeed}, {"callsPerMember", *options.fuzzCount}};
+  if (options.threads) {
+    fuzz["threads"] = *options.threads;
+    fuzz["repeat"] = options.repeat.value_or(kDefaultRepeat);
+  }
   auto loaded = LoadReportOf(options);
   if (auto* failure = std::get_if<RunResult>(&loaded)) return std::move(*failure);
   const json& report = std::get<json>(loaded);
@@ -425,7 +459,13 @@ std::string FuzzText(const json& document, bool onlyFailed) {
   }
   std::string text = "Fuzz: " + Counted(fuzz["members"].size(), "member", "members") + ", " +
                      Counted(fuzz["callsPerMember"].get<std::size_t>(), "call", "calls") + " each, seed " +
-                     std::to_string(fuzz["seed"].get<std::uint64_t>()) + ": " + Counted(calls, "call", "calls") +
+                     std::to_string(fuzz["seed"].get<std::uint64_t>()) +
+                     (fuzz.contains("threads") ? ", the plain call and each on " +
+                                                     std::to_string(fuzz["threads"].get<std::size_t>()) +
+                                                     " threads at once, " +
+                                                     Counted(fuzz["repeat"].get<std::size_t>(), "round", "rounds")
+                                               : "") +
+                     ": " + Counted(calls, "call", "calls") +
                      ", " + std::to_string(refused) + " refused by the host's type check, " +
                      Counted(fuzz["findings"].size(), "finding", "findings") + "\n";
   if (!onlyFailed) {

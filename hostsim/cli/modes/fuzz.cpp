@@ -277,14 +277,21 @@ std::variant<json, RunResult> FuzzMemberOnThreads(const ToolOptions& options, co
   threaded.insert(threaded.end(), calls.begin(), calls.end());
   ThreadedRun run = RunThreaded(options, threaded, false, false);
   if (!run.cannotRun.empty()) return RunResult{kExitCannotRun, "", run.cannotRun};
-  json findings = json::array();
+  std::vector<Finding> kept;  // each kind once, as the member's other findings, with how often it was seen
   bool stopped = false;
   for (Finding finding : run.findings) {
     stopped = stopped || finding.kind == FindingKind::kCrash || finding.kind == FindingKind::kHang ||
               finding.kind == FindingKind::kProcessEnd;
+    auto same = std::find_if(kept.begin(), kept.end(), [&](const Finding& k) { return k.kind == finding.kind; });
+    if (same != kept.end()) {
+      ++same->fuzz->count;
+      continue;
+    }
     finding.fuzz = FuzzOrigin{member.name, {finding.path}, true, 1};
-    findings.push_back(FindingJson(finding));
+    kept.push_back(std::move(finding));
   }
+  json findings = json::array();
+  for (const Finding& finding : kept) findings.push_back(FindingJson(finding));
   json entry = {{"member", member.name},
                 {"calls", calls.size()},
                 {"callsDigest", CallsDigest(calls)},

@@ -56,6 +56,7 @@ std::int64_t gTable[256];
 std::int64_t Square(void* /*self*/, std::int64_t n) {
   if (!gTableBuilt) {
     for (std::int64_t i = 0; i < 256; ++i) gTable[i] = i * i;
+    Pause();  // a build that takes a while, as real ones do
     gTableBuilt = true;
   }
   return gTable[static_cast<std::uint64_t>(n) % 256];

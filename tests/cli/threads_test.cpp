@@ -130,6 +130,17 @@ TEST(Threads, ThreadSanitizerLoadedFirstReportsTheLazyTableAsADataRace) {
   EXPECT_TRUE(Contains(findings[0]["detail"], "WARNING: ThreadSanitizer: data race")) << findings[0];
   EXPECT_TRUE(Contains(findings[0]["detail"], "SUMMARY: ThreadSanitizer: data race")) << findings[0];
 }
+
+// Without its runtime loaded first, the load fails in one line that says what to do.
+TEST(Threads, AThreadSanitizerPluginWithoutItsRuntimeSaysToLoadItFirst) {
+  ChildResult run = Hostsim({THREAD_PLUGIN_TSAN, "--threads", "4", "--call", "Threads.Square(5)"});
+  EXPECT_EQ(run.exitStatus, 2);
+  EXPECT_EQ(run.standardOutput, "");
+  ASSERT_EQ(hostsim::support::Lines(run.standardError).size(), 1u) << run.standardError;
+  EXPECT_TRUE(Contains(run.standardError, "it is built with ThreadSanitizer, whose runtime must be loaded first: "
+                                          "LD_PRELOAD=$(gcc -print-file-name=libtsan.so)"))
+      << run.standardError;
+}
 #endif
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "hostsim/cli/supervision/interruption.h"
 #include "hostsim/cli/results/finding.h"
 #include "hostsim/cli/modes/fuzz_calls.h"
+#include "hostsim/cli/results/coverage.h"
 #include "hostsim/cli/modes/threads.h"
 #include "hostsim/cli/writers/json_text.h"
 #include "hostsim/one_line.h"
@@ -84,6 +85,8 @@ std::optional<json> MemberEntryOf(const json& document) {
     findings.push_back(FindingJson(*finding));
   }
   entry["findings"] = std::move(findings);
+  const json& coverage = document["fuzz"].contains("coverage") ? document["fuzz"]["coverage"] : json::object();
+  if (coverage.contains("members") && coverage["members"].size() == 1) entry["coverage"] = coverage["members"][0];
   return entry;
 }
 
@@ -93,6 +96,7 @@ struct Batch {
   std::string firstRefusal;
   std::vector<std::pair<FindingKind, std::vector<std::string>>> found;  // kind, the calls that show it
   std::vector<std::string> details;
+  std::map<std::string, std::size_t> answers;  // the kinds of answer the drawn calls gave
 };
 
 json BatchJson(const Batch& batch) {
@@ -101,7 +105,7 @@ json BatchJson(const Batch& batch) {
     found.push_back({{"kind", FindingKindName(batch.found[i].first)}, {"calls", batch.found[i].second},
                      {"detail", batch.details[i]}});
   }
-  return {{"refused", batch.refused}, {"firstRefusal", batch.firstRefusal}, {"found", found}};
+  return {{"refused", batch.refused}, {"firstRefusal", batch.firstRefusal}, {"found", found}, {"answers", batch.answers}};
 }
 
 // Runs in the worker: loads, takes the plain call's answer, then each call
@@ -134,13 +138,21 @@ RunResult RunBatch(const ToolOptions& options, const std::vector<std::string>& c
           }
           leaksSeen = lines.size();
         };
-        auto run = [&](const std::string& call, std::string& line) {
+        auto run = [&](const std::string& call, std::string& line, bool drawn = false) {
           std::string error;
           try {
             std::optional<CallOutcome> outcome = host.CallExpression(call, error);
+            if (drawn) {
+              std::vector<std::string> raised;
+              if (outcome) {
+                for (const RaisedException& exception : outcome->raised) raised.push_back(exception.className);
+              }
+              ++batch.answers[outcome ? AnswerKind(outcome->resultType, raised) : "refused"];
+            }
             if (!outcome) return false;
             line = outcome->Describe();
           } catch (const EscapedException& escaped) {
+            if (drawn) ++batch.answers["escaped"];
             line = "the plug-in let " + escaped.what + " out";
             batch.found.push_back({FindingKind::kEscapedException, {call}});
             batch.details.push_back(line);
@@ -154,7 +166,7 @@ RunResult RunBatch(const ToolOptions& options, const std::vector<std::string>& c
         for (std::size_t i = first; i < last; ++i) {
           SetPhase(std::string(kCallPhase) + std::to_string(i) + ": " + calls[i]);
           std::string line;
-          if (!run(calls[i], line)) {
+          if (!run(calls[i], line, true)) {
             if (batch.refused++ == 0) batch.firstRefusal = calls[i];
             continue;
           }
@@ -210,8 +222,11 @@ struct MemberRun {
   std::string cannotRun;  // hostsim could not start a worker: its own error, no finding
   std::size_t made = 0;  // the calls made, once a call stopped the worker: up to and with that one
 
+  std::map<std::string, std::size_t> answers;
+
   void Take(const json& batch) {
     refused += batch["refused"].get<std::size_t>();
+    for (const auto& [kind, count] : batch["answers"].items()) answers[kind] += count.get<std::size_t>();
     if (firstRefusal.empty()) firstRefusal = batch["firstRefusal"];
     for (const json& found : batch["found"]) {
       findings.Add(options, FindingKindNamed(found["kind"].get<std::string>()).value_or(FindingKind::kCrash),
@@ -300,6 +315,9 @@ std::variant<json, RunResult> FuzzMemberOnThreads(const ToolOptions& options, co
   if (!stopped && run.badInput.empty()) entry["callsMade"] = calls.size();
   if (!run.firstRefusal.empty()) entry["firstRefusal"] = run.firstRefusal;
   if (!run.badInput.empty()) entry["failure"] = OneLine(run.badInput);
+  MemberReach reach{member.name, {}, {}};
+  for (const std::string& call : calls) NoteArguments(reach, call);
+  entry["coverage"] = CoverageJson(Coverage{{}, {reach}, {}, std::nullopt})["members"][0];
   return entry;
 }
 
@@ -318,6 +336,9 @@ std::variant<json, RunResult> FuzzMemberHere(const ToolOptions& options, const F
                 {"findings", run.findings.Json()}};
   if (!run.firstRefusal.empty()) entry["firstRefusal"] = run.firstRefusal;
   if (!run.failure.empty()) entry["failure"] = OneLine(run.failure);
+  MemberReach reach{member.name, {}, run.answers};
+  for (std::size_t i = 0; i < (finished ? calls.size() : run.made); ++i) NoteArguments(reach, calls[i]);
+  entry["coverage"] = CoverageJson(Coverage{{}, {reach}, {}, std::nullopt})["members"][0];
   return entry;
 }
 
@@ -437,6 +458,20 @@ std::variant<json, RunResult> Fuzz(const ToolOptions& options) {
       entries.push_back(std::move(std::get<json>(fuzzed)));
     }
   }
+  // What the members' calls reached, out of their entries into the run's coverage.
+  Coverage coverage;
+  std::vector<std::string> fuzzed;
+  for (json& entry : entries) {
+    if (entry.contains("coverage")) {
+      coverage.members.push_back(CoverageFromJson(json{{"members", {entry["coverage"]}}}).members.front());
+      entry.erase("coverage");
+    }
+    fuzzed.push_back(entry["member"]);
+  }
+  for (const FuzzMember& member : FuzzMembers(report)) {
+    if (std::find(fuzzed.begin(), fuzzed.end(), member.name) == fuzzed.end()) coverage.membersNotCalled.push_back(member.name);
+  }
+  fuzz["coverage"] = CoverageJson(coverage);
   json findings = json::array();
   json failures = json::array();
   for (const json& entry : entries) {
@@ -490,6 +525,7 @@ std::string FuzzText(const json& document, bool onlyFailed) {
     text += "\n  replay: " + finding["replay"].get<std::string>() + "\n";
   }
   for (const json& failure : fuzz["failures"]) text += "Failed: " + failure.get<std::string>() + "\n";
+  if (!onlyFailed && fuzz.contains("coverage")) text += CoverageText(fuzz["coverage"]);
   return text;
 }
 

@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "hostsim/cli/results/coverage.h"
 #include "hostsim/cli/results/finding.h"
 #include "hostsim/cli/command_line/options.h"
 #include "hostsim/cli/supervision/supervisor.h"
@@ -28,6 +29,7 @@ struct SweptPath {
 struct SweepResult {
   std::vector<SweptPath> paths;
   std::vector<Finding> findings;  // one per kind and failed host call of a path; its first way replays it
+  Coverage coverage;              // per path the entries called and the ways each was failed
   std::size_t runs = 0;
   std::string badInput;  // a plain run refused what it was asked (no plug-in, a bad --call): nothing was swept
   std::string cannotRun;  // hostsim could not start a run of its own: nothing is reported of the plug-in

@@ -15,6 +15,7 @@
 #include <set>
 #include <thread>
 
+#include "hostsim/cli/results/coverage.h"
 #include "hostsim/cli/results/report.h"
 #include "hostsim/cli/supervision/child_pool.h"
 #include "hostsim/cli/supervision/interruption.h"
@@ -342,7 +343,11 @@ RunResult ThreadedWork(const ToolOptions& options, const std::vector<std::string
     entries.push_back({{"kind", FindingKindName(entry.kind)}, {"group", groups[entry.group]}, {"detail", entry.detail},
                        {"count", entry.count}});
   }
-  json document = {{"callsMade", callsMade}, {"refused", refused}, {"firstRefusal", firstRefusal}, {"found", entries}};
+  json document = {{"callsMade", callsMade},
+                   {"refused", refused},
+                   {"firstRefusal", firstRefusal},
+                   {"found", entries},
+                   {"membersNotCalled", MembersNotCalled(LoadReport(*host, options), calls)}};
   return RunResult{kExitOk, DocumentText(document, -1), ""};
 }
 
@@ -398,6 +403,7 @@ ThreadedRun RunThreaded(const ToolOptions& options, const std::vector<std::strin
     run.callsMade = document["callsMade"];
     run.refused = document["refused"];
     run.firstRefusal = document["firstRefusal"];
+    run.membersNotCalled = document["membersNotCalled"];
     for (const json& entry : document["found"]) {
       std::vector<std::string> shown;
       for (const json& index : entry["group"]) shown.push_back(calls[index.get<std::size_t>()]);
@@ -445,7 +451,8 @@ json ThreadsDocument(const ToolOptions& options, const ThreadedRun& run) {
             {"repeat", options.repeat.value_or(kDefaultRepeat)},
             {"calls", run.calls},
             {"callsMade", run.callsMade},
-            {"findings", findings}}}};
+            {"findings", findings},
+            {"coverage", CoverageJson(Coverage{{}, {}, run.membersNotCalled, std::nullopt})}}}};
 }
 
 std::string ThreadsText(const ToolOptions& options, const ThreadedRun& run) {
@@ -458,7 +465,7 @@ std::string ThreadsText(const ToolOptions& options, const ThreadedRun& run) {
   for (const Finding& finding : run.findings) {
     text += FindingLine(finding) + "\n  replay: " + ReplayCommand(finding.replay) + "\n";
   }
-  return text;
+  return text + CoverageText(CoverageJson(Coverage{{}, {}, run.membersNotCalled, std::nullopt}));
 }
 
 RunResult RunThreads(const ToolOptions& options) {

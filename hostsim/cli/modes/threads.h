@@ -25,6 +25,7 @@ struct ThreadedRun {
   std::size_t refused = 0;    // calls the host refused (--fuzz's); they are not run on threads
   std::string firstRefusal;
   std::vector<Finding> findings;  // each kind once per call, or per calls made together
+  std::vector<std::string> membersNotCalled;  // registered members none of the calls makes
   std::string badInput;   // the load failed, or a --call was refused: nothing ran
   std::string cannotRun;  // hostsim could not start its worker
 };

@@ -58,12 +58,6 @@ TEST_P(ThreadFaultTest, IsFoundAsItsKindNamingTheCallsAndReplays) {
   if (!c.fault.empty()) arguments.insert(arguments.end(), {"--env", "THREAD_FAULT=" + c.fault});
   for (const std::string& call : c.calls) arguments.insert(arguments.end(), {"--call", call});
   json findings = ThreadsFindings(arguments);
-#if HOSTSIM_TEST_THREAD_SANITIZER
-  // The fixture is built with the sanitizer too: its races are findings of their own.
-  findings.erase(std::remove_if(findings.begin(), findings.end(),
-                                [](const json& finding) { return finding["kind"] == "data-race"; }),
-                 findings.end());
-#endif
   ASSERT_EQ(findings.size(), 1u) << findings.dump(2);
   const json& finding = findings[0];
   EXPECT_EQ(finding["kind"], c.kind) << finding;
@@ -92,20 +86,15 @@ INSTANTIATE_TEST_SUITE_P(
 // other member beside it (the lazily built table's answers stay right without
 // a sanitizer), and the text says so.
 TEST(Threads, FindsNothingInCarefulMembers) {
-#if HOSTSIM_TEST_THREAD_SANITIZER
-  // Built with the sanitizer, the lazily built table is a data race, found as one (the test below).
-  ChildResult run = Hostsim({THREAD_PLUGIN, "--threads", "16", "--repeat", "10", "--call", "Threads.Shaky", "--call",
-                             "Threads.First"});
-  const std::string figures = "2 calls on 16 threads at once, 10 rounds on one shared instance and on one instance "
-                              "per thread: 960 calls made";
-#else
   ChildResult run = Hostsim({THREAD_PLUGIN, "--threads", "16", "--repeat", "10", "--call", "Threads.Shaky", "--call",
                              "Threads.Square(5)", "--call", "Threads.First"});
   const std::string figures = "3 calls on 16 threads at once, 10 rounds on one shared instance and on one instance "
                               "per thread: 1280 calls made";
-#endif
   EXPECT_EQ(run.exitStatus, 0) << run.standardOutput << run.standardError;
-  EXPECT_EQ(run.standardOutput, "Threads: " + figures + ", 0 findings\n");
+  EXPECT_EQ(run.standardOutput, "Threads: " + figures +
+                                    ", 0 findings\n"
+                                    "Reached:\n"
+                                    "  members no call made: (2) Threads.Greeting, Threads.Second\n");
 }
 
 // Every member of our plug-in, each on 16 threads at once.
@@ -129,17 +118,6 @@ TEST(Threads, FuzzOnThreadsFindsTheStaticBuffer) {
   EXPECT_EQ(fuzz["findings"][0]["member"], "Threads.Greeting");
   EXPECT_EQ(fuzz["threads"], 8);
 }
-
-#if HOSTSIM_TEST_THREAD_SANITIZER
-// In a build with the sanitizer throughout, the fixture's lazily built table is a data race.
-TEST(Threads, ThreadSanitizerReportsTheLazyTableAsADataRace) {
-  json findings = ThreadsFindings({THREAD_PLUGIN, "--json", "--threads", "16", "--timeout", "60", "--call",
-                                   "Threads.Square(5)"});
-  ASSERT_EQ(findings.size(), 1u) << findings.dump(2);
-  EXPECT_EQ(findings[0]["kind"], "data-race");
-  EXPECT_TRUE(Contains(findings[0]["detail"], "WARNING: ThreadSanitizer: data race")) << findings[0];
-}
-#endif
 
 #if defined(THREAD_PLUGIN_TSAN)
 // A plug-in built with ThreadSanitizer under a hostsim built without: its

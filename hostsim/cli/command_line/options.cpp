@@ -347,8 +347,10 @@ const OptionRow kOptions[] = {
     {"--sweep", kFlag, "",
      "for the load and for each --call, run again with each host call failing in each way of --ways, each run "
      "in a fresh worker; report a crash, hang or process end, an escaped exception, a leaked, twice-released or "
-     "used-after-release handle, a lost exception and a changed next result, each as the command that replays it; "
-     "exit 1 on any finding; with --fail-call K:WAY only that run beside the plain one",
+     "used-after-release handle, a lost exception and a changed next result, each as the command that replays it, "
+     "and what the run reached (each path's host calls and the ways each was failed, the members no call made, the "
+     "entries resolved and never called); exit 1 on any finding; with --fail-call K:WAY only that run beside the "
+     "plain one",
      ReadFlag<&RunRequest::sweep>, WriteFlag<&RunRequest::sweep>},
     {"--ways", kValue, "LIST",
      "the ways --sweep fails each host call in, separated by commas (the WAYs of --fail-call), or all (default "
@@ -357,7 +359,8 @@ const OptionRow kOptions[] = {
      ReadWays, WriteWays},
     {"--fuzz", kValue, "INTEGER",
      "call every member INTEGER times with arguments drawn from its declared types, each load in a worker; "
-     "report what a host objects to, each with the --call line that replays it; exit 1 on any finding",
+     "report what a host objects to, each with the --call line that replays it, and what the calls reached (the "
+     "classes of argument each parameter got, the kinds of answer, the members not fuzzed); exit 1 on any finding",
      ReadFuzz, WriteFuzz},
     {"--seed", kValue, "INTEGER", "the seed of --fuzz's arguments: the same seed, the same calls (default 1)",
      ReadSeed, WriteSeed},
@@ -368,7 +371,7 @@ const OptionRow kOptions[] = {
      "thread (with several --call, also all of them at once), in a worker; report a crash, a hang (a deadlock "
      "names the calls it caught), an escaped exception, a leaked or twice-released handle, a data race that a "
      "plug-in built with ThreadSanitizer reports, and a result that differs from the call's on one thread, each as "
-     "the command that replays it; exit 1 on any finding",
+     "the command that replays it, and the members no call made; exit 1 on any finding",
      ReadThreads, WriteThreads},
     {"--repeat", kValue, "R", "the rounds of --threads: each call runs R times in each way (default 20)", ReadRepeat,
      WriteRepeat},

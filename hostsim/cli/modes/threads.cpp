@@ -37,6 +37,7 @@ using nlohmann::json;
 constexpr std::string_view kPhaseThreading = "calling the members on many threads";
 constexpr std::string_view kSharedInstance = "on one shared instance";
 constexpr std::string_view kOwnInstances = "on one instance per thread";
+constexpr std::string_view kRaceReportsFile = "thread-sanitizer.log";
 constexpr std::string_view kRaceReportStart = "WARNING: ThreadSanitizer:";
 constexpr std::string_view kRaceReportEnd = "SUMMARY: ThreadSanitizer:";
 
@@ -187,7 +188,7 @@ RunResult ThreadedWork(const ToolOptions& options, const std::vector<std::string
   hostOptions.copyFolder = folder;
   hostOptions.recordWindow = 64;  // the calls of a round are many: only their counts matter
   hostOptions.unloadAtEnd = false;  // as the host leaves its plug-ins
-  const std::filesystem::path raceReports = folder / "thread-sanitizer.log";
+  const std::filesystem::path raceReports = folder / kRaceReportsFile;
   bool racesSeen = false;
   std::uintmax_t raceOffset = 0;
   std::unique_ptr<Host> host;
@@ -287,6 +288,12 @@ RunResult ThreadedWork(const ToolOptions& options, const std::vector<std::string
   std::vector<Answer> answers(threads);
   for (std::size_t round = 1; round <= rounds && Interruption() == 0; ++round) {
     for (std::string_view instances : {kSharedInstance, kOwnInstances}) {
+      // Under the sanitizer each round meets a fresh load again: a race of
+      // what is built on first use has a chance in every round, not the first alone.
+      if (racesSeen && !(round == 1 && instances == kSharedInstance)) {
+        if (std::optional<std::string> failure = load()) return RunResult{kExitBadInput, "", *failure};
+        leaksSeen = host->Leaks().lines.size();
+      }
       for (std::size_t g = 0; g < groups.size(); ++g) {
         std::vector<std::size_t> group;
         for (std::size_t i : groups[g]) {
@@ -395,6 +402,9 @@ ThreadedRun RunThreaded(const ToolOptions& options, const std::vector<std::strin
   const std::filesystem::path path = std::get<std::filesystem::path>(folder);
   RunResult result = RunSupervised([&] { return ThreadedWork(options, calls, groups, refusedAreBadInput, path); },
                                    WorkerBounds{options.timeoutSeconds, MemoryLimitFor(options)});
+  // A sanitizer told to halt on its first report (TSAN_OPTIONS=halt_on_error=1) ends the worker with it.
+  std::uintmax_t fromStart = 0;
+  const std::vector<std::string> haltedOn = NewRaceReports(path / kRaceReportsFile, fromStart);
   std::error_code ignored;
   std::filesystem::remove_all(path, ignored);
   // A worker whose sanitizer reported a race ends with the sanitizer's own status after its report.
@@ -438,7 +448,11 @@ ThreadedRun RunThreaded(const ToolOptions& options, const std::vector<std::strin
       }
     }
     if (shown.empty()) shown = calls;
-    run.findings.push_back(MakeFinding(options, StopKind(result), shown, result.failure));
+    if (!haltedOn.empty()) {
+      run.findings.push_back(MakeFinding(options, FindingKind::kDataRace, shown, haltedOn.back() + "; " + result.failure));
+    } else {
+      run.findings.push_back(MakeFinding(options, StopKind(result), shown, result.failure));
+    }
   }
   return run;
 }

@@ -67,13 +67,24 @@ TEST_P(ThreadFaultTest, IsFoundAsItsKindNamingTheCallsAndReplays) {
   hostsim::support::ExpectReplayShows(replay, c.replayStatus, c.replayShows);
 }
 
+// Two locks taken in opposite orders: a hang; a build with ThreadSanitizer
+// throughout sees the two orders on one thread and halts there.
+ThreadFaultCase LockOrdersCase() {
+#if HOSTSIM_TEST_THREAD_SANITIZER
+  return {"LocksInOppositeOrders", "", {"Threads.First", "Threads.Second"}, "data-race",
+          "Threads.First and Threads.Second", 1, "WARNING: ThreadSanitizer: lock-order-inversion"};
+#else
+  return {"LocksInOppositeOrders", "", {"Threads.First", "Threads.Second"}, "hang", "Threads.First and Threads.Second",
+          1, "while calling Threads.First and Threads.Second on 16 threads at once"};
+#endif
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Faults, ThreadFaultTest,
     testing::ValuesIn(std::vector<ThreadFaultCase>{
         {"StaticBuffer", "", {"Threads.Greeting"}, "changed-result", "Threads.Greeting", 1,
          "; on one thread Threads.Greeting -> \"Hello, world\" (String)"},
-        {"LocksInOppositeOrders", "", {"Threads.First", "Threads.Second"}, "hang", "Threads.First and Threads.Second",
-         1, "while calling Threads.First and Threads.Second on 16 threads at once"},
+        LockOrdersCase(),
         {"Crash", "crash", {"Threads.Shaky"}, "crash", "Threads.Shaky", 1, "the plug-in aborted the process"},
         {"EscapedException", "escape", {"Threads.Shaky"}, "escaped-exception", "Threads.Shaky", 1,
          "the plug-in let a std::exception (crowded) out"},

@@ -269,10 +269,12 @@ RunResult ThreadedWork(const ToolOptions& options, const std::vector<std::string
 
   // The class each call's instance is of: the registered spelling of the expression's.
   std::vector<std::string> classOf(calls.size());
+  std::vector<bool> assigns(calls.size(), false);
   for (std::size_t i = 0; i < calls.size(); ++i) {
     std::string error;
     std::optional<CallExpressionParts> parts = ParseCallExpression(calls[i], error);
     if (!parts) continue;
+    assigns[i] = parts->assignedValue.has_value();
     for (const RegisteredClass& registered : host->Classes()) {
       if (EqualsIgnoringCase(registered.name, parts->className)) classOf[i] = registered.name;
     }
@@ -297,7 +299,9 @@ RunResult ThreadedWork(const ToolOptions& options, const std::vector<std::string
       for (std::size_t g = 0; g < groups.size(); ++g) {
         std::vector<std::size_t> group;
         for (std::size_t i : groups[g]) {
-          if (expected[i]) group.push_back(i);
+          // Many threads assigning one instance's property at once is the
+          // application's race, not the plug-in's: assignments run on instances of their own.
+          if (expected[i] && !(assigns[i] && instances == kSharedInstance)) group.push_back(i);
         }
         if (group.empty()) continue;
         // Thread t makes call group[t % size], on the instance it is given.
@@ -447,7 +451,8 @@ ThreadedRun RunThreaded(const ToolOptions& options, const std::vector<std::strin
         if (result.failure.find(CallingPhase(calls[i]) + " on one thread") != std::string::npos) shown = {calls[i]};
       }
     }
-    if (shown.empty()) shown = calls;
+    // A race the sanitizer halted on before the threads may involve any call made before it.
+    if (shown.empty() || (!haltedOn.empty() && longest == 0)) shown = calls;
     if (!haltedOn.empty()) {
       run.findings.push_back(MakeFinding(options, FindingKind::kDataRace, shown, haltedOn.back() + "; " + result.failure));
     } else {

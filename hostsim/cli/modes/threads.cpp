@@ -451,8 +451,8 @@ ThreadedRun RunThreaded(const ToolOptions& options, const std::vector<std::strin
         if (result.failure.find(CallingPhase(calls[i]) + " on one thread") != std::string::npos) shown = {calls[i]};
       }
     }
-    // A race the sanitizer halted on before the threads may involve any call made before it.
-    if (shown.empty() || (!haltedOn.empty() && longest == 0)) shown = calls;
+    // A race the sanitizer halted on may involve any call made before it (a lock order seen earlier).
+    if (shown.empty() || !haltedOn.empty()) shown = calls;
     if (!haltedOn.empty()) {
       run.findings.push_back(MakeFinding(options, FindingKind::kDataRace, shown, haltedOn.back() + "; " + result.failure));
     } else {

@@ -3,6 +3,7 @@
 // standard output, each as lines within the bound of output_lines.h.
 #pragma once
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +16,12 @@ namespace hostsim {
 // standard error (its options name no log_path): then the real standard
 // error must stay reachable for them.
 bool SanitizerReportsGoToStandardError();
+
+// Sends the reports of a ThreadSanitizer runtime in this process (one loaded
+// first, for a plug-in built with it) to the end of the file at `path`, so
+// that a run can read them as findings. False when the process holds no such
+// runtime, or the file cannot be opened.
+bool SendThreadSanitizerReportsTo(const std::filesystem::path& path);
 
 // While alive and active, everything the plug-in writes is kept, from any
 // thread; what was written before a call of Log() or Output() is in its

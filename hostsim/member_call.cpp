@@ -534,6 +534,16 @@ CallOutcome Host::AssignMember(std::string_view className, std::string_view memb
 
 std::optional<CallOutcome> Host::CallExpression(std::string_view expression, std::string& error,
                                                 std::optional<std::int64_t> handle) {
+  return RunExpression(expression, error, handle, nullptr);
+}
+
+std::optional<CallOutcome> Host::CallExpressionOn(REALobjectHandle instance, std::string_view expression,
+                                                  std::string& error) {
+  return RunExpression(expression, error, std::nullopt, instance);
+}
+
+std::optional<CallOutcome> Host::RunExpression(std::string_view expression, std::string& error,
+                                               std::optional<std::int64_t> handle, REALobjectHandle instance) {
   std::optional<CallExpressionParts> parts = ParseCallExpression(expression, error);
   if (!parts) return std::nullopt;
 
@@ -565,11 +575,11 @@ std::optional<CallOutcome> Host::CallExpression(std::string_view expression, std
     };
     CallOutcome outcome;
     if (parts->assignedValue) {
-      outcome = Assign(parts->className, parts->member, toValue(*parts->assignedValue), handle);
+      outcome = AssignMember(parts->className, parts->member, toValue(*parts->assignedValue), handle, instance);
     } else {
       std::vector<Value> arguments;
       for (const Literal& literal : parts->arguments) arguments.push_back(toValue(literal));
-      outcome = Call(parts->className, parts->member, arguments, handle);
+      outcome = CallMember(parts->className, parts->member, arguments, handle, instance);
     }
     outcome.call = std::string(Trim(expression));
     return outcome;

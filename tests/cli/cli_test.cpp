@@ -463,6 +463,18 @@ INSTANTIATE_TEST_SUITE_P(
         {"SweepNoSuchFile", {"--sweep", "/no/such/plugin.so"}, "no such file: /no/such/plugin.so"},
         {"SweepBadCall", {"--sweep", "--call", "NSTimeZoneZVK.offset", DORVANE_PLUGIN},
          "NSTimeZoneZVK has no member named \"offset\""},
+        {"ThreadsOne", {"--threads", "1", "--call", "NSTimeZoneZVK.Name", DORVANE_PLUGIN},
+         "--threads: \"1\" is not a number of threads from 2 to 256"},
+        {"ThreadsTooMany", {"--threads", "257", "--call", "NSTimeZoneZVK.Name", DORVANE_PLUGIN},
+         "--threads: \"257\" is not a number of threads"},
+        {"ThreadsWithoutCalls", {"--threads", "4", DORVANE_PLUGIN}, "--threads needs --call or --fuzz"},
+        {"RepeatWithoutThreads", {"--repeat", "4", "--call", "NSTimeZoneZVK.Name", DORVANE_PLUGIN},
+         "--repeat needs --threads"},
+        {"RepeatZero", {"--threads", "4", "--repeat", "0", "--call", "NSTimeZoneZVK.Name", DORVANE_PLUGIN},
+         "--repeat: \"0\" is not a number of rounds from 1"},
+        {"ThreadsWithSweep", {"--threads", "4", "--sweep", "--call", "NSTimeZoneZVK.Name", DORVANE_PLUGIN}, "excludes"},
+        {"ThreadsBadCall", {"--threads", "4", "--call", "NSTimeZoneZVK.offset", DORVANE_PLUGIN},
+         "NSTimeZoneZVK has no member named \"offset\""},
     }),
     [](const auto& test) { return test.param.description; });
 
@@ -472,7 +484,7 @@ TEST(Help, DescribesTheOptionsAndTheVersion) {
   for (const char* option : {"--host-version", "--runtime", "--env", "--missing", "--matrix", "--call", "--handle",
                              "--lint", "--json", "--timeout", "--trace", "--fail-call", "--sweep", "--ways", "--known-type",
                              "--fuzz", "--seed", "--fuzz-member", "--versions", "--junit", "--only-failed",
-                             "Exit status"}) {
+                             "--threads", "--repeat", "Exit status"}) {
     EXPECT_TRUE(Contains(help.standardOutput, option)) << option;
   }
   ChildResult version = Hostsim({"--version"});

@@ -46,6 +46,9 @@ CASES = [
     ("sweep of a load and a call", [plugin, "--sweep", "--ways", "all", "--call", "NSTimeZoneZVK.knownTimeZoneNames"], {0}),
     ("fuzz of the plug-in", [plugin, "--fuzz", "20"], {0}),
     ("fuzz of a member whose default is no literal", [bad_declarations, "--fuzz", "20", "--fuzz-member", "Declared.Shift"], {0}),
+    ("calls on many threads", [plugin, "--threads", "4", "--repeat", "2", "--call", "NSTimeZoneZVK.Name", "--call",
+                               "NSCalendarZVK.dateFromComponents(nil)"], {0}),
+    ("fuzz on many threads", [plugin, "--fuzz", "2", "--threads", "4", "--repeat", "1", "--fuzz-member", "NSTimeZoneZVK.Name"], {0}),
     ("fuzz of a member the host cannot read", [malformed, "--fuzz", "20", "--fuzz-member", "MalformedRecord.Count"], {1}),
 ]
 # A finding of the plain run (no position) and of a failed one, where the planted plug-in is built.
@@ -55,6 +58,8 @@ if planted_faults:
 if faulty:
     CASES.append(("fuzz finding planted faults", [faulty, "--fuzz", "50", "--timeout", "2", "--fuzz-member", "Faulty.Leak",
                                                   "--fuzz-member", "Faulty.Crash", "--fuzz-member", "Faulty.Drift"], {1}))
+    CASES.append(("calls on many threads with findings", [faulty, "--threads", "4", "--repeat", "1", "--timeout", "2",
+                                                          "--call", "Faulty.Leak(255)", "--call", "Faulty.Hang(inf)"], {1}))
 
 # --baseline, --shard and hostsim diff read documents: written here first.
 scratch = tempfile.mkdtemp(prefix="hostsim-schema-")

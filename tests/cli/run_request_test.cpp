@@ -79,6 +79,8 @@ const std::vector<RoundTripCase>& RoundTripCases() {
       {"FuzzWithTheDefaultSeed", {"--fuzz", "1", "--seed", "1", "p.so"}},
       {"VerboseSweepInColour", {"--sweep", "--verbose", "--color", "always", "p.so"}},
       {"FuzzWithoutColour", {"--fuzz", "3", "--color=never", "--json", "p.so"}},
+      {"CallsOnManyThreads", {"--threads", "256", "--repeat", "1000000", "--call", "X.y", "--call", "X.z", "p.so"}},
+      {"FuzzOnManyThreadsWithTheDefaultRounds", {"--fuzz", "3", "--threads", "2", "p.so"}},
   };
   return cases;
 }

@@ -29,6 +29,7 @@
 #include "hostsim/cli/supervision/supervisor.h"
 #include "hostsim/cli/modes/sweep.h"
 #include "hostsim/cli/writers/colour.h"
+#include "hostsim/cli/modes/threads.h"
 #include "hostsim/cli/writers/json_text.h"
 #include "hostsim/cli/writers/progress.h"
 #include "hostsim/cli/writers/terminal.h"
@@ -314,12 +315,13 @@ int Main(std::vector<std::string> words) {
   ToolOptions options = std::get<ToolOptions>(std::move(parsed));
   options.plugin = PluginPathForChildren(options.plugin);
   ChooseColours(options.colour);
-  const bool longRun = options.sweep || options.fuzzCount || options.matrix || options.lint;
+  const bool longRun = options.sweep || options.fuzzCount || options.threads || options.matrix || options.lint;
   Result result;
   {
     ProgressLine progress(longRun && IsTerminal(StandardStream::kError));  // erased before anything else is written
     result = options.sweep                    ? RunSweep(options)
              : options.fuzzCount              ? RunFuzz(options)
+             : options.threads                ? RunThreads(options)
              : options.matrix || options.lint ? RunAtEveryVersion(options)
                                               : RunSupervisedOnce(options);
   }

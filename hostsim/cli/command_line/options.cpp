@@ -276,6 +276,27 @@ Texts WriteSeed(const RunRequest& request) {
   return request.fuzzSeed == RunRequest{}.fuzzSeed ? Texts{} : Texts{std::to_string(request.fuzzSeed)};
 }
 
+std::optional<std::string> ReadThreads(RunRequest& request, const Texts& texts) {
+  request.threads = ReadCount(texts.front(), kMostThreads);
+  if (!request.threads || *request.threads < 2) {
+    request.threads.reset();
+    return "--threads: " + Echo(texts.front()) + " is not a number of threads from 2 to " + std::to_string(kMostThreads);
+  }
+  return std::nullopt;
+}
+Texts WriteThreads(const RunRequest& request) {
+  return request.threads ? Texts{std::to_string(*request.threads)} : Texts{};
+}
+
+std::optional<std::string> ReadRepeat(RunRequest& request, const Texts& texts) {
+  request.repeat = ReadCount(texts.front(), kMostRepeat);
+  if (!request.repeat) {
+    return "--repeat: " + Echo(texts.front()) + " is not a number of rounds from 1 to " + std::to_string(kMostRepeat);
+  }
+  return std::nullopt;
+}
+Texts WriteRepeat(const RunRequest& request) { return request.repeat ? Texts{std::to_string(*request.repeat)} : Texts{}; }
+
 std::optional<std::string> ReadVersions(RunRequest& request, const Texts& texts) {
   request.versions = texts.front();
   return std::nullopt;
@@ -363,8 +384,10 @@ const OptionRow kOptions[] = {
     {"--sweep", kFlag, "",
      "for the load and for each --call, run again with each host call failing in each way of --ways, each run "
      "in a fresh worker; report a crash, hang or process end, an escaped exception, a leaked, twice-released or "
-     "used-after-release handle, a lost exception and a changed next result, each as the command that replays it; "
-     "exit 1 on any finding; with --fail-call K:WAY only that run beside the plain one",
+     "used-after-release handle, a lost exception and a changed next result, each as the command that replays it, "
+     "and what the run reached (each path's host calls and the ways each was failed, the members no call made, the "
+     "entries resolved and never called); exit 1 on any finding; with --fail-call K:WAY only that run beside the "
+     "plain one",
      ReadFlag<&RunRequest::sweep>, WriteFlag<&RunRequest::sweep>, OptionGroup::kValidate, ""},
     {"--ways", kValue, "LIST",
      "the ways --sweep fails each host call in, separated by commas (the WAYs of --fail-call), or all (default "
@@ -373,7 +396,8 @@ const OptionRow kOptions[] = {
      ReadWays, WriteWays, OptionGroup::kValidate, "{way}"},
     {"--fuzz", kValue, "INTEGER",
      "call every member INTEGER times with arguments drawn from its declared types, each load in a worker; "
-     "report what a host objects to, each with the --call line that replays it; exit 1 on any finding",
+     "report what a host objects to, each with the --call line that replays it, and what the calls reached (the "
+     "classes of argument each parameter got, the kinds of answer, the members not fuzzed); exit 1 on any finding",
      ReadFuzz, WriteFuzz, OptionGroup::kValidate, ""},
     {"--seed", kValue, "INTEGER", "the seed of --fuzz's arguments: the same seed, the same calls (default 1)",
      ReadSeed, WriteSeed, OptionGroup::kValidate, ""},
@@ -385,6 +409,15 @@ const OptionRow kOptions[] = {
      "plain runs' own findings, none and nan to part 1); hostsim merge makes one document of the N parts' --json "
      "documents",
      ReadShard, WriteShard, OptionGroup::kValidate, ""},
+    {"--threads", kValue, "N",
+     "with --call or --fuzz, run each call on N threads at once, on one shared instance and on one instance per "
+     "thread (with several --call, also all of them at once), in a worker; report a crash, a hang (a deadlock "
+     "names the calls it caught), an escaped exception, a leaked or twice-released handle, a data race that a "
+     "plug-in built with ThreadSanitizer reports, and a result that differs from the call's on one thread, each as "
+     "the command that replays it, and the members no call made; exit 1 on any finding",
+     ReadThreads, WriteThreads, OptionGroup::kValidate, ""},
+    {"--repeat", kValue, "R", "the rounds of --threads: each call runs R times in each way (default 20)", ReadRepeat,
+     WriteRepeat, OptionGroup::kValidate, ""},
     {"--versions", kValue, "LIST",
      "the host versions --matrix and --lint load at: values (a number, none, nan, current) and ranges A..B "
      "stepped at their ends' last decimal, separated by commas; without it they find the versions at which what "
@@ -430,6 +463,7 @@ const Exclusion kExclusions[] = {
     {"--sweep", {"--trace"}},
     {"--fuzz", {"--matrix", "--lint", "--call", "--trace", "--fail-call", "--sweep"}},
     {"--verbose", {"--only-failed"}},
+    {"--threads", {"--matrix", "--lint", "--trace", "--fail-call", "--sweep"}},
 };
 
 // What one option needs beside it, checked once every option is read.
@@ -455,6 +489,8 @@ std::optional<std::string> CheckValues(const RunRequest& options, std::size_t se
   if (options.waysGiven && !options.sweep) return "--ways needs --sweep";
   if (seedUses > 0 && !options.fuzzCount) return "--seed needs --fuzz";
   if (!options.fuzzMembers.empty() && !options.fuzzCount) return "--fuzz-member needs --fuzz";
+  if (options.threads && options.calls.empty() && !options.fuzzCount) return "--threads needs --call or --fuzz";
+  if (options.repeat && !options.threads) return "--repeat needs --threads";
   bool reports = options.lint || options.matrix || options.sweep || options.fuzzCount;
   if (!options.junit.empty() && !reports) return "--junit needs --lint, --matrix, --sweep or --fuzz";
   if (options.shard && !options.sweep && !options.fuzzCount && !options.matrix) {
@@ -492,6 +528,9 @@ std::string StatusesAndExamples() {
          "  hostsim PLUGIN --lint --versions 2019.01..2019.04,nan  the check lines of five host versions\n"
          "  hostsim PLUGIN --fuzz 1000 --seed 7  every member called 1000 times, findings as --call lines\n"
          "  hostsim PLUGIN --lint  every check line at every version\n"
+         "  hostsim PLUGIN --threads 16 --call 'NSTimeZoneZVK.Name'  the call on 16 threads at once, 20 rounds, "
+         "on one instance and on one each\n"
+         "  hostsim PLUGIN --fuzz 10 --threads 16  every member's calls so\n"
          "  hostsim PLUGIN --call 'NSTimeZoneZVK.Name' --call 'NSCalendarZVK.dateFromComponents(nil)'  "
          "call members and show results, exceptions and leaks\n"
          "  hostsim PLUGIN --trace --call 'NSCalendarZVK.dateFromComponents(nil)'  every host call of the "

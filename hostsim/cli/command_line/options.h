@@ -35,6 +35,12 @@ inline constexpr std::uint64_t kLargestMemoryLimitBytes = std::uint64_t{1} << 40
 // The most children --jobs lets run at once.
 inline constexpr std::int64_t kMostJobs = 1024;
 
+// --threads: the most threads a call runs on at once, and the rounds of each
+// call unless --repeat says otherwise.
+inline constexpr std::int64_t kMostThreads = 256;
+inline constexpr std::size_t kDefaultRepeat = 20;
+inline constexpr std::int64_t kMostRepeat = 1'000'000;
+
 struct RunRequest {
   std::string plugin;
   std::string hostVersion = "current";  // as written: a number, "nan", "none" or "current"
@@ -59,6 +65,8 @@ struct RunRequest {
   std::optional<std::size_t> fuzzCount;  // --fuzz N: calls per member
   std::uint64_t fuzzSeed = 1;
   std::vector<std::string> fuzzMembers;  // only these, in this process
+  std::optional<std::size_t> threads;    // --threads N: each call on N threads at once
+  std::optional<std::size_t> repeat;     // --repeat R: the rounds of --threads; nullopt: kDefaultRepeat
   std::string junit;                     // --junit FILE: the results as JUnit XML as well
   std::string report;                    // --report FILE.html: the results as one page as well
   std::string baseline;                  // --baseline FILE: only what that document does not hold fails

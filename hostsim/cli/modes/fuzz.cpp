@@ -13,6 +13,8 @@
 #include "hostsim/cli/supervision/interruption.h"
 #include "hostsim/cli/results/finding.h"
 #include "hostsim/cli/modes/fuzz_calls.h"
+#include "hostsim/cli/results/coverage.h"
+#include "hostsim/cli/modes/threads.h"
 #include "hostsim/cli/writers/json_text.h"
 #include "hostsim/one_line.h"
 #include "hostsim/cli/supervision/supervisor.h"
@@ -85,6 +87,8 @@ std::optional<json> MemberEntryOf(const json& document) {
     findings.push_back(FindingJson(*finding));
   }
   entry["findings"] = std::move(findings);
+  const json& coverage = document["fuzz"].contains("coverage") ? document["fuzz"]["coverage"] : json::object();
+  if (coverage.contains("members") && coverage["members"].size() == 1) entry["coverage"] = coverage["members"][0];
   return entry;
 }
 
@@ -94,6 +98,7 @@ struct Batch {
   std::string firstRefusal;
   std::vector<std::pair<FindingKind, std::vector<std::string>>> found;  // kind, the calls that show it
   std::vector<std::string> details;
+  std::map<std::string, std::size_t> answers;  // the kinds of answer the drawn calls gave
 };
 
 json BatchJson(const Batch& batch) {
@@ -102,7 +107,7 @@ json BatchJson(const Batch& batch) {
     found.push_back({{"kind", FindingKindName(batch.found[i].first)}, {"calls", batch.found[i].second},
                      {"detail", batch.details[i]}});
   }
-  return {{"refused", batch.refused}, {"firstRefusal", batch.firstRefusal}, {"found", found}};
+  return {{"refused", batch.refused}, {"firstRefusal", batch.firstRefusal}, {"found", found}, {"answers", batch.answers}};
 }
 
 // Runs in the worker: loads, takes the plain call's answer, then each call
@@ -135,13 +140,21 @@ RunResult RunBatch(const ToolOptions& options, const std::vector<std::string>& c
           }
           leaksSeen = lines.size();
         };
-        auto run = [&](const std::string& call, std::string& line) {
+        auto run = [&](const std::string& call, std::string& line, bool drawn = false) {
           std::string error;
           try {
             std::optional<CallOutcome> outcome = host.CallExpression(call, error);
+            if (drawn) {
+              std::vector<std::string> raised;
+              if (outcome) {
+                for (const RaisedException& exception : outcome->raised) raised.push_back(exception.className);
+              }
+              ++batch.answers[outcome ? AnswerKind(outcome->resultType, raised) : "refused"];
+            }
             if (!outcome) return false;
             line = outcome->Describe();
           } catch (const EscapedException& escaped) {
+            if (drawn) ++batch.answers["escaped"];
             line = "the plug-in let " + escaped.what + " out";
             batch.found.push_back({FindingKind::kEscapedException, {call}});
             batch.details.push_back(line);
@@ -155,7 +168,7 @@ RunResult RunBatch(const ToolOptions& options, const std::vector<std::string>& c
         for (std::size_t i = first; i < last; ++i) {
           SetPhase(std::string(kCallPhase) + std::to_string(i) + ": " + calls[i]);
           std::string line;
-          if (!run(calls[i], line)) {
+          if (!run(calls[i], line, true)) {
             if (batch.refused++ == 0) batch.firstRefusal = calls[i];
             continue;
           }
@@ -211,8 +224,11 @@ struct MemberRun {
   std::string cannotRun;  // hostsim could not start a worker: its own error, no finding
   std::size_t made = 0;  // the calls made, once a call stopped the worker: up to and with that one
 
+  std::map<std::string, std::size_t> answers;
+
   void Take(const json& batch) {
     refused += batch["refused"].get<std::size_t>();
+    for (const auto& [kind, count] : batch["answers"].items()) answers[kind] += count.get<std::size_t>();
     if (firstRefusal.empty()) firstRefusal = batch["firstRefusal"];
     for (const json& found : batch["found"]) {
       findings.Add(options, FindingKindNamed(found["kind"].get<std::string>()).value_or(FindingKind::kCrash),
@@ -271,9 +287,46 @@ std::vector<std::string> ClassNames(const json& report) {
   return names;
 }
 
+// With --threads: the plain call and each drawn call on many threads at once.
+std::variant<json, RunResult> FuzzMemberOnThreads(const ToolOptions& options, const FuzzMember& member,
+                                                  const std::vector<std::string>& calls) {
+  std::vector<std::string> threaded = {PlainCall(member)};
+  threaded.insert(threaded.end(), calls.begin(), calls.end());
+  ThreadedRun run = RunThreaded(options, threaded, false, false);
+  if (!run.cannotRun.empty()) return RunResult{kExitCannotRun, "", run.cannotRun};
+  std::vector<Finding> kept;  // each kind once, as the member's other findings, with how often it was seen
+  bool stopped = false;
+  for (Finding finding : run.findings) {
+    stopped = stopped || finding.kind == FindingKind::kCrash || finding.kind == FindingKind::kHang ||
+              finding.kind == FindingKind::kProcessEnd;
+    auto same = std::find_if(kept.begin(), kept.end(), [&](const Finding& k) { return k.kind == finding.kind; });
+    if (same != kept.end()) {
+      ++same->fuzz->count;
+      continue;
+    }
+    finding.fuzz = FuzzOrigin{member.name, {finding.path}, true, 1};
+    kept.push_back(std::move(finding));
+  }
+  json findings = json::array();
+  for (const Finding& finding : kept) findings.push_back(FindingJson(finding));
+  json entry = {{"member", member.name},
+                {"calls", calls.size()},
+                {"callsDigest", CallsDigest(calls)},
+                {"refused", run.refused},
+                {"findings", findings}};
+  if (!stopped && run.badInput.empty()) entry["callsMade"] = calls.size();
+  if (!run.firstRefusal.empty()) entry["firstRefusal"] = run.firstRefusal;
+  if (!run.badInput.empty()) entry["failure"] = OneLine(run.badInput);
+  MemberReach reach{member.name, {}, {}};
+  for (const std::string& call : calls) NoteArguments(reach, call);
+  entry["coverage"] = CoverageJson(Coverage{{}, {reach}, {}, std::nullopt})["members"][0];
+  return entry;
+}
+
 std::variant<json, RunResult> FuzzMemberHere(const ToolOptions& options, const FuzzMember& member,
                                              const std::vector<std::string>& classes) {
   std::vector<std::string> calls = FuzzCalls(member, *options.fuzzCount, options.fuzzSeed, classes);
+  if (options.threads) return FuzzMemberOnThreads(options, member, calls);
   MemberRun run(options, calls, PlainCall(member), member.name);
   const bool finished = run.Range(0, calls.size());
   if (!run.cannotRun.empty()) return RunResult{kExitCannotRun, "", run.cannotRun};
@@ -285,6 +338,9 @@ std::variant<json, RunResult> FuzzMemberHere(const ToolOptions& options, const F
                 {"findings", run.findings.Json()}};
   if (!run.firstRefusal.empty()) entry["firstRefusal"] = run.firstRefusal;
   if (!run.failure.empty()) entry["failure"] = OneLine(run.failure);
+  MemberReach reach{member.name, {}, run.answers};
+  for (std::size_t i = 0; i < (finished ? calls.size() : run.made); ++i) NoteArguments(reach, calls[i]);
+  entry["coverage"] = CoverageJson(Coverage{{}, {reach}, {}, std::nullopt})["members"][0];
   return entry;
 }
 
@@ -339,6 +395,8 @@ RunRequest MemberRequest(const ToolOptions& options, const FuzzMember& member) {
   child.fuzzCount = options.fuzzCount;
   child.fuzzSeed = options.fuzzSeed;
   child.fuzzMembers = {member.name};
+  child.threads = options.threads;
+  child.repeat = options.repeat;
   return child;
 }
 
@@ -375,6 +433,10 @@ std::variant<std::vector<json>, RunResult> FuzzInChildren(const ToolOptions& opt
 
 std::variant<json, RunResult> Fuzz(const ToolOptions& options) {
   json fuzz = {{"seed", options.fuzzSeed}, {"callsPerMember", *options.fuzzCount}};
+  if (options.threads) {
+    fuzz["threads"] = *options.threads;
+    fuzz["repeat"] = options.repeat.value_or(kDefaultRepeat);
+  }
   auto loaded = LoadReportOf(options);
   if (auto* failure = std::get_if<RunResult>(&loaded)) return std::move(*failure);
   const json& report = std::get<json>(loaded);
@@ -416,6 +478,20 @@ std::variant<json, RunResult> Fuzz(const ToolOptions& options) {
       entries.push_back(std::move(std::get<json>(fuzzed)));
     }
   }
+  // What the members' calls reached, out of their entries into the run's coverage.
+  Coverage coverage;
+  std::vector<std::string> fuzzed;
+  for (json& entry : entries) {
+    if (entry.contains("coverage")) {
+      coverage.members.push_back(CoverageFromJson(json{{"members", {entry["coverage"]}}}).members.front());
+      entry.erase("coverage");
+    }
+    fuzzed.push_back(entry["member"]);
+  }
+  for (const FuzzMember& member : FuzzMembers(report)) {
+    if (std::find(fuzzed.begin(), fuzzed.end(), member.name) == fuzzed.end()) coverage.membersNotCalled.push_back(member.name);
+  }
+  fuzz["coverage"] = CoverageJson(coverage);
   json findings = json::array();
   json failures = json::array();
   for (const json& entry : entries) {
@@ -449,11 +525,20 @@ std::string FuzzText(const json& document, bool onlyFailed, bool verbose) {
       text += "  clean  " + member["member"].get<std::string>() + "\n";
     }
   }
+  // What the calls reached: whole with --verbose, else the line of what they missed.
+  if (fuzz.contains("coverage") && !onlyFailed) {
+    text += verbose ? CoverageText(fuzz["coverage"]) : CoverageSummary(fuzz["coverage"]);
+  }
+  const std::string threads = fuzz.contains("threads") ? ", the plain call and each on " +
+                                                             std::to_string(fuzz["threads"].get<std::size_t>()) +
+                                                             " threads at once, " +
+                                                             Counted(fuzz["repeat"].get<std::size_t>(), "round", "rounds")
+                                                       : "";
   const std::string summary = "Fuzz: " + Counted(fuzz["members"].size(), "member", "members") + ", " +
                               Counted(fuzz["callsPerMember"].get<std::size_t>(), "call", "calls") + " each, seed " +
-                              std::to_string(fuzz["seed"].get<std::uint64_t>()) + ": " + Counted(calls, "call", "calls") +
-                              ", " + std::to_string(refused) + " refused by the host's type check, " +
-                              Counted(fuzz["findings"].size(), "finding", "findings");
+                              std::to_string(fuzz["seed"].get<std::uint64_t>()) + threads + ": " +
+                              Counted(calls, "call", "calls") + ", " + std::to_string(refused) +
+                              " refused by the host's type check, " + Counted(fuzz["findings"].size(), "finding", "findings");
   text += Tinted(FuzzFailed(document) ? Tint::kError : Tint::kClean, summary) + "\n";
   for (const json& finding : fuzz["findings"]) {
     if (onlyFailed && finding.value("baseline", "") == "known") continue;  // fails nothing

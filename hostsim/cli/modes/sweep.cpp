@@ -266,6 +266,38 @@ const Run* CouldNotRun(const std::vector<Run>& runs) {
   return nullptr;
 }
 
+// What the plain runs reached and the jobs failed: per path each entry's
+// calls and ways, the members no --call makes, and the entries looked up in
+// any plain run and called in none.
+Coverage SweepCoverage(const ToolOptions& options, const std::vector<Path>& paths, const std::vector<Run>& plains,
+                       const std::vector<Job>& jobs) {
+  Coverage coverage;
+  std::set<std::string> lookedUp;
+  std::set<std::string> called;
+  for (std::size_t p = 0; p < paths.size(); ++p) {
+    PathReach reach{paths[p].name, {}};
+    if (plains[p].report) {
+      for (const json& entry : PhaseEntries(*plains[p].report, paths[p].phase)) ++reach.entries[CallName(entry)].calls;
+      for (const json& phase : (*plains[p].report)["trace"]) {
+        for (const json& entry : phase["entries"]) {
+          (entry["kind"] == "look-up" ? lookedUp : called).insert(entry["entry"].get<std::string>());
+        }
+      }
+    }
+    coverage.paths.push_back(std::move(reach));
+  }
+  for (const Job& job : jobs) {
+    coverage.paths[job.path].entries[job.failedCall].waysFailed.insert(std::string(job.failCall->way.name));
+  }
+  std::vector<std::string> unused;
+  for (const std::string& entry : lookedUp) {
+    if (!called.contains(entry)) unused.push_back(entry);
+  }
+  coverage.entriesNotCalled = unused;
+  if (!plains.empty() && plains[0].report) coverage.membersNotCalled = MembersNotCalled(*plains[0].report, options.calls);
+  return coverage;
+}
+
 }  // namespace
 
 SweepResult Sweep(const ToolOptions& options) {
@@ -339,6 +371,7 @@ SweepResult Sweep(const ToolOptions& options) {
     result.paths.push_back(figures);
   }
 
+  result.coverage = SweepCoverage(options, paths, plains, jobs);
   std::mutex seenMutex;  // the findings so far, as the report below counts them
   std::set<std::tuple<FindingKind, std::size_t, std::size_t>> seenSoFar;
   std::vector<Run> runs = RunJobs(options, paths, jobs, [&](std::size_t i, const Run& run) {
@@ -400,7 +433,12 @@ json SweepDocument(const ToolOptions& options, const SweepResult& result) {
   json ways = json::array();
   for (const FailureWay& way : SweptWays(options)) ways.push_back(way.name);
   json document = {{"plugin", options.plugin},
-                   {"sweep", {{"ways", ways}, {"paths", paths}, {"runs", result.runs}, {"findings", findings}}}};
+                   {"sweep",
+                    {{"ways", ways},
+                     {"paths", paths},
+                     {"runs", result.runs},
+                     {"findings", findings},
+                     {"coverage", CoverageJson(result.coverage)}}}};
   if (options.shard) document["shard"] = {{"index", options.shard->index}, {"count", options.shard->count}};
   return document;
 }
@@ -432,6 +470,11 @@ std::string SweepText(const ToolOptions& options, const SweepResult& result) {
     if (!options.verbose && path.runsWithFindings == 0) continue;  // clean: counted in the summary
     text += "  " + path.path + ": " + Counted(path.hostCalls, "host call", "host calls") + ", " +
             Counted(path.runs, "run", "runs") + ", " + std::to_string(path.runsWithFindings) + " with findings\n";
+  }
+  // What the runs reached: whole with --verbose, else the line of what they missed.
+  if (!options.onlyFailed) {
+    const json coverage = CoverageJson(result.coverage);
+    text += options.verbose ? CoverageText(coverage) : CoverageSummary(coverage);
   }
   if (!text.empty()) text += "\n";
   const std::string summary = Utf8FileName(options.plugin) + ": swept " + Counted(result.paths.size(), "path", "paths") +

@@ -11,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "hostsim/cli/results/coverage.h"
 #include "hostsim/cli/results/finding.h"
 #include "hostsim/cli/command_line/options.h"
 #include "hostsim/cli/supervision/supervisor.h"
@@ -45,6 +46,7 @@ struct SweepResult {
   // Per finding, the host calls of its run around the failed one, as --trace's
   // JSON entries ([] for a plain run's own finding).
   std::vector<nlohmann::json> traces;
+  Coverage coverage;              // per path the entries called and the ways each was failed
   std::size_t runs = 0;
   std::string badInput;  // a plain run refused what it was asked (no plug-in, a bad --call): nothing was swept
   std::string cannotRun;  // hostsim could not start a run of its own: nothing is reported of the plug-in

@@ -24,14 +24,15 @@ enum class FindingKind {
   kReleasedTwice,      // given back more often than handed over
   kUsedAfterRelease,   // a handle used (or released) after it was freed, or never made
   kLostException,      // the plain run raises, but not when only a property setter failed
-  kChangedResult,      // the next plain call on the same load gives another result
+  kChangedResult,      // the next plain call on the same load (or one of many at once) gives another result
+  kDataRace,           // ThreadSanitizer, built into the plug-in, reported a race between its threads
 };
 
 inline constexpr std::string_view kFindingKindNames[] = {
     "crash",          "hang",         "process-end",        "escaped-exception", "leaked-handle",
-    "released-twice", "used-after-release", "lost-exception", "changed-result",
+    "released-twice", "used-after-release", "lost-exception", "changed-result",    "data-race",
 };
-static_assert(std::size(kFindingKindNames) == static_cast<std::size_t>(FindingKind::kChangedResult) + 1,
+static_assert(std::size(kFindingKindNames) == static_cast<std::size_t>(FindingKind::kDataRace) + 1,
               "every finding kind has its name");
 
 std::string_view FindingKindName(FindingKind kind);

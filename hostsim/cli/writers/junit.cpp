@@ -9,6 +9,7 @@
 #include <fstream>
 #include <vector>
 
+#include "hostsim/cli/results/coverage.h"
 #include "hostsim/one_line.h"
 #include "hostsim/utf8_path.h"
 
@@ -215,7 +216,11 @@ std::string JUnitReport(const json& document, const std::string& plugin, const J
   const std::string seconds = Seconds();
   std::string suites;
   auto suite = [&](const char* mode, const std::vector<TestCase>& cases) {
-    suites += Suite(std::string("hostsim ") + mode + " " + file, cases, properties, seconds);
+    JUnitProperties withCoverage = properties;
+    if (document[mode].contains("coverage")) {
+      for (auto& property : CoverageProperties(document[mode]["coverage"])) withCoverage.push_back(std::move(property));
+    }
+    suites += Suite(std::string("hostsim ") + mode + " " + file, cases, withCoverage, seconds);
   };
   if (document.contains("lint")) suite("lint", LintCases(document["lint"]));
   if (document.contains("matrix")) suite("matrix", MatrixCases(document["matrix"]));
@@ -248,6 +253,10 @@ JUnitProperties RunProperties(const ToolOptions& options) {
   if (options.fuzzCount) {
     properties.emplace_back("fuzz", std::to_string(*options.fuzzCount));
     properties.emplace_back("seed", std::to_string(options.fuzzSeed));
+  }
+  if (options.threads) {
+    properties.emplace_back("threads", std::to_string(*options.threads));
+    properties.emplace_back("repeat", std::to_string(options.repeat.value_or(kDefaultRepeat)));
   }
   if (options.versions) properties.emplace_back("versions", *options.versions);
   return properties;

@@ -135,6 +135,11 @@ class Host {
   // registered member.
   std::optional<CallOutcome> CallExpression(std::string_view expression, std::string& error,
                                             std::optional<std::int64_t> handle = std::nullopt);
+  // The same on an instance the caller has, as CallOn runs a member: an
+  // instance member runs on `instance` (of the expression's class or one
+  // under it), so that calls from many threads can share one instance.
+  std::optional<CallOutcome> CallExpressionOn(REALobjectHandle instance, std::string_view expression,
+                                              std::string& error);
 
   // Strings, objects and arrays handed to the plug-in and not released,
   // released twice, or unknown handles released. The test's own values count
@@ -166,6 +171,8 @@ class Host {
   CallOutcome AssignMember(std::string_view className, std::string_view member, const Value& value,
                            std::optional<std::int64_t> handle, REALobjectHandle instance);
   void HoldResult(REALobjectHandle object);  // the caller's reference becomes the Host's
+  std::optional<CallOutcome> RunExpression(std::string_view expression, std::string& error,
+                                           std::optional<std::int64_t> handle, REALobjectHandle instance);
 
   struct State;
   std::unique_ptr<State> state_;

@@ -110,6 +110,14 @@ bool SanitizerReportsGoToStandardError() {
   return !(options && std::strstr(options, "log_path="));
 }
 
+bool SendThreadSanitizerReportsTo(const std::filesystem::path& path) {
+  if (__sanitizer_set_report_fd == nullptr || __tsan_init == nullptr) return false;
+  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  __sanitizer_set_report_fd(reinterpret_cast<void*>(static_cast<std::intptr_t>(AboveStandardStreams(fd))));
+  return true;  // the descriptor stays open: the runtime writes to it until the process ends
+}
+
 struct LogCapture::Channel {
   Stream log{STDERR_FILENO};
   Stream output{STDOUT_FILENO};

@@ -246,7 +246,13 @@ std::variant<LoadedPlugin, std::string> LoadPluginCopy(const std::filesystem::pa
   }
   if (!library) {
     Discard(copy);
-    return "not a loadable library: " + ShownPath(plugin) + ": " + reason;
+    // A plug-in built with ThreadSanitizer needs its runtime from the start
+    // of the process, which a hostsim built without it can only have preloaded.
+    const bool threadSanitizer = reason.find("libtsan") != std::string::npos || reason.find("__tsan_") != std::string::npos;
+    return "not a loadable library: " + ShownPath(plugin) + ": " + reason +
+           (threadSanitizer ? "; it is built with ThreadSanitizer, whose runtime must be loaded first: "
+                              "LD_PRELOAD=$(gcc -print-file-name=libtsan.so) hostsim ..."
+                            : "");
   }
   int kept = copy.fd;
   if (!copy.path.starts_with("/proc/")) {

@@ -252,6 +252,7 @@ LogCapture::~LogCapture() {
 }
 
 bool SanitizerReportsGoToStandardError() { return false; }  // no sanitizer runtime on this side
+bool SendThreadSanitizerReportsTo(const std::filesystem::path&) { return false; }
 
 bool LogCapture::Active() const { return channel_ != nullptr; }
 

@@ -90,9 +90,13 @@ TEST(Coverage, IsInTheTextAndTheJUnitProperties) {
                                .string();
   ChildResult run = Hostsim({"--sweep", "--junit", file, "--call", "CStyle.Raise", C_STYLE_PLUGIN});
   ASSERT_EQ(run.exitStatus, 0) << run.standardError;
-  EXPECT_TRUE(Contains(run.standardOutput, "Reached:\n  members no call made: (1) CStyle.Convert\n"
-                                           "  entries resolved and never called: REALConvertString\n"))
+  // One line of what was missed, after the summary; the whole of it with --verbose.
+  EXPECT_TRUE(Contains(run.standardOutput, "Reached: 1 member no call made, 1 entry resolved and never called"))
       << run.standardOutput;
+  ChildResult verbose = Hostsim({"--sweep", "--verbose", "--call", "CStyle.Raise", C_STYLE_PLUGIN});
+  EXPECT_TRUE(Contains(verbose.standardOutput, "Reached:\n  members no call made: (1) CStyle.Convert\n"
+                                               "  entries resolved and never called: REALConvertString\n"))
+      << verbose.standardOutput;
   std::stringstream xml;
   xml << std::ifstream(file).rdbuf();
   std::filesystem::remove(file);

@@ -41,7 +41,8 @@ TEST(Fuzz, FindsNothingInThePlugin) {
   EXPECT_EQ(run.exitStatus, 0) << run.standardOutput << run.standardError;
   // The clean members are counted in the summary, the text's one line.
   EXPECT_EQ(run.standardOutput,
-            "Fuzz: 84 members, 200 calls each, seed 20: 16800 calls, 0 refused by the host's type check, 0 findings\n");
+            "Fuzz: 84 members, 200 calls each, seed 20: 16800 calls, 0 refused by the host's type check, 0 findings\n"
+            "Reached: every member (--verbose or --json for the rest)\n");
 }
 
 // The faulty fixture is fuzzed once; each case checks one planted fault.

@@ -26,17 +26,20 @@ TEST(LongRunText, AThousandCleanMembersAreOneSummaryWithinAScreen) {
   const std::vector<std::string> lines = Lines(run.standardOutput);
   EXPECT_LE(lines.size(), kScreenLines) << run.standardOutput.substr(0, 2000);
   ASSERT_FALSE(lines.empty());
-  EXPECT_EQ(lines.back(), "Fuzz: 1000 members, 2 calls each, seed 1: 2000 calls, 0 refused by the host's type check, "
-                          "0 findings");
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines[lines.size() - 2], "Fuzz: 1000 members, 2 calls each, seed 1: 2000 calls, 0 refused by the host's "
+                                     "type check, 0 findings");
+  EXPECT_EQ(lines.back(), "Reached: every member (--verbose or --json for the rest)");
 }
 
 TEST(LongRunText, OnePlantedFindingAndItsReplayAreTheLastLines) {
   const ChildResult run = Hostsim({"--fuzz", "2", "--env", "MANY_PLANTED=617", MANY_MEMBERS_PLUGIN});
   EXPECT_EQ(run.exitStatus, 1) << run.standardError;
   const std::vector<std::string> lines = Lines(run.standardOutput);
-  ASSERT_GE(lines.size(), 3u) << run.standardOutput;
+  ASSERT_GE(lines.size(), 4u) << run.standardOutput;
   EXPECT_LE(lines.size(), kScreenLines);
-  EXPECT_TRUE(lines[lines.size() - 3].ends_with("1 finding")) << lines[lines.size() - 3];
+  EXPECT_TRUE(lines[lines.size() - 4].ends_with("1 finding")) << lines[lines.size() - 4];
+  EXPECT_TRUE(lines[lines.size() - 3].starts_with("Reached: ")) << lines[lines.size() - 3];
   EXPECT_TRUE(lines[lines.size() - 2].starts_with("leaked-handle in Many.M617")) << lines[lines.size() - 2];
   const std::string replay = lines.back();
   ASSERT_TRUE(replay.starts_with("  replay: hostsim ")) << replay;
@@ -54,11 +57,16 @@ TEST(LongRunText, VerboseShowsEveryCleanMemberBeforeTheSummary) {
                                    "--fuzz-member", "Many.M617", "--fuzz-member", "Many.M999", MANY_MEMBERS_PLUGIN});
   EXPECT_EQ(run.exitStatus, 1) << run.standardError;
   const std::vector<std::string> lines = Lines(run.standardOutput);
-  ASSERT_EQ(lines.size(), 5u) << run.standardOutput;
+  // The clean members, what each call reached, the summary and its line of what
+  // was missed, then the finding and its replay.
+  ASSERT_GE(lines.size(), 6u) << run.standardOutput;
   EXPECT_EQ(lines[0], "  clean  Many.M0");
   EXPECT_EQ(lines[1], "  clean  Many.M999");
-  EXPECT_TRUE(lines[2].starts_with("Fuzz: 3 members, ")) << lines[2];
-  EXPECT_TRUE(lines[3].starts_with("leaked-handle in Many.M617")) << lines[3];
+  EXPECT_EQ(lines[2], "Reached:") << run.standardOutput;
+  const std::size_t summary = lines.size() - 4;
+  EXPECT_TRUE(lines[summary].starts_with("Fuzz: 3 members, ")) << run.standardOutput;
+  EXPECT_TRUE(lines[summary + 1].starts_with("Reached: ")) << lines[summary + 1];
+  EXPECT_TRUE(lines[summary + 2].starts_with("leaked-handle in Many.M617")) << lines[summary + 2];
 }
 
 }  // namespace

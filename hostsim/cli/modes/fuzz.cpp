@@ -525,10 +525,7 @@ std::string FuzzText(const json& document, bool onlyFailed, bool verbose) {
       text += "  clean  " + member["member"].get<std::string>() + "\n";
     }
   }
-  // What the calls reached: whole with --verbose, else the line of what they missed.
-  if (fuzz.contains("coverage") && !onlyFailed) {
-    text += verbose ? CoverageText(fuzz["coverage"]) : CoverageSummary(fuzz["coverage"]);
-  }
+  if (verbose && !onlyFailed && fuzz.contains("coverage")) text += CoverageText(fuzz["coverage"]);
   const std::string threads = fuzz.contains("threads") ? ", the plain call and each on " +
                                                              std::to_string(fuzz["threads"].get<std::size_t>()) +
                                                              " threads at once, " +
@@ -540,6 +537,8 @@ std::string FuzzText(const json& document, bool onlyFailed, bool verbose) {
                               Counted(calls, "call", "calls") + ", " + std::to_string(refused) +
                               " refused by the host's type check, " + Counted(fuzz["findings"].size(), "finding", "findings");
   text += Tinted(FuzzFailed(document) ? Tint::kError : Tint::kClean, summary) + "\n";
+  // What the calls reached: the line of what they missed (with --verbose the whole of it, above).
+  if (fuzz.contains("coverage") && !onlyFailed) text += CoverageSummary(fuzz["coverage"]);
   for (const json& finding : fuzz["findings"]) {
     if (onlyFailed && finding.value("baseline", "") == "known") continue;  // fails nothing
     std::string line = finding["line"].get<std::string>();

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <map>
+#include <set>
 #include <sstream>
 
 #include "hostsim/cli/modes/baseline.h"
@@ -24,6 +26,54 @@ std::optional<std::size_t> PathIndex(const json& paths, const json& name) {
     if (paths[i]["path"] == name) return i;
   }
   return std::nullopt;
+}
+
+// What the parts reached together: per path, each entry's failed ways are
+// the union of the parts' (every part makes the plain runs, so the calls are
+// the same); the fuzzed members' reach in the order of the merged members;
+// a member or entry not called is one no part called.
+json MergeCoverage(const std::vector<const json*>& parts, const char* mode, const json& mergedMembers) {
+  json coverage = (*parts.front())[mode]["coverage"];
+  auto calledByAll = [&](const char* list) {
+    json kept = json::array();
+    for (const json& name : coverage[list]) {
+      bool everyPart = true;
+      for (const json* part : parts) {
+        const json& theirs = (*part)[mode]["coverage"][list];
+        everyPart = everyPart && std::find(theirs.begin(), theirs.end(), name) != theirs.end();
+      }
+      if (everyPart) kept.push_back(name);
+    }
+    return kept;
+  };
+  coverage["membersNotCalled"] = calledByAll("membersNotCalled");
+  if (coverage.contains("entriesNotCalled")) coverage["entriesNotCalled"] = calledByAll("entriesNotCalled");
+  for (json& path : coverage["paths"]) {
+    for (json& entry : path["entries"]) {
+      std::set<std::string> ways;
+      for (const json* part : parts) {
+        for (const json& theirs : (*part)[mode]["coverage"]["paths"]) {
+          if (theirs["path"] != path["path"]) continue;
+          for (const json& other : theirs["entries"]) {
+            if (other["entry"] != entry["entry"]) continue;
+            for (const json& way : other["waysFailed"]) ways.insert(way.get<std::string>());
+          }
+        }
+      }
+      entry["waysFailed"] = ways;
+    }
+  }
+  std::map<std::string, json> reach;
+  for (const json* part : parts) {
+    for (const json& member : (*part)[mode]["coverage"]["members"]) reach[member["member"].get<std::string>()] = member;
+  }
+  json members = json::array();
+  for (const json& member : mergedMembers) {
+    auto found = reach.find(member["member"].get<std::string>());
+    if (found != reach.end()) members.push_back(found->second);
+  }
+  if (!mergedMembers.empty() || reach.empty()) coverage["members"] = members;
+  return coverage;
 }
 
 // The parts, ordered by their index.
@@ -52,6 +102,7 @@ json MergeSweep(const std::vector<const json*>& parts) {
   std::stable_sort(findings.begin(), findings.end(),
                    [&](const json& a, const json& b) { return key(a) < key(b); });
   sweep["findings"] = findings;
+  if (sweep.contains("coverage")) sweep["coverage"] = MergeCoverage(parts, "sweep", json::array());
   return sweep;
 }
 
@@ -74,6 +125,7 @@ json MergeFuzz(const std::vector<const json*>& parts) {
   fuzz["members"] = members;
   fuzz["findings"] = findings;
   fuzz["failures"] = failures;
+  if (fuzz.contains("coverage")) fuzz["coverage"] = MergeCoverage(parts, "fuzz", members);
   return fuzz;
 }
 

@@ -471,16 +471,14 @@ std::string SweepText(const ToolOptions& options, const SweepResult& result) {
     text += "  " + path.path + ": " + Counted(path.hostCalls, "host call", "host calls") + ", " +
             Counted(path.runs, "run", "runs") + ", " + std::to_string(path.runsWithFindings) + " with findings\n";
   }
-  // What the runs reached: whole with --verbose, else the line of what they missed.
-  if (!options.onlyFailed) {
-    const json coverage = CoverageJson(result.coverage);
-    text += options.verbose ? CoverageText(coverage) : CoverageSummary(coverage);
-  }
+  if (options.verbose && !options.onlyFailed) text += CoverageText(CoverageJson(result.coverage));
   if (!text.empty()) text += "\n";
   const std::string summary = Utf8FileName(options.plugin) + ": swept " + Counted(result.paths.size(), "path", "paths") +
                               ", " + Counted(result.runs, "run", "runs") + ", " +
                               Counted(count, "finding", "findings") + " (ways: " + ways + ")";
   text += Tinted(count == 0 ? Tint::kClean : Tint::kError, summary) + "\n";
+  // What the runs reached: the line of what they missed (with --verbose the whole of it, above).
+  if (!options.onlyFailed) text += CoverageSummary(CoverageJson(result.coverage));
   if (count == 0) return text;
   text += "\nFindings (" + std::to_string(count) + ")\n";
   for (const Finding& finding : result.findings) {

@@ -133,7 +133,10 @@ TEST(Terminal, ShowsTheProgressOfALongSweepAndLeavesNoneOfItAtTheEnd) {
   const std::vector<std::string> screen = run.screen.Lines();
   ASSERT_FALSE(screen.empty());
   for (const std::string& line : screen) EXPECT_FALSE(Contains(line, "sweeping the host calls")) << line;
-  EXPECT_TRUE(screen.back().starts_with("libdorvane.so: swept 3 paths, ")) << screen.back();
+  // The summary, then the line of what the runs reached, are what is left at the bottom.
+  ASSERT_GE(screen.size(), 2u);
+  EXPECT_TRUE(screen[screen.size() - 2].starts_with("libdorvane.so: swept 3 paths, ")) << screen[screen.size() - 2];
+  EXPECT_TRUE(screen.back().starts_with("Reached: ")) << screen.back();
 }
 
 TEST(Terminal, TheSameSweepIntoPipesHasNoProgressAndNoEscape) {

@@ -73,6 +73,8 @@ Result Escaped(const EscapedException& escaped, const std::string& phase) {
 Result RunOnce(Host& host, const ToolOptions& options, const std::filesystem::path& copyFolder) {
   Result result;
   SetPhase(kPhaseLoading);
+  const bool streamTrace = options.trace && !options.json;  // shown if the worker ends without its result
+  if (streamTrace) StreamOutput(TraceHeading("load", std::nullopt));
   if (options.trace || options.failCall) host.CountFromHere();
   if (options.failCall) {
     host.PlanFailure({options.failCall->position, options.failCall->way.failure, options.failCall->way.fault, ""});
@@ -104,6 +106,7 @@ Result RunOnce(Host& host, const ToolOptions& options, const std::filesystem::pa
   json calls = json::array();
   for (const std::string& expression : options.calls) {
     SetPhase(CallingPhase(expression));
+    if (streamTrace) StreamOutput(TraceHeading(expression, std::nullopt));
     std::string error;
     const std::size_t traceBegin = phases.back().end;
     std::optional<CallOutcome> outcome;
@@ -145,6 +148,9 @@ Result RunSupervisedOnce(const ToolOptions& options) {
   HostOptions hostOptions = HostOptionsFor(options);
   hostOptions.copyFolder = std::get<std::filesystem::path>(folder);
   hostOptions.unloadAtEnd = false;  // as the host leaves its plug-ins: a plug-in thread may still run
+  if (options.trace && !options.json) {
+    hostOptions.traceBegun = [](const TraceEntry& traced) { StreamOutput(TraceEntryLine(traced) + "\n"); };
+  }
   Result result = RunSupervised(
       [&] {
         Result once;

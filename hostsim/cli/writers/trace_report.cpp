@@ -54,12 +54,17 @@ json TraceReport(const std::vector<TraceEntry>& trace, const std::vector<TracePh
   return report;
 }
 
+std::string TraceHeading(const std::string& phase, std::optional<std::size_t> count) {
+  return "\nHost calls " + (phase == "load" ? std::string("while loading") : "during " + phase) +
+         (count ? " (" + std::to_string(*count) + ")" : std::string()) + "\n";
+}
+
+std::string TraceEntryLine(const TraceEntry& traced) { return EntryLine(EntryReport(traced)); }
+
 std::string TraceText(const json& report) {
   std::string text;
   for (const json& phase : report) {
-    const std::string name = phase["phase"];
-    text += "\nHost calls " + (name == "load" ? std::string("while loading") : "during " + name) + " (" +
-            std::to_string(phase["entries"].size()) + ")\n";
+    text += TraceHeading(phase["phase"], phase["entries"].size());
     for (const json& entry : phase["entries"]) text += EntryLine(entry) + "\n";
   }
   return text;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,13 @@ nlohmann::json TraceReport(const std::vector<TraceEntry>& trace, const std::vect
 // One section per phase, one line per entry:
 // "    24  thread 1  REALUnlockString(s1 "components is nil" (UTF-8))".
 std::string TraceText(const nlohmann::json& report);
+
+// The heading of a phase's section: "\nHost calls while loading (12)\n";
+// without a count, as the worker streams it before the phase's calls.
+std::string TraceHeading(const std::string& phase, std::optional<std::size_t> count);
+
+// The line of one entry, as far as it is known: streamed as it begins.
+std::string TraceEntryLine(const TraceEntry& traced);
 
 // "missing", "empty", "throw"
 std::string FailureName(CallFailure failure);

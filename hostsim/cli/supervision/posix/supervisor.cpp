@@ -30,6 +30,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <optional>
 #include <vector>
@@ -289,12 +290,22 @@ void CloseAll(std::initializer_list<int> fds) {
 
 void PrepareSupervision(std::vector<std::string>& /*arguments: the worker is a fork*/) {}
 
+// One frame at a time: a plug-in thread's host call may stream while the
+// worker names a phase.
+std::mutex gFrameMutex;
+
 void SetPhase(std::string_view phase) {
+  std::lock_guard lock(gFrameMutex);
   gPhase = std::string(phase);
   SendFrame(kPhaseFrame, gPhase);
 }
 
 std::string CurrentPhase() { return gPhase; }
+
+void StreamOutput(std::string_view text) {
+  std::lock_guard lock(gFrameMutex);
+  SendFrame(kStreamFrame, text);
+}
 
 RunResult RunSupervised(const std::function<RunResult()>& work, const WorkerBounds& bounds) {
   Secret secret;
@@ -377,7 +388,7 @@ RunResult RunSupervised(const std::function<RunResult()>& work, const WorkerBoun
                      : statusKnown ? EndingOf(waitStatus)
                                    : WorkerEnding{WorkerEnding::Kind::kStopped, 0, "the end of its keeper process"};
   if (worker.outOfMemory && !ended) how = {WorkerEnding::Kind::kOverMemoryLimit, 0, ""};
-  return Verdict(worker.result, how, worker.phase, bounds);
+  return WorkerVerdict(worker, how, bounds);
 }
 
 }  // namespace hostsim::cli

@@ -295,7 +295,7 @@ RunResult Supervise(const WorkerBounds& bounds) {
   platform::RemovePrivateFoldersOf(worker.id);  // the worker's copy, when the plug-in ended it
   WorkerEnding ending = ended ? *ended : EndingOf(code, reader.report.exiting);
   if (!ended && overMemory && !reader.report.result) ending = {Kind::kOverMemoryLimit, 0, ""};
-  return Verdict(reader.report.result, ending, reader.report.phase, inForce);
+  return WorkerVerdict(reader.report, ending, inForce);
 }
 
 }  // namespace
@@ -325,6 +325,11 @@ void SetPhase(std::string_view phase) {
 std::string CurrentPhase() {
   std::lock_guard lock(gPhaseMutex);
   return OneLine(gPhase);
+}
+
+void StreamOutput(std::string_view text) {
+  std::lock_guard lock(gPhaseMutex);  // one frame at a time, whichever thread sends it
+  SendFrame(kStreamFrame, text);
 }
 
 RunResult RunSupervised(const std::function<RunResult()>& work, const WorkerBounds& bounds) {

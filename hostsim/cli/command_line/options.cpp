@@ -118,12 +118,22 @@ enum class ArgumentKind {
   kRepeated,  // one value per use, any number of uses
 };
 
-// One option of the command line: its name, what follows it, its help, how
-// the texts given are read into a request (one line on bad input), and the
-// texts that give a request's value back (none for the default).
+// What an option is to the modes. Every row names one (it is no default):
+// a new option that sets the host or a bound is kLoad, and so reaches every
+// child and replay through PlainLoad().
+enum class OptionRole {
+  kLoad = 1,  // the host and the bounds of a load
+  kRun,       // what runs: the calls, their handle, a mode
+  kOutput,    // how the results are written
+};
+
+// One option of the command line: its name, what follows it, its role, its
+// help, how the texts given are read into a request (one line on bad input),
+// and the texts that give a request's value back (none for the default).
 struct OptionRow {
   std::string_view name;
   ArgumentKind kind;
+  OptionRole role;
   std::string_view valueName;  // "SECONDS", or "" for a flag
   std::string_view help;
   std::optional<std::string> (*read)(RunRequest& request, const Texts& texts);
@@ -231,9 +241,7 @@ std::optional<std::string> ReadWays(RunRequest& request, const Texts& texts) {
 }
 Texts WriteWays(const RunRequest& request) {
   if (!request.waysGiven) return {};
-  std::string names;
-  for (const FailureWay& way : request.sweepWays) names += (names.empty() ? "" : ",") + std::string(way.name);
-  return {names};
+  return {WayNames(request.sweepWays, ",")};
 }
 
 // The most calls per member: a long night's fuzz, still within memory.
@@ -268,6 +276,12 @@ std::optional<std::string> ReadVersions(RunRequest& request, const Texts& texts)
 }
 Texts WriteVersions(const RunRequest& request) { return request.versions ? Texts{*request.versions} : Texts{}; }
 
+std::optional<std::string> ReadRecheck(RunRequest& request, const Texts& texts) {
+  request.recheck = texts.front();
+  return std::nullopt;
+}
+Texts WriteRecheck(const RunRequest& request) { return request.recheck ? Texts{*request.recheck} : Texts{}; }
+
 std::optional<std::string> ReadJUnit(RunRequest& request, const Texts& texts) {
   request.junit = texts.front();
   return std::nullopt;
@@ -275,85 +289,90 @@ std::optional<std::string> ReadJUnit(RunRequest& request, const Texts& texts) {
 Texts WriteJUnit(const RunRequest& request) { return request.junit.empty() ? Texts{} : Texts{request.junit}; }
 
 using enum ArgumentKind;
+using enum OptionRole;
 
 // Every option, in the order --help lists them and ToArguments() writes them
 // (the host, the bounds, then what runs): a new option is one row here.
 const OptionRow kOptions[] = {
-    {"--host-version", kValue, "VERSION",
+    {"--host-version", kValue, kLoad, "VERSION",
      "the version the host reports: a number such as 2019.01, nan, or none for a host without REALGetRBVersion "
      "(default: the current host)",
      ReadHostVersion, WriteHostVersion},
-    {"--runtime", kFlag, "", "be a built application rather than the development environment",
+    {"--runtime", kFlag, kLoad, "", "be a built application rather than the development environment",
      ReadFlag<&RunRequest::runtime>, WriteFlag<&RunRequest::runtime>},
-    {"--env", kRepeated, "NAME=VALUE", "set NAME=VALUE in the environment before loading (ZVKDEBUG=1)",
+    {"--env", kRepeated, kLoad, "NAME=VALUE", "set NAME=VALUE in the environment before loading (ZVKDEBUG=1)",
      ReadTexts<&RunRequest::environment>, WriteTexts<&RunRequest::environment>},
-    {"--missing", kRepeated, "ENTRY", "the host lacks this entry (repeatable)",
+    {"--missing", kRepeated, kLoad, "ENTRY", "the host lacks this entry (repeatable)",
      ReadTexts<&RunRequest::missingEntries>, WriteTexts<&RunRequest::missingEntries>},
-    {"--known-type", kRepeated, "NAME",
+    {"--known-type", kRepeated, kLoad, "NAME",
      "a class another plug-in of the project registers, which declarations may name (repeatable)",
      ReadTexts<&RunRequest::knownTypes>, WriteTexts<&RunRequest::knownTypes>},
-    {"--timeout", kValue, "SECONDS",
+    {"--timeout", kValue, kLoad, "SECONDS",
      "bound the load and each call, and each child of --matrix, --lint, --sweep and --fuzz, to SECONDS (default "
      "60)",
      ReadTimeout, WriteTimeout},
-    {"--memory-limit", kValue, "SIZE",
+    {"--memory-limit", kValue, kLoad, "SIZE",
      "let the worker that loads the plug-in map at most SIZE of data beyond what it had at start, such as 512M or "
      "8G (default 4G; none in sanitizer builds)",
      ReadMemoryLimit, WriteMemoryLimit},
-    {"--jobs", kValue, "N",
+    {"--jobs", kValue, kRun, "N",
      "run at most N children of --matrix, --lint, --sweep and --fuzz at once (default: the processors this "
      "process may use, as its affinity and its cgroup's processor quota allow)",
      ReadJobs, WriteJobs},
-    {"--handle", kValue, "INTEGER", "set Handle of the instance an instance member runs on", ReadHandle, WriteHandle},
-    {"--call", kRepeated, "EXPRESSION",
+    {"--handle", kValue, kRun, "INTEGER", "set Handle of the instance an instance member runs on", ReadHandle, WriteHandle},
+    {"--call", kRepeated, kRun, "EXPRESSION",
      "call a member as the host would: 'Class.member(args)' with nil, numbers, True/False, \"strings\" and new "
      "Class; 'Class.member = value' assigns; 'member#2' picks the second member of that name (repeatable)",
      ReadTexts<&RunRequest::calls>, WriteTexts<&RunRequest::calls>},
-    {"--matrix", kFlag, "", "show what each host version sees: one row per interval of versions that see the same",
+    {"--recheck", kValue, kRun, "EXPRESSION",
+     "make this call before those of --call and again after them, and exit 1 when it answers otherwise the second "
+     "time: how a changed-result finding of --fuzz replays",
+     ReadRecheck, WriteRecheck},
+    {"--matrix", kFlag, kRun, "", "show what each host version sees: one row per interval of versions that see the same",
      ReadFlag<&RunRequest::matrix>, WriteFlag<&RunRequest::matrix>},
-    {"--lint", kFlag, "", "report the plug-in's check lines at every host version; exit 1 on any \"Error: \"",
+    {"--lint", kFlag, kRun, "", "report the plug-in's check lines at every host version; exit 1 on any \"Error: \"",
      ReadFlag<&RunRequest::lint>, WriteFlag<&RunRequest::lint>},
-    {"--trace", kFlag, "",
+    {"--trace", kFlag, kOutput, "",
      "show every host call the plug-in makes while loading and during each --call, in order: its place in the "
      "count, thread, entry, arguments as the host holds them and its answer",
      ReadFlag<&RunRequest::trace>, WriteFlag<&RunRequest::trace>},
-    {"--fail-call", kValue, "K:WAY",
+    {"--fail-call", kValue, kRun, "K:WAY",
      "make the K-th host call of the run fail, counted from the first of the load (look-ups included, as --trace "
      "numbers them), in WAY: missing (the entry is gone until that phase ends), empty (nil, 0 or false), or the "
      "native exception bad_alloc, bad_array_new_length, out_of_range, range_error, overflow_error, "
      "underflow_error, bad_cast, exception or int; the next phase runs plainly",
      ReadFailCall, WriteFailCall},
-    {"--sweep", kFlag, "",
+    {"--sweep", kFlag, kRun, "",
      "for the load and for each --call, run again with each host call failing in each way of --ways, each run "
      "in a fresh worker; report a crash, hang or process end, an escaped exception, a leaked, twice-released or "
      "used-after-release handle, a lost exception and a changed next result, each as the command that replays it; "
      "exit 1 on any finding; with --fail-call K:WAY only that run beside the plain one",
      ReadFlag<&RunRequest::sweep>, WriteFlag<&RunRequest::sweep>},
-    {"--ways", kValue, "LIST",
+    {"--ways", kValue, kRun, "LIST",
      "the ways --sweep fails each host call in, separated by commas (the WAYs of --fail-call), or all (default "
      "missing,empty: how a host of this C interface fails; the native exceptions are what a host whose entries "
      "may throw would do)",
      ReadWays, WriteWays},
-    {"--fuzz", kValue, "INTEGER",
+    {"--fuzz", kValue, kRun, "INTEGER",
      "call every member INTEGER times with arguments drawn from its declared types, each load in a worker; "
      "report what a host objects to, each with the --call line that replays it; exit 1 on any finding",
      ReadFuzz, WriteFuzz},
-    {"--seed", kValue, "INTEGER", "the seed of --fuzz's arguments: the same seed, the same calls (default 1)",
+    {"--seed", kValue, kRun, "INTEGER", "the seed of --fuzz's arguments: the same seed, the same calls (default 1)",
      ReadSeed, WriteSeed},
-    {"--fuzz-member", kRepeated, "MEMBER", "fuzz only this member, as --call names it (repeatable)",
+    {"--fuzz-member", kRepeated, kRun, "MEMBER", "fuzz only this member, as --call names it (repeatable)",
      ReadTexts<&RunRequest::fuzzMembers>, WriteTexts<&RunRequest::fuzzMembers>},
-    {"--versions", kValue, "LIST",
+    {"--versions", kValue, kRun, "LIST",
      "the host versions --matrix and --lint load at: values (a number, none, nan, current) and ranges A..B "
      "stepped at their ends' last decimal, separated by commas; without it they find the versions at which what "
      "the host sees changes",
      ReadVersions, WriteVersions},
-    {"--junit", kValue, "FILE",
+    {"--junit", kValue, kOutput, "FILE",
      "write the results of --lint, --matrix, --sweep or --fuzz to FILE as JUnit XML as well: one test case per "
      "check line, row, path, member or finding",
      ReadJUnit, WriteJUnit},
-    {"--only-failed", kFlag, "", "show only what failed: error lines, versions without a report, findings",
+    {"--only-failed", kFlag, kOutput, "", "show only what failed: error lines, versions without a report, findings",
      ReadFlag<&RunRequest::onlyFailed>, WriteFlag<&RunRequest::onlyFailed>},
-    {"--json", kFlag, "", "write the same information as one JSON document", ReadFlag<&RunRequest::json>,
+    {"--json", kFlag, kOutput, "", "write the same information as one JSON document", ReadFlag<&RunRequest::json>,
      WriteFlag<&RunRequest::json>},
 };
 
@@ -367,6 +386,7 @@ const Exclusion kExclusions[] = {
     {"--lint", {"--call", "--trace", "--fail-call", "--sweep"}},
     {"--sweep", {"--trace"}},
     {"--fuzz", {"--matrix", "--lint", "--call", "--trace", "--fail-call", "--sweep"}},
+    {"--recheck", {"--matrix", "--lint", "--sweep", "--fuzz"}},
 };
 
 // What one option needs beside it, checked once every option is read.
@@ -472,15 +492,19 @@ std::vector<std::string> ToArguments(const RunRequest& request) {
 RunRequest PlainLoad(const RunRequest& request) {
   RunRequest load;
   load.plugin = request.plugin;
-  load.hostVersion = request.hostVersion;
-  load.runtime = request.runtime;
-  load.environment = request.environment;
-  load.missingEntries = request.missingEntries;
-  load.knownTypes = request.knownTypes;
-  load.timeoutSeconds = request.timeoutSeconds;
-  load.timeoutGiven = request.timeoutGiven;
-  load.memoryLimitBytes = request.memoryLimitBytes;
+  for (const OptionRow& option : kOptions) {
+    if (option.role != kLoad) continue;
+    // Written and read back as the parser reads it: the value is the request's exactly.
+    if (Texts texts = option.write(request); !texts.empty()) option.read(load, texts);
+  }
   return load;
+}
+
+bool IsLoadOption(std::string_view name) {
+  for (const OptionRow& option : kOptions) {
+    if (option.name == name) return option.role == kLoad;
+  }
+  return false;
 }
 
 std::variant<RunRequest, ParseFailure, ParseExit> ParseCommandLine(int argc, char** argv) {

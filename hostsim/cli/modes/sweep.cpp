@@ -20,6 +20,7 @@
 #include "hostsim/cli/writers/junit.h"
 #include "hostsim/cli/writers/listing.h"
 #include "hostsim/cli/results/report.h"
+#include "hostsim/cli/results/run_report.h"
 #include "hostsim/fault_plan.h"
 #include "hostsim/utf8_path.h"
 
@@ -33,7 +34,7 @@ using nlohmann::json;
 struct Path {
   std::string name;
   std::vector<std::string> calls;  // as --call gives them
-  std::size_t phase = 0;           // the trace phase whose host calls fail: 0 the load, 1 the call
+  PhaseKind phase = PhaseKind::kLoad;  // the phase whose host calls fail: the load, or the first call
 };
 
 // The run of one path with one host call failed (or none), as its replay
@@ -80,7 +81,8 @@ struct Run {
   std::string line;  // its line on standard error
   bool timedOut = false;
   bool couldNotRun = false;  // hostsim's own failure: no run of the plug-in's
-  std::optional<json> report;
+  std::optional<ChildReport> report;
+  double seconds = 0;
 };
 
 Run FromChild(const ChildResult& child) {
@@ -88,32 +90,34 @@ Run FromChild(const ChildResult& child) {
   run.status = child.exitStatus;
   run.timedOut = child.timedOut;
   run.couldNotRun = ChildCouldNotRun(child);
+  run.seconds = child.seconds;
   run.line = ChildLine(child);
   if (!child.failure.empty()) run.line = child.failure;
   if (child.signal != 0) run.line = "hostsim itself stopped with " + DescribeSignal(child.signal);
   if (child.exitStatus == kExitOk || child.exitStatus == kExitFindings) {
-    json report = ParseDocument(child.standardOutput);
-    if (report.is_object()) run.report = std::move(report);
+    run.report = ChildReportFromJson(ParseDocument(child.standardOutput));
   }
   return run;
 }
 
-const json& PhaseEntries(const json& report, std::size_t phase) {
-  static const json kNone = json::array();
-  const json& trace = report["trace"];
-  return phase < trace.size() ? trace[phase]["entries"] : kNone;
+// The host calls of the phase whose calls the path fails.
+const std::vector<TraceEntry>& PathEntries(const ChildReport& report, const Path& path) {
+  static const std::vector<TraceEntry> kNone;
+  for (const TracedPhase& phase : report.trace) {
+    if (phase.kind == path.phase && (path.phase == PhaseKind::kLoad || phase.call == 0)) return phase.entries;
+  }
+  return kNone;
 }
 
-std::string CallName(const json& entry) {
-  return entry["kind"] == "look-up" ? "look-up of " + entry["entry"].get<std::string>()
-                                    : entry["entry"].get<std::string>();
+std::string CallName(const TraceEntry& traced) {
+  return traced.kind == CountedKind::kLookUp ? "look-up of " + traced.entry : traced.entry;
 }
 
 // Releases that the host refused in a run: each excuses one kept value.
-std::size_t FailedReleases(const json& report, std::string_view entry) {
+std::size_t FailedReleases(const ChildReport& report, std::string_view entry) {
   std::size_t failed = 0;
-  for (const json& phase : report["trace"]) {
-    for (const json& traced : phase["entries"]) failed += traced["entry"] == entry && !traced["failed"].is_null();
+  for (const TracedPhase& phase : report.trace) {
+    for (const TraceEntry& traced : phase.entries) failed += traced.entry == entry && traced.failed;
   }
   return failed;
 }
@@ -140,23 +144,22 @@ std::optional<Seen> ProcessFinding(const Run& run) {
 }
 
 // The leak report of a run, against what its refused releases excuse.
-void HandleFindings(const json& report, std::vector<Seen>& seen) {
+void HandleFindings(const ChildReport& report, std::vector<Seen>& seen) {
   std::size_t strings = 0;
   std::size_t objects = 0;
   std::string kept;  // every handle left, arrays first: they are never the host's to refuse
   std::string keptArrays;
   std::map<FindingKind, std::string> wrong;
-  for (const json& item : report["leaks"]) {
-    const std::string line = item;
-    if (line.ends_with("was never released")) {
-      strings += line.starts_with('s');
-      objects += line.starts_with('o');
-      std::string& list = line.starts_with('a') ? keptArrays : kept;
-      list += (list.empty() ? "" : "; ") + line;
-      if (line.starts_with('a')) ++objects;
-    } else {
-      wrong.try_emplace(WrongHandleKind(line), line);
+  for (const Leak& leak : report.leaks) {
+    if (leak.kind != LeakKind::kNeverReleased) {
+      wrong.try_emplace(FindingKindOf(leak.kind), leak.line);
+      continue;
     }
+    const char handle = leak.handle.empty() ? ' ' : leak.handle.front();
+    strings += handle == 's';
+    objects += handle == 'o' || handle == 'a';  // an array goes back by REALUnlockObject
+    std::string& list = handle == 'a' ? keptArrays : kept;
+    list += (list.empty() ? "" : "; ") + leak.line;
   }
   if (strings > FailedReleases(report, "REALUnlockString") || objects > FailedReleases(report, "REALUnlockObject")) {
     seen.push_back({FindingKind::kLeakedHandle, keptArrays + (keptArrays.empty() || kept.empty() ? "" : "; ") + kept});
@@ -168,14 +171,11 @@ bool IsPropertySetter(const std::string& entry) {
   return entry == "REALSetPropValueString" || entry == "REALSetPropValueInteger";
 }
 
-std::string CallLine(const json& report, std::size_t index) {
-  const json& calls = report.contains("calls") ? report["calls"] : json::array();
-  return index < calls.size() ? calls[index]["line"].get<std::string>() : "";
+std::string CallLine(const ChildReport& report, std::size_t index) {
+  return index < report.calls.size() ? report.calls[index].line : "";
 }
 
-bool Raises(const json& report) {
-  return report.contains("calls") && !report["calls"].empty() && !report["calls"][0]["raised"].empty();
-}
+bool Raises(const ChildReport& report) { return !report.calls.empty() && report.calls[0].raised; }
 
 // Every finding of one failed run beside the plain run of its path.
 std::vector<Seen> Check(const Run& run, const Run& plain, const Path& path, const std::string& failedEntry) {
@@ -184,7 +184,7 @@ std::vector<Seen> Check(const Run& run, const Run& plain, const Path& path, cons
     seen.push_back(*ended);
     return seen;
   }
-  const json& report = *run.report;
+  const ChildReport& report = *run.report;
   HandleFindings(report, seen);
   if (path.calls.empty()) return seen;
   if (IsPropertySetter(failedEntry) && Raises(*plain.report) && !Raises(report)) {
@@ -209,6 +209,7 @@ struct Job {
   std::optional<FailCall> failCall;  // none for the plain run
   std::string failedCall;  // "REALBuildString", "look-up of PluginNewInstance"
   std::string entry;
+  std::size_t entryCall = 0;  // which of the path's calls of that entry, from 1
 };
 
 // Runs every job in a child of its own, as many at once as the pool holds.
@@ -231,12 +232,12 @@ const Run* CouldNotRun(const std::vector<Run>& runs) {
 }  // namespace
 
 SweepResult Sweep(const ToolOptions& options) {
-  std::vector<Path> paths = {{"load", {}, 0}};
-  for (const std::string& call : options.calls) paths.push_back({call, {call, call}, 1});
+  std::vector<Path> paths = {{"load", {}, PhaseKind::kLoad}};
+  for (const std::string& call : options.calls) paths.push_back({call, {call, call}, PhaseKind::kCall});
 
   SweepResult result;
   std::vector<Job> plainJobs;
-  for (std::size_t p = 0; p < paths.size(); ++p) plainJobs.push_back({p, std::nullopt, "", ""});
+  for (std::size_t p = 0; p < paths.size(); ++p) plainJobs.push_back({p, std::nullopt, "", "", 0});
   const std::vector<Run> plains = RunJobs(options, paths, plainJobs);
   if (Interruption() != 0) return result;
   if (const Run* failed = CouldNotRun(plains)) {
@@ -246,7 +247,7 @@ SweepResult Sweep(const ToolOptions& options) {
   std::vector<Job> jobs;
   std::vector<std::set<FindingKind>> plainKinds(paths.size());  // what each plain run shows by itself
   for (std::size_t p = 0; p < paths.size(); ++p) {
-    SweptPath figures{paths[p].name, 0, 1, 0};
+    SweptPath figures{paths[p].name, 0, 1, 0, plains[p].seconds};
     const Run& plain = plains[p];
     if (plain.status == kExitBadInput) {
       result.badInput = plain.line;
@@ -257,16 +258,17 @@ SweepResult Sweep(const ToolOptions& options) {
       plainSeen.push_back(*ProcessFinding(plain));
     } else {
       HandleFindings(*plain.report, plainSeen);
-      const json& entries = PhaseEntries(*plain.report, paths[p].phase);
+      const std::vector<TraceEntry>& entries = PathEntries(*plain.report, paths[p]);
       figures.hostCalls = entries.size();
-      for (const json& entry : entries) {
-        const CountedKind kind = entry["kind"] == "look-up" ? CountedKind::kLookUp : CountedKind::kCall;
-        const std::size_t position = entry["position"].get<std::size_t>();
-        for (const FailureWay& way : WaysFor(kind, entry["entry"].get<std::string>(), SweptWays(options))) {
-          if (options.failCall && (options.failCall->position != position || options.failCall->way.name != way.name)) {
+      std::map<std::pair<CountedKind, std::string>, std::size_t> callsOfEntry;
+      for (const TraceEntry& traced : entries) {
+        const std::size_t entryCall = ++callsOfEntry[{traced.kind, traced.entry}];
+        for (const FailureWay& way : WaysFor(traced.kind, traced.entry, SweptWays(options))) {
+          if (options.failCall &&
+              (options.failCall->position != traced.position || options.failCall->way.name != way.name)) {
             continue;
           }
-          jobs.push_back({p, FailCall{position, way}, CallName(entry), entry["entry"]});
+          jobs.push_back({p, FailCall{traced.position, way}, CallName(traced), traced.entry, entryCall});
         }
       }
     }
@@ -275,8 +277,10 @@ SweepResult Sweep(const ToolOptions& options) {
     for (Seen& one : plainSeen) {
       if (plainKinds[0].contains(one.kind)) continue;
       plainKinds[p].insert(one.kind);
-      result.findings.push_back({one.kind, paths[p].name, std::nullopt, "", "", std::move(one.detail),
-                                 ReplayArguments(options, paths[p], std::nullopt)});
+      Finding finding{one.kind, paths[p].name, std::nullopt, "", "", std::move(one.detail),
+                      ReplayArguments(options, paths[p], std::nullopt)};
+      finding.seconds = plain.seconds;
+      result.findings.push_back(std::move(finding));
     }
     figures.runsWithFindings = plainSeen.empty() ? 0 : 1;
     result.paths.push_back(figures);
@@ -293,6 +297,7 @@ SweepResult Sweep(const ToolOptions& options) {
     const Job& job = jobs[i];
     SweptPath& figures = result.paths[job.path];
     ++figures.runs;
+    figures.seconds += runs[i].seconds;
     std::vector<Seen> seen = Check(runs[i], plains[job.path], paths[job.path], job.entry);
     std::erase_if(seen, [&](const Seen& one) {
       return plainKinds[0].contains(one.kind) || plainKinds[job.path].contains(one.kind);
@@ -305,9 +310,13 @@ SweepResult Sweep(const ToolOptions& options) {
         ++result.findings[found->second].alike;
         continue;
       }
-      result.findings.push_back({one.kind, paths[job.path].name, job.failCall->position,
-                                 std::string(job.failCall->way.name), job.failedCall, std::move(one.detail),
-                                 FindingReplay(options, paths[job.path], *job.failCall, one.kind)});
+      Finding finding{one.kind, paths[job.path].name, job.failCall->position, std::string(job.failCall->way.name),
+                      job.failedCall, std::move(one.detail),
+                      FindingReplay(options, paths[job.path], *job.failCall, one.kind)};
+      finding.entry = job.entry;
+      finding.entryCall = job.entryCall;
+      finding.seconds = runs[i].seconds;
+      result.findings.push_back(std::move(finding));
     }
   }
   for (const SweptPath& figures : result.paths) result.runs += figures.runs;
@@ -320,7 +329,8 @@ json SweepDocument(const ToolOptions& options, const SweepResult& result) {
     paths.push_back({{"path", path.path},
                      {"hostCalls", path.hostCalls},
                      {"runs", path.runs},
-                     {"runsWithFindings", path.runsWithFindings}});
+                     {"runsWithFindings", path.runsWithFindings},
+                     {"seconds", path.seconds}});
   }
   json findings = json::array();
   for (const Finding& finding : result.findings) findings.push_back(FindingJson(finding));
@@ -332,8 +342,7 @@ json SweepDocument(const ToolOptions& options, const SweepResult& result) {
 
 std::string SweepText(const ToolOptions& options, const SweepResult& result) {
   const std::size_t count = result.findings.size();
-  std::string ways;
-  for (const FailureWay& way : SweptWays(options)) ways += (ways.empty() ? "" : ", ") + std::string(way.name);
+  const std::string ways = WayNames(SweptWays(options), ", ");
   std::string text = Utf8FileName(options.plugin) + ": swept " + Counted(result.paths.size(), "path", "paths") + ", " +
                      Counted(result.runs, "run", "runs") + ", " + Counted(count, "finding", "findings") +
                      " (ways: " + ways + ")\n\n";

@@ -23,6 +23,7 @@ struct SweptPath {
   std::size_t hostCalls = 0;
   std::size_t runs = 0;
   std::size_t runsWithFindings = 0;
+  double seconds = 0;  // its runs' times added up
 };
 
 struct SweepResult {

@@ -29,12 +29,11 @@ std::string ShellWord(const std::string& word) {
 
 }  // namespace
 
-FindingKind WrongHandleKind(std::string_view line) {
-  const bool release = line.starts_with("REALUnlock") || line.starts_with("ReleaseString(") ||
-                       line.starts_with("ReleaseObject(") || line.starts_with("ReleaseArray(");
-  if (line.find("more often than") != std::string_view::npos ||
-      (release && line.find("already released") != std::string_view::npos)) {
-    return FindingKind::kReleasedTwice;
+FindingKind FindingKindOf(LeakKind kind) {
+  switch (kind) {
+    case LeakKind::kNeverReleased: return FindingKind::kLeakedHandle;
+    case LeakKind::kReleasedTwice: return FindingKind::kReleasedTwice;
+    case LeakKind::kUsedAfterRelease: return FindingKind::kUsedAfterRelease;
   }
   return FindingKind::kUsedAfterRelease;
 }
@@ -63,10 +62,13 @@ nlohmann::json FindingJson(const Finding& finding) {
       {"position", finding.position ? nlohmann::json(*finding.position) : nlohmann::json(nullptr)},
       {"way", finding.way},
       {"failedCall", finding.failedCall},
+      {"entry", finding.entry},
+      {"entryCall", finding.entryCall ? nlohmann::json(*finding.entryCall) : nlohmann::json(nullptr)},
       {"detail", finding.detail},
       {"replay", ReplayCommand(finding.replay)},
       {"replayArguments", finding.replay},
-      {"alike", finding.alike}};
+      {"alike", finding.alike},
+      {"seconds", finding.seconds ? nlohmann::json(*finding.seconds) : nlohmann::json(nullptr)}};
   if (finding.fuzz) {
     document["member"] = finding.fuzz->member;
     document["calls"] = finding.fuzz->calls;
@@ -87,9 +89,12 @@ std::optional<Finding> FindingFromJson(const nlohmann::json& document) {
     if (!document.at("position").is_null()) finding.position = document["position"].get<std::size_t>();
     finding.way = document.at("way").get<std::string>();
     finding.failedCall = document.at("failedCall").get<std::string>();
+    finding.entry = document.at("entry").get<std::string>();
+    if (!document.at("entryCall").is_null()) finding.entryCall = document["entryCall"].get<std::size_t>();
     finding.detail = document.at("detail").get<std::string>();
     finding.replay = document.at("replayArguments").get<std::vector<std::string>>();
     finding.alike = document.at("alike").get<std::size_t>();
+    if (!document.at("seconds").is_null()) finding.seconds = document["seconds"].get<double>();
     if (document.contains("member")) {
       finding.fuzz = FuzzOrigin{document["member"].get<std::string>(),
                                 document.at("calls").get<std::vector<std::string>>(),

@@ -149,6 +149,7 @@ struct TraceEntry {
   std::string result;  // the answer, shown the same way; "" for none; "throws ..." for a planned throw
   int thread = 0;      // 1 for the first thread that called the host, 2 for the next, ...
   std::optional<CallFailure> failed;  // how the fault plan failed it
+  bool operator==(const TraceEntry&) const = default;
 };
 
 // A native exception that came out of plug-in code (REALPluginMain, a

@@ -40,6 +40,7 @@
 #include "hostsim/cli/command_line/exit_status.h"
 #include "hostsim/cli/supervision/interruption.h"
 #include "hostsim/cli/supervision/posix/wake.h"
+#include "hostsim/cli/supervision/supervision_policy.h"
 #include "hostsim/cli/supervision/worker_frames.h"
 #include "hostsim/log_capture.h"
 
@@ -338,7 +339,10 @@ RunResult RunSupervised(const std::function<RunResult()>& work, const WorkerBoun
 
   auto bound = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(bounds.timeoutSeconds));
   WorkerReport worker;
-  Clock::time_point deadline = Clock::now() + bound;
+  // A fork starts at once: its start has the bound of a phase.
+  Clock::time_point deadline =
+      Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                         std::chrono::duration<double>(StartBoundSeconds(bounds, /*newProcess=*/false)));
   bool reportOpen = true;
   std::optional<WorkerEnding> ended;  // set by the supervisor: a time-out or an interruption
   int waitStatus = 0;

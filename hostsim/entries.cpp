@@ -348,6 +348,7 @@ void* Host::Resolve(const char* entryName) {
       traced.result = answer.kind == CallAnswer::Kind::kThrow ? "throws " + FaultName(answer.fault)
                       : answer.kind == CallAnswer::Kind::kEmpty || !function ? "null"
                                                                               : "the entry";
+      if (options.traceBegun) options.traceBegun(traced);
     }
   } catch (...) {
     return nullptr;  // hostsim's own failure is no entry to give

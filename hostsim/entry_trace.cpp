@@ -144,6 +144,7 @@ void TraceCall(HostState& state, Entry entry, std::vector<std::string> arguments
   traced.shown = std::move(shown);
   if (answer.kind == CallAnswer::Kind::kThrow) traced.result = "throws " + FaultName(answer.fault);
   tOpenTrace.push_back(state.trace.size() - 1);
+  if (state.options.traceBegun) state.options.traceBegun(traced);
 }
 
 TraceAnswer::TraceAnswer() noexcept : open_(tOpenTrace.size()) {}

@@ -344,7 +344,10 @@ std::vector<CountedCall> Host::CountedCalls() const {
 
 LeakReport Host::Leaks() const {
   std::lock_guard lock(state_->mutex);
-  return LeakReport{LeakFindings(*state_)};
+  LeakReport report;
+  report.leaks = LeakFindings(*state_);
+  for (const Leak& leak : report.leaks) report.lines.push_back(leak.line);
+  return report;
 }
 
 }  // namespace hostsim

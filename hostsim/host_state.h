@@ -113,7 +113,7 @@ struct HostState {
   std::size_t raisedDropped = 0;              // raised before raised.front(), no longer kept
   std::vector<REALobjectHandle> raisedObjects;  // each holds a host reference
   std::vector<REALobjectHandle> heldResults;    // object results of Call, each a host reference
-  std::vector<std::string> wrongReleases;        // findings of the leak report, as they happen
+  std::vector<Leak> wrongReleases;               // findings of the leak report, as they happen
   std::vector<TraceEntry> trace;                 // when options.trace
   std::map<std::thread::id, int> traceThreads;   // the number each thread has in the trace
 
@@ -195,7 +195,7 @@ void ReleaseObjectReference(HostState& state, REALobjectHandle handle, std::stri
 // Frees every object left, without running destructors (at the end of a Host).
 void FreeAllObjects(HostState& state);
 
-std::vector<std::string> LeakFindings(const HostState& state);
+std::vector<Leak> LeakFindings(const HostState& state);
 
 // --- Classes (class_snapshot.cpp) ---
 RegisteredClass SnapshotClass(const RawClass* record);

@@ -106,9 +106,28 @@ REALarrayHandle AddArray(HostState& state, std::int32_t elementType, std::int64_
   return ArrayHandleOf(id);
 }
 
+namespace {
+
+bool IsReleaseEntry(std::string_view entry) {
+  return entry.starts_with("REALUnlock") || entry == "ReleaseString" || entry == "ReleaseObject" ||
+         entry == "ReleaseArray";
+}
+
+// A handle given back once too often, found as it happened.
+void NoteReleasedTooOften(HostState& state, std::string_view entry, const std::string& handle) {
+  state.wrongReleases.push_back({LeakKind::kReleasedTwice, handle, std::string(entry),
+                                 std::string(entry) + "(" + handle + "): released more often than it was handed over"});
+}
+
+}  // namespace
+
 void NoteBadHandle(HostState& state, std::string_view entry, std::string_view handleText, bool wasMade) {
-  state.wrongReleases.push_back(std::string(entry) + "(" + std::string(handleText) + "): " +
-                                (wasMade ? "the handle was already released" : "a handle hostsim never made"));
+  // A freed handle given back again is a second release; any other use of a
+  // freed or unknown handle is a use after release.
+  const LeakKind kind = wasMade && IsReleaseEntry(entry) ? LeakKind::kReleasedTwice : LeakKind::kUsedAfterRelease;
+  state.wrongReleases.push_back({kind, std::string(handleText), std::string(entry),
+                                 std::string(entry) + "(" + std::string(handleText) + "): " +
+                                     (wasMade ? "the handle was already released" : "a handle hostsim never made")});
 }
 
 void ReleaseStringReference(HostState& state, REALstringHandle handle, std::string_view releasedBy) {
@@ -121,8 +140,7 @@ void ReleaseStringReference(HostState& state, REALstringHandle handle, std::stri
   }
   if (record->references - record->hostReferences <= 0) {
     // Only hostsim's own references are left: refuse, so the holder keeps a live string.
-    state.wrongReleases.push_back(std::string(releasedBy) + "(s" + std::to_string(record->id) +
-                                  "): released more often than it was handed over");
+    NoteReleasedTooOften(state, releasedBy, "s" + std::to_string(record->id));
     return;
   }
   if (--record->references == 0) state.strings.erase(record->id);
@@ -206,8 +224,7 @@ void ReleaseObjectReference(HostState& state, REALobjectHandle handle, std::stri
     if (hostReference) {
       --record->hostReferences;
     } else if (record->references - record->hostReferences <= 0) {
-      state.wrongReleases.push_back(std::string(releasedBy) + "(o" + std::to_string(record->id) +
-                                    "): released more often than it was handed over");
+      NoteReleasedTooOften(state, releasedBy, "o" + std::to_string(record->id));
       return;
     }
     if (--record->references > 0) return;
@@ -238,29 +255,31 @@ void FreeAllObjects(HostState& state) {
   state.deadObjects.clear();
 }
 
-std::vector<std::string> LeakFindings(const HostState& state) {
-  std::vector<std::string> lines;
+std::vector<Leak> LeakFindings(const HostState& state) {
+  std::vector<Leak> leaks;
+  auto kept = [&](std::string handle, const std::string& what, const std::string& madeBy) {
+    std::string line = handle + " (" + what + ") " + OwnerText(madeBy) + " was never released";
+    leaks.push_back({LeakKind::kNeverReleased, std::move(handle), madeBy, std::move(line)});
+  };
   for (const auto& [id, record] : state.strings) {
     int owed = record.references - record.hostReferences;
     if (record.owner != Owner::kPlugin || owed <= 0) continue;
     std::string shown = record.bytes.size() > 64 ? record.bytes.substr(0, 64) + "..." : record.bytes;
-    lines.push_back("s" + std::to_string(id) + " (string \"" + shown + "\", " + EncodingLabel(record.encoding) +
-                    ") " + OwnerText(record.madeBy) + " was never released");
+    kept("s" + std::to_string(id), "string \"" + shown + "\", " + EncodingLabel(record.encoding), record.madeBy);
   }
   for (const auto& [memory, record] : state.objects) {
     int owed = record.references - record.hostReferences;
     if (record.owner != Owner::kPlugin || owed <= 0) continue;
-    lines.push_back("o" + std::to_string(record.id) + " (" + record.className + ") " + OwnerText(record.madeBy) +
-                    " was never released");
+    kept("o" + std::to_string(record.id), record.className, record.madeBy);
   }
   for (const auto& [id, record] : state.arrays) {
     if (record.owner != Owner::kPlugin || record.references <= 0) continue;
-    lines.push_back("a" + std::to_string(id) + " (array of type " + std::to_string(record.elementType) +
-                    ", upper bound " + std::to_string(record.upperBound) + ") " + OwnerText(record.madeBy) +
-                    " was never released");
+    kept("a" + std::to_string(id),
+         "array of type " + std::to_string(record.elementType) + ", upper bound " + std::to_string(record.upperBound),
+         record.madeBy);
   }
-  lines.insert(lines.end(), state.wrongReleases.begin(), state.wrongReleases.end());
-  return lines;
+  leaks.insert(leaks.end(), state.wrongReleases.begin(), state.wrongReleases.end());
+  return leaks;
 }
 
 }  // namespace hostsim

@@ -72,7 +72,7 @@ TEST(Identity, OutlastsHostCallsAddedBeforeTheFault) {
   for (std::size_t i = 0; i < before.size(); ++i) {
     EXPECT_EQ(after[i]["position"].get<std::size_t>(), before[i]["position"].get<std::size_t>() + 2) << after[i];
     EXPECT_EQ(after[i]["identity"], before[i]["identity"]);
-    EXPECT_EQ(after[i]["occurrence"], 1) << after[i];
+    EXPECT_EQ(after[i]["entryCall"], 1) << after[i];
   }
   EXPECT_EQ(Identities(before), std::set<std::string>(
                                     {"sweep:lost-exception:Planted.Raise:look-up of REALSetPropValueInteger#1:missing",

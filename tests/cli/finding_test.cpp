@@ -44,7 +44,7 @@ INSTANTIATE_TEST_SUITE_P(
           "s1 (string \"a\", no encoding) made by REALBuildString was never released", {"p.so", "--call", "C.m"}, 2}},
         {"MarkedKnownAtTheThirdCallOfItsEntry",
          {FindingKind::kReleasedTwice, "C.m", 12, "empty", "REALUnlockString", "released twice", {"p.so"}, 0,
-          std::nullopt, 3, BaselineMark::kKnown}},
+          std::nullopt, "REALUnlockString", 3, 0.25, BaselineMark::kKnown}},
         {"PlainRun", {FindingKind::kCrash, "load", std::nullopt, "", "", "the process stopped with SIGSEGV", {"p.so"}}},
         {"Fuzz",
          {FindingKind::kChangedResult, "C.m(7)", std::nullopt, "", "", "after it, C.m(0) gives 1",
@@ -58,7 +58,7 @@ INSTANTIATE_TEST_SUITE_P(
 // each field that makes it another finding makes another identity.
 TEST(FindingIdentity, KeepsToTheEntrysCallNotItsPosition) {
   const Finding base{FindingKind::kLeakedHandle, "C.m", 7, "missing", "REALBuildString", "kept", {"p.so"}, 0,
-                     std::nullopt, 2};
+                     std::nullopt, "REALBuildString", 2};
   EXPECT_EQ(FindingIdentity(base), "sweep:leaked-handle:C.m:REALBuildString#2:missing");
   Finding moved = base;
   moved.position = 19;
@@ -74,7 +74,7 @@ TEST(FindingIdentity, KeepsToTheEntrysCallNotItsPosition) {
       {"kind", [](Finding& f) { f.kind = FindingKind::kReleasedTwice; }},
       {"path", [](Finding& f) { f.path = "C.n"; }},
       {"entry", [](Finding& f) { f.failedCall = "look-up of REALBuildString"; }},
-      {"occurrence", [](Finding& f) { f.occurrence = 1; }},
+      {"entryCall", [](Finding& f) { f.entryCall = 1; }},
       {"way", [](Finding& f) { f.way = "empty"; }},
       {"plain run", [](Finding& f) { f.position.reset(); }},
   };

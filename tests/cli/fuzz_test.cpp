@@ -63,6 +63,7 @@ struct PlantedCase {
   std::vector<std::string> calls;  // what the replay runs
   int replayStatus;                // hostsim's exit status for the replay
   std::string replayShows;         // part of the replay's output or line
+  std::string recheck = "";        // the replay's --recheck: the call made before and after
 };
 
 void PrintTo(const PlantedCase& c, std::ostream* out) { *out << c.description; }
@@ -84,6 +85,10 @@ TEST_P(PlantedFaultTest, IsFoundAsItsKindAndReplays) {
     replay += " --call '" + call + "'";
     arguments.insert(arguments.end(), {"--call", call});
   }
+  if (!c.recheck.empty()) {
+    replay += " --recheck '" + c.recheck + "'";
+    arguments.insert(arguments.end(), {"--recheck", c.recheck});
+  }
   EXPECT_EQ((*found)["replay"], replay);
 
   hostsim::support::ExpectReplayShows(arguments, c.replayStatus, c.replayShows);
@@ -101,8 +106,10 @@ INSTANTIATE_TEST_SUITE_P(
         {"ReleasedTwice", "Faulty.GiveBack", "released-twice", {"Faulty.GiveBack(\"\")"}, 1, "already released"},
         {"UsedAfterRelease", "Faulty.UseFreed", "used-after-release", {"Faulty.UseFreed(-1)"}, 1,
          "REALSetStringEncoding(s1): the handle was already released"},
-        {"ChangedResult", "Faulty.Drift", "changed-result", {"Faulty.Drift(7)", "Faulty.Drift(0)"}, 0,
-         "Faulty.Drift(0) -> 1 (Integer)"},
+        // Every replay exits non-zero: a changed result's compares the plain call's two answers.
+        {"ChangedResult", "Faulty.Drift", "changed-result", {"Faulty.Drift(7)"}, 1,
+         "changed-result: after the calls, Faulty.Drift(0) -> 1 (Integer), not Faulty.Drift(0) -> 0 (Integer)",
+         "Faulty.Drift(0)"},
         {"MalformedInItsEncoding", "Faulty.Convert", "crash", {"Faulty.Convert(x\"41FF00\" as US-ASCII)"}, 3,
          "SIGSEGV"},
     }),
@@ -132,7 +139,7 @@ TEST(Fuzz, JsonHoldsTheCallsMade) {
   const json& finding = fuzz["findings"][0];
   EXPECT_EQ(finding["calls"], json({"Faulty.Drift(7)", "Faulty.Drift(0)"})) << finding;
   EXPECT_EQ(finding["replayArguments"],
-            json({FAULTY_PLUGIN, "--call", "Faulty.Drift(7)", "--call", "Faulty.Drift(0)"}));
+            json({FAULTY_PLUGIN, "--call", "Faulty.Drift(7)", "--recheck", "Faulty.Drift(0)"}));
 }
 
 // A call that stops the worker is the member's last: the calls made end with it.

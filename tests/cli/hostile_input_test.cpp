@@ -134,6 +134,27 @@ INSTANTIATE_TEST_SUITE_P(
     }),
     [](const auto& test) { return test.param.description; });
 
+// --trace of a call that faults shows every host call up to the fault, as
+// the worker streamed them: the load's section as a run that ends well shows
+// it (without the count, which the worker could not know), then the call's.
+TEST_F(HostileInput, TraceOfACallThatFaultsShowsEveryHostCallUpToIt) {
+  ChildResult whole = RunChild(HOSTSIM_TOOL, {"--trace", "--call", "Hostile.Take(new Hostile)", HOSTILE_PLUGIN});
+  ASSERT_EQ(whole.exitStatus, 0) << whole.standardError;
+  const std::string heading = "\nHost calls while loading (";
+  const std::size_t begin = whole.standardOutput.find(heading);
+  const std::size_t end = whole.standardOutput.find("\nHost calls during ", begin);
+  ASSERT_NE(end, std::string::npos) << whole.standardOutput;
+  std::string loadSection = whole.standardOutput.substr(begin, end - begin);
+  loadSection.replace(0, loadSection.find('\n', 1) + 1, "\nHost calls while loading\n");
+
+  ChildResult crashed = RunChild(HOSTSIM_TOOL, {"--trace", "--call", "Hostile.Crash", HOSTILE_PLUGIN});
+  EXPECT_EQ(crashed.exitStatus, 3);
+  EXPECT_EQ(crashed.standardError, std::string("hostsim: the process stopped with ") + kSystemWords.faultName +
+                                       " while calling Hostile.Crash\n");
+  EXPECT_EQ(crashed.standardOutput, loadSection + "\nHost calls during Hostile.Crash\n");
+  EXPECT_TRUE(TemporaryFolderEmpty());
+}
+
 // A crash after the load is not reported as one while loading. The library
 // stays loaded, as the host leaves its plug-ins, so its exit handler runs at
 // the end of the worker, after the report: the listing stands, the status is

@@ -58,6 +58,8 @@ if planted_faults:
 if faulty:
     CASES.append(("fuzz finding planted faults", [faulty, "--fuzz", "50", "--timeout", "2", "--fuzz-member", "Faulty.Leak",
                                                   "--fuzz-member", "Faulty.Crash", "--fuzz-member", "Faulty.Drift"], {1}))
+    CASES.append(("calls that leak a handle and release one twice",
+                  [faulty, "--call", "Faulty.Leak(255)", "--call", "Faulty.GiveBack(\"\")"], {1}))
     CASES.append(("calls on many threads with findings", [faulty, "--threads", "4", "--repeat", "1", "--timeout", "2",
                                                           "--call", "Faulty.Leak(255)", "--call", "Faulty.Hang(inf)"], {1}))
 

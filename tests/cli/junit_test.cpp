@@ -12,6 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "hostsim/cli/results/finding.h"
 #include "hostsim/cli/supervision/child_process.h"
 #include "hostsim/cli/writers/junit.h"
 #include "tests/support/hostsim_tool.h"
@@ -50,14 +51,10 @@ TEST(JUnit, WritesTheFileAndKeepsTheOutputAndTheExitStatus) {
 }
 
 TEST(JUnit, EscapesWhatXmlCannotCarry) {
-  json document = {{"fuzz",
-                    {{"members", json::array()},
-                     {"findings",
-                      {{{"kind", "leaked-handle"},
-                        {"path", "C.m(x\"FF\")"},
-                        {"detail", "s1 (string \"a<b&\xFF\x01\xC3\xA9\") was never released"},
-                        {"replay", "hostsim p --call 'C.m(x\"FF\")'"}}}},
-                     {"failures", json::array()}}}};
+  Finding leak{FindingKind::kLeakedHandle, "C.m(x\"FF\")", std::nullopt, "", "",
+               "s1 (string \"a<b&\xFF\x01\xC3\xA9\") was never released", {"p", "--call", "C.m(x\"FF\")"}};
+  leak.fuzz = FuzzOrigin{"C.m", {"C.m(x\"FF\")"}};
+  json document = {{"fuzz", {{"members", json::array()}, {"findings", {FindingJson(leak)}}, {"failures", json::array()}}}};
   std::string xml = JUnitReport(document, "/some/folder/libp.so");
   EXPECT_TRUE(Contains(xml, "<testsuite name=\"hostsim fuzz libp.so\" tests=\"1\" failures=\"1\"")) << xml;
   EXPECT_TRUE(Contains(xml, "message=\"s1 (string &quot;a&lt;b&amp;\\xFF\\x01\xC3\xA9&quot;) was never released\""))
@@ -77,7 +74,8 @@ struct EscapeCase {
 class JUnitEscape : public testing::TestWithParam<EscapeCase> {};
 
 TEST_P(JUnitEscape, LeavesNoCharacterXmlForbids) {
-  json document = {{"lint", {{"findings", {{{"line", "Error: " + GetParam().bytes}, {"versions", {"2019.01"}}}}},
+  json document = {{"lint", {{"findings", {{{"line", "Error: " + GetParam().bytes}, {"severity", "error"},
+                                             {"versions", {"2019.01"}}}}},
                              {"failures", json::array()}}}};
   const std::string xml = JUnitReport(document, "libp.so");
   EXPECT_TRUE(Contains(xml, "message=\"Error: " + GetParam().written + "\"")) << xml;
@@ -104,16 +102,17 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& test) { return test.param.description; });
 
 // Two findings alike but for the host call that failed are two cases, as a
-// CI viewer that merges cases by name must show them.
+// CI viewer that merges cases by name must show them; each has its run's time.
 TEST(JUnit, NamesEachSweepFindingByItsFailedCall) {
-  auto finding = [](int position, const char* way) {
-    return json{{"kind", "leaked-handle"}, {"path", "C.m"},         {"position", position}, {"way", way},
-                {"failedCall", "REALBuildString"}, {"detail", "s1 was never released"}, {"replay", "hostsim p"}};
+  auto finding = [](std::size_t position, const char* way) {
+    Finding leak{FindingKind::kLeakedHandle, "C.m", position, way, "REALBuildString", "s1 was never released", {"p"}};
+    leak.seconds = 0.25;
+    return FindingJson(leak);
   };
   json document = {{"sweep", {{"paths", json::array()}, {"findings", {finding(7, "missing"), finding(9, "empty")}}}}};
   const std::string xml = JUnitReport(document, "libp.so");
   EXPECT_TRUE(Contains(xml, "name=\"leaked-handle in C.m at 7:missing (REALBuildString)\"")) << xml;
-  EXPECT_TRUE(Contains(xml, "name=\"leaked-handle in C.m at 9:empty (REALBuildString)\"")) << xml;
+  EXPECT_TRUE(Contains(xml, "name=\"leaked-handle in C.m at 9:empty (REALBuildString)\" time=\"0.250\"")) << xml;
 }
 
 #ifdef FAULTY_PLUGIN

@@ -61,6 +61,7 @@ const std::vector<RoundTripCase>& RoundTripCases() {
        {"--call", "NSCalendarZVK.f(\"a \\\"q\\\"\n\", -1e300)", "--call=-not-an-option", "--call", "",
         "--call", "Ünïcode.名前", "--handle=-9223372036854775808", "p.so"}},
       {"TimeoutWithAnExponent", {"--timeout", "1e-05", "--call", "X.y", "p.so"}},
+      {"CallBetweenTwoOfAnother", {"--call", "X.y(7)", "--recheck=-X.z(\"\n\")", "p.so"}},
       {"TimeoutNotRounded", {"--timeout", "1.23456789", "--memory-limit", "512M", "p.so"}},
       {"LimitsInOtherUnits", {"--timeout", "86400", "--memory-limit", "16777217", "--jobs", "3", "p.so"}},
       {"LimitInKibibytes", {"--timeout", "1E2", "--memory-limit", "20480k", "p.so"}},
@@ -124,6 +125,42 @@ TEST(RoundTripCoverage, EveryOptionOfTheHelpIsGivenAndWrittenBack) {
   for (const std::string& each : options) {
     EXPECT_TRUE(given.contains(each)) << each << " is in --help but in no case";
     EXPECT_TRUE(written.contains(each)) << each << " is never written back by ToArguments()";
+  }
+}
+
+// PlainLoad() keeps the options the table marks as the load's, and only
+// them. Each option of --help is named below as one or the other, so that a
+// new option that sets the host or a bound cannot be left out of the
+// children and replays unnoticed: it fails here until it is placed.
+TEST(PlainLoad, KeepsTheHostAndTheBoundsAndNothingElse) {
+  const std::set<std::string> load = {"--host-version", "--runtime",      "--env",         "--missing",
+                                      "--known-type",   "--timeout",      "--memory-limit"};
+  const std::set<std::string> others = {"--jobs",  "--handle", "--call",  "--recheck",     "--matrix",
+                                        "--lint",  "--trace",  "--fail-call", "--sweep",   "--ways",
+                                        "--fuzz",  "--seed",   "--fuzz-member", "--versions", "--junit",
+                                        "--only-failed", "--json"};
+  std::string help = RunChild(HOSTSIM_TOOL, {"--help"}).standardOutput;
+  std::regex option("\n  (--[a-z-]+)");
+  for (auto it = std::sregex_iterator(help.begin(), help.end(), option); it != std::sregex_iterator(); ++it) {
+    const std::string name = (*it)[1];
+    if (name == "--help" || name == "--version") continue;
+    EXPECT_TRUE(load.contains(name) || others.contains(name)) << name << ": a load option or not? Place it above";
+    EXPECT_EQ(IsLoadOption(name), load.contains(name)) << name;
+  }
+  for (const RoundTripCase& c : RoundTripCases()) {
+    std::optional<RunRequest> request = Parse(c.arguments);
+    ASSERT_TRUE(request);
+    RunRequest expected;
+    expected.plugin = request->plugin;
+    expected.hostVersion = request->hostVersion;
+    expected.runtime = request->runtime;
+    expected.environment = request->environment;
+    expected.missingEntries = request->missingEntries;
+    expected.knownTypes = request->knownTypes;
+    expected.timeoutSeconds = request->timeoutSeconds;
+    expected.timeoutGiven = request->timeoutGiven;
+    expected.memoryLimitBytes = request->memoryLimitBytes;
+    EXPECT_TRUE(PlainLoad(*request) == expected) << c.description << ": " << Words(ToArguments(PlainLoad(*request)));
   }
 }
 

@@ -39,7 +39,7 @@ TEST(Help, VersionIsTheProjectVersionInTheFlagAndInEveryJsonDocument) {
                                              {DORVANE_PLUGIN, "--lint", "--versions", "current", "--json"}}) {
     nlohmann::json document = nlohmann::json::parse(RunChild(HOSTSIM_TOOL, arguments).standardOutput);
     EXPECT_EQ(document["hostsimVersion"], DORVANE_VERSION) << arguments[1];
-    EXPECT_EQ(document["schemaVersion"], 3) << arguments[1];
+    EXPECT_EQ(document["schemaVersion"], 4) << arguments[1];
   }
 }
 

@@ -211,6 +211,20 @@ TEST_P(SweepFindsPlantedFault, AndItsReplayShowsIt) {
       << *found;
   EXPECT_TRUE(Contains((*found)["detail"], c.detailShows)) << *found;
 
+  // The failed call is named apart from K too: its entry, and which of the
+  // path's calls of that entry it was, as the plain run's trace counts them.
+  std::vector<std::string> traced = {"--json", "--trace", "--call", "Planted.Raise"};
+  if (!c.planted.empty()) traced.insert(traced.end(), {"--env", "PLANTED=" + c.planted});
+  traced.push_back(PLANTED_FAULTS);
+  const json plain = json::parse(Hostsim(traced).standardOutput);
+  std::size_t callsOfEntry = 0;
+  for (const json& entry : plain["trace"][1]["entries"]) {
+    const std::string name = (entry["kind"] == "look-up" ? "look-up of " : "") + entry["entry"].get<std::string>();
+    if (name == (*found)["failedCall"] && entry["position"] <= (*found)["position"]) ++callsOfEntry;
+  }
+  EXPECT_TRUE((*found)["failedCall"].get<std::string>().ends_with((*found)["entry"].get<std::string>())) << *found;
+  EXPECT_EQ((*found)["entryCall"], callsOfEntry) << *found;
+
   hostsim::support::ExpectReplayShows((*found)["replayArguments"], c.replayStatus, c.replayShows);
 }
 

@@ -25,6 +25,7 @@
 #include "hostsim/one_line.h"
 #include "hostsim/cli/command_line/options.h"
 #include "hostsim/cli/results/report.h"
+#include "hostsim/cli/results/run_report.h"
 #include "hostsim/cli/supervision/standard_streams.h"
 #include "hostsim/cli/supervision/supervisor.h"
 #include "hostsim/cli/modes/sweep.h"
@@ -76,12 +77,25 @@ Result Escaped(const EscapedException& escaped, const std::string& phase) {
   return {kExitCrashed, "", "the plug-in let " + escaped.what + " out while " + phase};
 }
 
+// The calls a run makes: --recheck's before and after the --calls.
+std::vector<std::string> CallsToRun(const ToolOptions& options) {
+  std::vector<std::string> calls = options.calls;
+  if (options.recheck) {
+    calls.insert(calls.begin(), *options.recheck);
+    calls.push_back(*options.recheck);
+  }
+  return calls;
+}
+
 // Loads once in this process (the worker), runs the calls, and makes the
 // listing or the call lines. Nothing goes to standard error while the Host
 // lives: it is the host's capture of the plug-in's diagnostic lines then.
 Result RunOnce(Host& host, const ToolOptions& options, const std::filesystem::path& copyFolder) {
   Result result;
+  const std::vector<std::string> expressions = CallsToRun(options);
   SetPhase(kPhaseLoading);
+  const bool streamTrace = options.trace && !options.json;  // shown if the worker ends without its result
+  if (streamTrace) StreamOutput(TraceHeading("load", std::nullopt));
   if (options.trace || options.failCall) host.CountFromHere();
   if (options.failCall) {
     host.PlanFailure({options.failCall->position, options.failCall->way.failure, options.failCall->way.fault, ""});
@@ -103,16 +117,17 @@ Result RunOnce(Host& host, const ToolOptions& options, const std::filesystem::pa
     return Result{kExitBadInput, "", *refused};
   };
   if (auto refused = refusedFailure()) return *refused;
-  std::vector<TracePhase> phases = {{"load", 0, host.Trace().size()}};
+  std::vector<PhaseBounds> phases = {{0, host.Trace().size()}};
   EndPhase(host, options);
   std::error_code ignored;
   std::filesystem::remove(copyFolder, ignored);  // empty once loaded: nothing is left if the run is killed later
   std::size_t logLinesBefore = host.CapturedLog().lines.size();
   std::size_t outputLinesBefore = host.CapturedOutput().lines.size();
-  const json checksBefore = options.calls.empty() ? json::array() : LoadReport(host, options)["hostChecks"];
+  const json checksBefore = expressions.empty() ? json::array() : LoadReport(host, options)["hostChecks"];
   json calls = json::array();
-  for (const std::string& expression : options.calls) {
+  for (const std::string& expression : expressions) {
     SetPhase(CallingPhase(expression));
+    if (streamTrace) StreamOutput(TraceHeading(expression, std::nullopt));
     std::string error;
     const std::size_t traceBegin = phases.back().end;
     std::optional<CallOutcome> outcome;
@@ -123,7 +138,7 @@ Result RunOnce(Host& host, const ToolOptions& options, const std::filesystem::pa
     }
     host.EndPartialLines();
     if (auto refused = refusedFailure()) return *refused;
-    phases.push_back({expression, traceBegin, host.Trace().size()});
+    phases.push_back({traceBegin, host.Trace().size()});
     EndPhase(host, options);
     SetPhase(kPhaseReporting);
     if (!outcome) {
@@ -135,9 +150,18 @@ Result RunOnce(Host& host, const ToolOptions& options, const std::filesystem::pa
   }
   SetPhase(kPhaseReporting);
   json report = LoadReport(host, options);
-  if (!options.calls.empty()) report["calls"] = calls;
-  if (options.trace) report["trace"] = TraceReport(host.Trace(), phases);
+  if (!expressions.empty()) report["calls"] = calls;
+  const std::vector<TracedPhase> traced = TracedPhases(host.Trace(), expressions, phases);
+  if (options.trace) {
+    report["trace"] = json::array();
+    for (const TracedPhase& phase : traced) report["trace"].push_back(TracedPhaseJson(phase));
+  }
   if (!report["leaks"].empty()) result.status = kExitFindings;
+  if (options.recheck && calls.front()["line"] != calls.back()["line"]) {
+    result.status = kExitFindings;
+    result.failure = "changed-result: after the calls, " + calls.back()["line"].get<std::string>() + ", not " +
+                     calls.front()["line"].get<std::string>();
+  }
   // The worker writes the page once its report is made: the load's document
   // lives here only.
   if (std::optional<std::string> failure = WriteHtmlReport(options, report, result.status)) {
@@ -146,8 +170,8 @@ Result RunOnce(Host& host, const ToolOptions& options, const std::filesystem::pa
   if (options.json) {
     result.output = Dump(report);
   } else {
-    result.output = options.calls.empty() ? Listing(report) : CallsText(report, calls, logLinesBefore, outputLinesBefore, checksBefore);
-    if (options.trace) result.output += TraceText(report["trace"]);
+    result.output = expressions.empty() ? Listing(report) : CallsText(report, calls, logLinesBefore, outputLinesBefore, checksBefore);
+    if (options.trace) result.output += TraceText(traced);
   }
   return result;
 }
@@ -159,6 +183,9 @@ Result RunSupervisedOnce(const ToolOptions& options) {
   HostOptions hostOptions = HostOptionsFor(options);
   hostOptions.copyFolder = std::get<std::filesystem::path>(folder);
   hostOptions.unloadAtEnd = false;  // as the host leaves its plug-ins: a plug-in thread may still run
+  if (options.trace && !options.json) {
+    hostOptions.traceBegun = [](const TraceEntry& traced) { StreamOutput(TraceEntryLine(traced) + "\n"); };
+  }
   Result result = RunSupervised(
       [&] {
         Result once;

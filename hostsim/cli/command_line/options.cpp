@@ -120,12 +120,22 @@ enum class ArgumentKind {
   kRepeated,  // one value per use, any number of uses
 };
 
-// One option of the command line: its name, what follows it, its help, how
-// the texts given are read into a request (one line on bad input), and the
-// texts that give a request's value back (none for the default).
+// What an option is to the modes. Every row names one (it is no default):
+// a new option that sets the host or a bound is kLoad, and so reaches every
+// child and replay through PlainLoad().
+enum class OptionRole {
+  kLoad = 1,  // the host and the bounds of a load
+  kRun,       // what runs: the calls, their handle, a mode
+  kOutput,    // how the results are written
+};
+
+// One option of the command line: its name, what follows it, its role, its
+// help, how the texts given are read into a request (one line on bad input),
+// and the texts that give a request's value back (none for the default).
 struct OptionRow {
   std::string_view name;
   ArgumentKind kind;
+  OptionRole role;
   std::string_view valueName;  // "SECONDS", or "" for a flag
   std::string_view help;
   std::optional<std::string> (*read)(RunRequest& request, const Texts& texts);
@@ -235,9 +245,7 @@ std::optional<std::string> ReadWays(RunRequest& request, const Texts& texts) {
 }
 Texts WriteWays(const RunRequest& request) {
   if (!request.waysGiven) return {};
-  std::string names;
-  for (const FailureWay& way : request.sweepWays) names += (names.empty() ? "" : ",") + std::string(way.name);
-  return {names};
+  return {WayNames(request.sweepWays, ",")};
 }
 
 std::optional<std::string> ReadShard(RunRequest& request, const Texts& texts) {
@@ -303,6 +311,12 @@ std::optional<std::string> ReadVersions(RunRequest& request, const Texts& texts)
 }
 Texts WriteVersions(const RunRequest& request) { return request.versions ? Texts{*request.versions} : Texts{}; }
 
+std::optional<std::string> ReadRecheck(RunRequest& request, const Texts& texts) {
+  request.recheck = texts.front();
+  return std::nullopt;
+}
+Texts WriteRecheck(const RunRequest& request) { return request.recheck ? Texts{*request.recheck} : Texts{}; }
+
 std::optional<std::string> ReadJUnit(RunRequest& request, const Texts& texts) {
   request.junit = texts.front();
   return std::nullopt;
@@ -333,55 +347,60 @@ Texts WriteColour(const RunRequest& request) {
 }
 
 using enum ArgumentKind;
+using enum OptionRole;
 
 // Every option, in the order --help lists them and ToArguments() writes them
 // (the host, the bounds, then what runs): a new option is one row here.
 const OptionRow kOptions[] = {
-    {"--host-version", kValue, "VERSION",
+    {"--host-version", kValue, kLoad, "VERSION",
      "the version the host reports: a number such as 2019.01, nan, or none for a host without REALGetRBVersion "
      "(default: the current host)",
      ReadHostVersion, WriteHostVersion, OptionGroup::kInspect, "none nan current"},
-    {"--runtime", kFlag, "", "be a built application rather than the development environment",
+    {"--runtime", kFlag, kLoad, "", "be a built application rather than the development environment",
      ReadFlag<&RunRequest::runtime>, WriteFlag<&RunRequest::runtime>, OptionGroup::kInspect, ""},
-    {"--env", kRepeated, "NAME=VALUE", "set NAME=VALUE in the environment before loading (ZVKDEBUG=1)",
+    {"--env", kRepeated, kLoad, "NAME=VALUE", "set NAME=VALUE in the environment before loading (ZVKDEBUG=1)",
      ReadTexts<&RunRequest::environment>, WriteTexts<&RunRequest::environment>, OptionGroup::kInspect, ""},
-    {"--missing", kRepeated, "ENTRY", "the host lacks this entry (repeatable)",
+    {"--missing", kRepeated, kLoad, "ENTRY", "the host lacks this entry (repeatable)",
      ReadTexts<&RunRequest::missingEntries>, WriteTexts<&RunRequest::missingEntries>, OptionGroup::kInspect, "{entry}"},
-    {"--known-type", kRepeated, "NAME",
+    {"--known-type", kRepeated, kLoad, "NAME",
      "a class another plug-in of the project registers, which declarations may name (repeatable)",
      ReadTexts<&RunRequest::knownTypes>, WriteTexts<&RunRequest::knownTypes>, OptionGroup::kInspect, ""},
-    {"--timeout", kValue, "SECONDS",
+    {"--timeout", kValue, kLoad, "SECONDS",
      "bound the load and each call, and each child of --matrix, --lint, --sweep and --fuzz, to SECONDS (default "
      "60)",
      ReadTimeout, WriteTimeout, OptionGroup::kLimits, ""},
-    {"--memory-limit", kValue, "SIZE",
+    {"--memory-limit", kValue, kLoad, "SIZE",
      "let the worker that loads the plug-in map at most SIZE of data beyond what it had at start, such as 512M or "
      "8G (default 4G; none in sanitizer builds)",
      ReadMemoryLimit, WriteMemoryLimit, OptionGroup::kLimits, ""},
-    {"--jobs", kValue, "N",
+    {"--jobs", kValue, kRun, "N",
      "run at most N children of --matrix, --lint, --sweep and --fuzz at once (default: the processors this "
      "process may use, as its affinity and its cgroup's processor quota allow)",
      ReadJobs, WriteJobs, OptionGroup::kLimits, ""},
-    {"--handle", kValue, "INTEGER", "set Handle of the instance an instance member runs on", ReadHandle, WriteHandle, OptionGroup::kCall, ""},
-    {"--call", kRepeated, "EXPRESSION",
+    {"--handle", kValue, kRun, "INTEGER", "set Handle of the instance an instance member runs on", ReadHandle, WriteHandle, OptionGroup::kCall, ""},
+    {"--call", kRepeated, kRun, "EXPRESSION",
      "call a member as the host would: 'Class.member(args)' with nil, numbers, True/False, \"strings\" and new "
      "Class; 'Class.member = value' assigns; 'member#2' picks the second member of that name (repeatable)",
      ReadTexts<&RunRequest::calls>, WriteTexts<&RunRequest::calls>, OptionGroup::kCall, ""},
-    {"--matrix", kFlag, "", "show what each host version sees: one row per interval of versions that see the same",
+    {"--recheck", kValue, kRun, "EXPRESSION",
+     "make this call before those of --call and again after them, and exit 1 when it answers otherwise the second "
+     "time: how a changed-result finding of --fuzz replays",
+     ReadRecheck, WriteRecheck, OptionGroup::kCall, ""},
+    {"--matrix", kFlag, kRun, "", "show what each host version sees: one row per interval of versions that see the same",
      ReadFlag<&RunRequest::matrix>, WriteFlag<&RunRequest::matrix>, OptionGroup::kInspect, ""},
-    {"--lint", kFlag, "", "report the plug-in's check lines at every host version; exit 1 on any \"Error: \"",
+    {"--lint", kFlag, kRun, "", "report the plug-in's check lines at every host version; exit 1 on any \"Error: \"",
      ReadFlag<&RunRequest::lint>, WriteFlag<&RunRequest::lint>, OptionGroup::kValidate, ""},
-    {"--trace", kFlag, "",
+    {"--trace", kFlag, kOutput, "",
      "show every host call the plug-in makes while loading and during each --call, in order: its place in the "
      "count, thread, entry, arguments as the host holds them and its answer",
      ReadFlag<&RunRequest::trace>, WriteFlag<&RunRequest::trace>, OptionGroup::kInspect, ""},
-    {"--fail-call", kValue, "K:WAY",
+    {"--fail-call", kValue, kRun, "K:WAY",
      "make the K-th host call of the run fail, counted from the first of the load (look-ups included, as --trace "
      "numbers them), in WAY: missing (the entry is gone until that phase ends), empty (nil, 0 or false), or the "
      "native exception bad_alloc, bad_array_new_length, out_of_range, range_error, overflow_error, "
      "underflow_error, bad_cast, exception or int; the next phase runs plainly",
      ReadFailCall, WriteFailCall, OptionGroup::kCall, ""},
-    {"--sweep", kFlag, "",
+    {"--sweep", kFlag, kRun, "",
      "for the load and for each --call, run again with each host call failing in each way of --ways, each run "
      "in a fresh worker; report a crash, hang or process end, an escaped exception, a leaked, twice-released or "
      "used-after-release handle, a lost exception and a changed next result, each as the command that replays it, "
@@ -389,64 +408,64 @@ const OptionRow kOptions[] = {
      "entries resolved and never called); exit 1 on any finding; with --fail-call K:WAY only that run beside the "
      "plain one",
      ReadFlag<&RunRequest::sweep>, WriteFlag<&RunRequest::sweep>, OptionGroup::kValidate, ""},
-    {"--ways", kValue, "LIST",
+    {"--ways", kValue, kRun, "LIST",
      "the ways --sweep fails each host call in, separated by commas (the WAYs of --fail-call), or all (default "
      "missing,empty: how a host of this C interface fails; the native exceptions are what a host whose entries "
      "may throw would do)",
      ReadWays, WriteWays, OptionGroup::kValidate, "{way}"},
-    {"--fuzz", kValue, "INTEGER",
+    {"--fuzz", kValue, kRun, "INTEGER",
      "call every member INTEGER times with arguments drawn from its declared types, each load in a worker; "
      "report what a host objects to, each with the --call line that replays it, and what the calls reached (the "
      "classes of argument each parameter got, the kinds of answer, the members not fuzzed); exit 1 on any finding",
      ReadFuzz, WriteFuzz, OptionGroup::kValidate, ""},
-    {"--seed", kValue, "INTEGER", "the seed of --fuzz's arguments: the same seed, the same calls (default 1)",
+    {"--seed", kValue, kRun, "INTEGER", "the seed of --fuzz's arguments: the same seed, the same calls (default 1)",
      ReadSeed, WriteSeed, OptionGroup::kValidate, ""},
-    {"--fuzz-member", kRepeated, "MEMBER", "fuzz only this member, as --call names it (repeatable)",
+    {"--fuzz-member", kRepeated, kRun, "MEMBER", "fuzz only this member, as --call names it (repeatable)",
      ReadTexts<&RunRequest::fuzzMembers>, WriteTexts<&RunRequest::fuzzMembers>, OptionGroup::kValidate, ""},
-    {"--shard", kValue, "I/N",
+    {"--shard", kValue, kRun, "I/N",
      "run only the I-th of N parts of --sweep's, --fuzz's or --matrix's runs (each host call of a path with all "
      "its ways, each member, or the bisection of each year of the version search goes to one part in turn; the "
      "plain runs' own findings, none and nan to part 1); hostsim merge makes one document of the N parts' --json "
      "documents",
      ReadShard, WriteShard, OptionGroup::kValidate, ""},
-    {"--threads", kValue, "N",
+    {"--threads", kValue, kRun, "N",
      "with --call or --fuzz, run each call on N threads at once, on one shared instance and on one instance per "
      "thread (with several --call, also all of them at once), in a worker; report a crash, a hang (a deadlock "
      "names the calls it caught), an escaped exception, a leaked or twice-released handle, a data race that a "
      "plug-in built with ThreadSanitizer reports, and a result that differs from the call's on one thread, each as "
      "the command that replays it, and the members no call made; exit 1 on any finding",
      ReadThreads, WriteThreads, OptionGroup::kValidate, ""},
-    {"--repeat", kValue, "R", "the rounds of --threads: each call runs R times in each way (default 20)", ReadRepeat,
+    {"--repeat", kValue, kRun, "R", "the rounds of --threads: each call runs R times in each way (default 20)", ReadRepeat,
      WriteRepeat, OptionGroup::kValidate, ""},
-    {"--versions", kValue, "LIST",
+    {"--versions", kValue, kRun, "LIST",
      "the host versions --matrix and --lint load at: values (a number, none, nan, current) and ranges A..B "
      "stepped at their ends' last decimal, separated by commas; without it they find the versions at which what "
      "the host sees changes",
      ReadVersions, WriteVersions, OptionGroup::kInspect, ""},
-    {"--junit", kValue, "FILE",
+    {"--junit", kValue, kOutput, "FILE",
      "write the results of --lint, --matrix, --sweep or --fuzz to FILE as JUnit XML as well: one test case per "
      "check line, row, path, member or finding",
      ReadJUnit, WriteJUnit, OptionGroup::kReport, "{file}"},
-    {"--report", kValue, "FILE",
+    {"--report", kValue, kOutput, "FILE",
      "write the results of any run to FILE as one self-contained HTML page as well, which opens from disk with "
      "no network: the summary and exit status, the matrix as a timeline of host versions, the lint lines by "
      "interval, each swept path as a grid of its host calls against the ways, each finding with its replay "
      "command and the host calls around it, and the fuzzed members",
      ReadReport, WriteReport, OptionGroup::kReport, "{file}"},
-    {"--baseline", kValue, "FILE",
+    {"--baseline", kValue, kOutput, "FILE",
      "compare with the --json document of an earlier run of --sweep, --fuzz, --lint or --matrix (or hostsim "
      "merge's): what it holds is shown as known and fails nothing, what it holds and this run does not is shown "
      "as fixed; only what is new fails the run (a version that gave no report still fails it)",
      ReadBaselineFile, WriteBaselineFile, OptionGroup::kValidate, "{file}"},
-    {"--only-failed", kFlag, "", "show only what failed: error lines, versions without a report, findings",
+    {"--only-failed", kFlag, kOutput, "", "show only what failed: error lines, versions without a report, findings",
      ReadFlag<&RunRequest::onlyFailed>, WriteFlag<&RunRequest::onlyFailed>, OptionGroup::kReport, ""},
-    {"--json", kFlag, "", "write the same information as one JSON document", ReadFlag<&RunRequest::json>,
+    {"--json", kFlag, kOutput, "", "write the same information as one JSON document", ReadFlag<&RunRequest::json>,
      WriteFlag<&RunRequest::json>, OptionGroup::kReport, ""},
-    {"--verbose", kFlag, "",
+    {"--verbose", kFlag, kOutput, "",
      "in the text of --sweep and --fuzz, show every path and member, the clean ones too (by default they are "
      "counted in the summary, which the findings follow at the end of the text)",
      ReadFlag<&RunRequest::verbose>, WriteFlag<&RunRequest::verbose>, OptionGroup::kReport, ""},
-    {"--color", kValue, "WHEN",
+    {"--color", kValue, kOutput, "WHEN",
      "colour errors, warnings, findings and the verdict: auto (on a terminal, unless NO_COLOR is set), always "
      "or never (default auto)",
      ReadColour, WriteColour, OptionGroup::kReport, "auto always never"},
@@ -464,6 +483,7 @@ const Exclusion kExclusions[] = {
     {"--fuzz", {"--matrix", "--lint", "--call", "--trace", "--fail-call", "--sweep"}},
     {"--verbose", {"--only-failed"}},
     {"--threads", {"--matrix", "--lint", "--trace", "--fail-call", "--sweep"}},
+    {"--recheck", {"--matrix", "--lint", "--sweep", "--fuzz"}},
 };
 
 // What one option needs beside it, checked once every option is read.
@@ -628,15 +648,19 @@ std::vector<std::string> ToArguments(const RunRequest& request) {
 RunRequest PlainLoad(const RunRequest& request) {
   RunRequest load;
   load.plugin = request.plugin;
-  load.hostVersion = request.hostVersion;
-  load.runtime = request.runtime;
-  load.environment = request.environment;
-  load.missingEntries = request.missingEntries;
-  load.knownTypes = request.knownTypes;
-  load.timeoutSeconds = request.timeoutSeconds;
-  load.timeoutGiven = request.timeoutGiven;
-  load.memoryLimitBytes = request.memoryLimitBytes;
+  for (const OptionRow& option : kOptions) {
+    if (option.role != kLoad) continue;
+    // Written and read back as the parser reads it: the value is the request's exactly.
+    if (Texts texts = option.write(request); !texts.empty()) option.read(load, texts);
+  }
   return load;
+}
+
+bool IsLoadOption(std::string_view name) {
+  for (const OptionRow& option : kOptions) {
+    if (option.name == name) return option.role == kLoad;
+  }
+  return false;
 }
 
 std::variant<RunRequest, ParseFailure, ParseExit> ParseCommandLine(int argc, char** argv) {

@@ -49,6 +49,7 @@ struct RunRequest {
   std::vector<std::string> missingEntries;
   std::vector<std::string> knownTypes;  // classes other plug-ins register
   std::vector<std::string> calls;
+  std::optional<std::string> recheck;  // --recheck: made before and after the calls, the two answers compared
   std::optional<std::int64_t> handle;
   std::optional<std::string> versions;  // --versions LIST for --matrix and --lint; unset: search
   bool matrix = false;
@@ -94,6 +95,10 @@ std::vector<std::string> ToArguments(const RunRequest& request);
 // at the same host under the same bounds, which each mode's children and
 // replays start from.
 RunRequest PlainLoad(const RunRequest& request);
+
+// Whether the option of that name ("--timeout") is one PlainLoad() keeps: the
+// host and the bounds.
+bool IsLoadOption(std::string_view name);
 
 // The memory limit a worker runs under for these options: the one given, or
 // the default (none under a sanitizer).

@@ -49,10 +49,15 @@ std::optional<std::vector<FailureWay>> ParseWays(std::string_view text) {
   return ways;
 }
 
-std::string FailWayNames() {
+std::string WayNames(const std::vector<FailureWay>& ways, std::string_view separator) {
   std::string names;
-  for (const FailureWay& way : kFailureWays) names += (names.empty() ? "" : ", ") + std::string(way.name);
+  for (const FailureWay& way : ways) {
+    if (!names.empty()) names += separator;
+    names += way.name;
+  }
   return names;
 }
+
+std::string FailWayNames() { return WayNames({std::begin(kFailureWays), std::end(kFailureWays)}, ", "); }
 
 }  // namespace hostsim::cli

@@ -29,7 +29,11 @@ std::optional<FailCall> ParseFailCall(std::string_view text);
 // while it is allowed or not reached.
 std::optional<std::string> RefusedFailCall(const FailCall& failCall, const std::vector<CountedCall>& counted);
 
-// "missing, empty, bad_alloc, ..." for the help and the error line.
+// The ways' names joined by `separator`: "missing,empty" for --ways and a
+// JUnit property, "missing, empty" for the sweep's text.
+std::string WayNames(const std::vector<FailureWay>& ways, std::string_view separator);
+
+// "missing, empty, bad_alloc, ..." for the help and the error line: every way.
 std::string FailWayNames();
 
 // The value of --ways: way names separated by commas, or "all"; each way

@@ -33,16 +33,17 @@ using nlohmann::json;
 constexpr std::size_t kRecordWindow = 64;
 constexpr std::string_view kCallPhase = "fuzzing call ";
 
-// The finding kind of a leak report line.
-FindingKind LeakKind(const std::string& line) {
-  return line.ends_with("was never released") ? FindingKind::kLeakedHandle : WrongHandleKind(line);
-}
-
 // The calls on a load at the same host under the same bounds, as a replay
-// writes them; --timeout only where the run was given one, so that it reads plainly.
-std::vector<std::string> Replay(const ToolOptions& options, const std::vector<std::string>& calls) {
+// writes them; --timeout only where the run was given one, so that it reads
+// plainly. A changed result replays as the call between two of the plain
+// call (--recheck), which compares their answers and exits 1.
+std::vector<std::string> Replay(const ToolOptions& options, FindingKind kind, const std::vector<std::string>& calls) {
   RunRequest replay = PlainLoad(options);
   replay.calls = calls;
+  if (kind == FindingKind::kChangedResult && calls.size() == 2) {
+    replay.calls = {calls.front()};
+    replay.recheck = calls.back();
+  }
   return ToArguments(replay);
 }
 
@@ -59,7 +60,7 @@ struct MemberFindings {
     finding.kind = kind;
     finding.path = calls.front();
     finding.detail = OneLine(detail);
-    finding.replay = Replay(options, calls);
+    finding.replay = Replay(options, kind, calls);
     finding.fuzz = FuzzOrigin{member, calls, confirmed, 1};
     findings.push_back(std::move(finding));
   }
@@ -128,17 +129,17 @@ RunResult RunBatch(const ToolOptions& options, const std::vector<std::string>& c
         std::size_t leaksSeen = 0;
         // The new leak lines, one finding per kind that names every handle.
         auto noteLeaks = [&](const std::vector<std::string>& shownBy) {
-          std::vector<std::string> lines = host.Leaks().lines;
+          std::vector<Leak> leaks = host.Leaks().leaks;
           std::map<FindingKind, std::string> byKind;
-          for (std::size_t i = leaksSeen; i < lines.size(); ++i) {
-            std::string& detail = byKind[LeakKind(lines[i])];
-            detail += (detail.empty() ? "" : "; ") + lines[i];
+          for (std::size_t i = leaksSeen; i < leaks.size(); ++i) {
+            std::string& detail = byKind[FindingKindOf(leaks[i].kind)];
+            detail += (detail.empty() ? "" : "; ") + leaks[i].line;
           }
           for (auto& [kind, detail] : byKind) {
             batch.found.push_back({kind, shownBy});
             batch.details.push_back(std::move(detail));
           }
-          leaksSeen = lines.size();
+          leaksSeen = leaks.size();
         };
         auto run = [&](const std::string& call, std::string& line, bool drawn = false) {
           std::string error;

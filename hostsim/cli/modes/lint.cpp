@@ -14,7 +14,7 @@ namespace hostsim::cli {
 bool LintResult::Failed() const {
   if (!failures.empty()) return true;
   for (const LintFinding& finding : findings) {
-    if (finding.line.starts_with("Error: ")) return true;
+    if (finding.severity == Severity::kError) return true;
   }
   return false;
 }
@@ -34,7 +34,7 @@ LintResult Lint(const std::vector<VersionRun>& runs) {
       auto known = std::find_if(result.findings.begin(), result.findings.end(),
                                 [&](const LintFinding& finding) { return finding.line == line; });
       if (known == result.findings.end()) {
-        result.findings.push_back({line, {run.version}});
+        result.findings.push_back({line, SeverityOf(line), {run.version}});
       } else if (known->versions.back() != run.version) {
         known->versions.push_back(run.version);
       }
@@ -71,8 +71,8 @@ std::string LintText(const LintResult& result, std::size_t versionCount, bool on
   std::size_t errors = 0;
   std::size_t warnings = 0;
   for (const LintFinding& finding : result.findings) {
-    errors += finding.line.starts_with("Error: ") ? 1 : 0;
-    warnings += finding.line.starts_with("Warning: ") ? 1 : 0;
+    errors += finding.severity == Severity::kError ? 1 : 0;
+    warnings += finding.severity == Severity::kWarning ? 1 : 0;
   }
   std::string text = "Lint at " +
                      (result.intervals.empty() ? Counted(versionCount, "host version", "host versions")
@@ -83,7 +83,7 @@ std::string LintText(const LintResult& result, std::size_t versionCount, bool on
   text += "\n";
   std::vector<TableRow> rows;
   for (const LintFinding& finding : result.findings) {
-    if (onlyFailed && !finding.line.starts_with("Error: ")) continue;
+    if (onlyFailed && finding.severity != Severity::kError) continue;
     std::string versions;
     if (finding.versions.size() == versionCount - result.unreported) {
       versions = "at every version";
@@ -108,7 +108,10 @@ std::string LintText(const LintResult& result, std::size_t versionCount, bool on
 nlohmann::json LintDocument(const LintResult& result) {
   nlohmann::json findings = nlohmann::json::array();
   for (const LintFinding& finding : result.findings) {
-    findings.push_back({{"line", finding.line}, {"identity", LintIdentity(finding.line)}, {"versions", finding.versions}});
+    findings.push_back({{"line", finding.line},
+                        {"severity", SeverityName(finding.severity)},
+                        {"identity", LintIdentity(finding.line)},
+                        {"versions", finding.versions}});
   }
   nlohmann::json lint = {{"findings", findings}, {"failures", result.failures}, {"failed", result.Failed()}};
   if (!result.intervals.empty()) {

@@ -9,11 +9,13 @@
 
 #include "hostsim/cli/modes/version_runs.h"
 #include "hostsim/cli/results/finding.h"
+#include "hostsim/cli/results/run_report.h"
 
 namespace hostsim::cli {
 
 struct LintFinding {
   std::string line;                   // a diagnostic line as the plug-in wrote it
+  Severity severity = Severity::kInformation;
   std::vector<std::string> versions;  // the host versions it was written at
   BaselineMark baseline = BaselineMark::kUnmarked;
 };
@@ -24,7 +26,7 @@ struct LintResult {
   std::size_t unreported = 0;         // the versions that gave no report
   // Searched versions: each interval's first version and the next one's ("" for the last).
   std::vector<std::pair<std::string, std::string>> intervals;
-  bool Failed() const;                // any line beginning "Error: ", or a version that failed
+  bool Failed() const;                // any error line, or a version that failed
 };
 
 LintResult Lint(const std::vector<VersionRun>& runs);

@@ -26,6 +26,7 @@
 #include "hostsim/cli/writers/listing.h"
 #include "hostsim/cli/results/report.h"
 #include "hostsim/cli/writers/progress.h"
+#include "hostsim/cli/results/run_report.h"
 #include "hostsim/fault_plan.h"
 #include "hostsim/utf8_path.h"
 
@@ -39,7 +40,7 @@ using nlohmann::json;
 struct Path {
   std::string name;
   std::vector<std::string> calls;  // as --call gives them
-  std::size_t phase = 0;           // the trace phase whose host calls fail: 0 the load, 1 the call
+  PhaseKind phase = PhaseKind::kLoad;  // the phase whose host calls fail: the load, or the first call
 };
 
 // The run of one path with one host call failed (or none), as its replay
@@ -86,40 +87,46 @@ struct Run {
   std::string line;  // its line on standard error
   bool timedOut = false;
   bool couldNotRun = false;  // hostsim's own failure: no run of the plug-in's
-  std::optional<json> report;
+  std::optional<ChildReport> report;
+  double seconds = 0;
+  json document;  // the whole report, kept for the plain runs only: what coverage reads of the classes
 };
 
-Run FromChild(const ChildResult& child) {
+Run FromChild(const ChildResult& child, bool keepDocument = false) {
   Run run;
   run.status = child.exitStatus;
   run.timedOut = child.timedOut;
   run.couldNotRun = ChildCouldNotRun(child);
+  run.seconds = child.seconds;
   run.line = ChildLine(child);
   if (!child.failure.empty()) run.line = child.failure;
   if (child.signal != 0) run.line = "hostsim itself stopped with " + DescribeSignal(child.signal);
   if (child.exitStatus == kExitOk || child.exitStatus == kExitFindings) {
-    json report = ParseDocument(child.standardOutput);
-    if (report.is_object()) run.report = std::move(report);
+    json document = ParseDocument(child.standardOutput);
+    run.report = ChildReportFromJson(document);
+    if (keepDocument) run.document = std::move(document);
   }
   return run;
 }
 
-const json& PhaseEntries(const json& report, std::size_t phase) {
-  static const json kNone = json::array();
-  const json& trace = report["trace"];
-  return phase < trace.size() ? trace[phase]["entries"] : kNone;
+// The host calls of the phase whose calls the path fails.
+const std::vector<TraceEntry>& PathEntries(const ChildReport& report, const Path& path) {
+  static const std::vector<TraceEntry> kNone;
+  for (const TracedPhase& phase : report.trace) {
+    if (phase.kind == path.phase && (path.phase == PhaseKind::kLoad || phase.call == 0)) return phase.entries;
+  }
+  return kNone;
 }
 
-std::string CallName(const json& entry) {
-  return entry["kind"] == "look-up" ? "look-up of " + entry["entry"].get<std::string>()
-                                    : entry["entry"].get<std::string>();
+std::string CallName(const TraceEntry& traced) {
+  return traced.kind == CountedKind::kLookUp ? "look-up of " + traced.entry : traced.entry;
 }
 
 // Releases that the host refused in a run: each excuses one kept value.
-std::size_t FailedReleases(const json& report, std::string_view entry) {
+std::size_t FailedReleases(const ChildReport& report, std::string_view entry) {
   std::size_t failed = 0;
-  for (const json& phase : report["trace"]) {
-    for (const json& traced : phase["entries"]) failed += traced["entry"] == entry && !traced["failed"].is_null();
+  for (const TracedPhase& phase : report.trace) {
+    for (const TraceEntry& traced : phase.entries) failed += traced.entry == entry && traced.failed;
   }
   return failed;
 }
@@ -146,23 +153,22 @@ std::optional<Seen> ProcessFinding(const Run& run) {
 }
 
 // The leak report of a run, against what its refused releases excuse.
-void HandleFindings(const json& report, std::vector<Seen>& seen) {
+void HandleFindings(const ChildReport& report, std::vector<Seen>& seen) {
   std::size_t strings = 0;
   std::size_t objects = 0;
   std::string kept;  // every handle left, arrays first: they are never the host's to refuse
   std::string keptArrays;
   std::map<FindingKind, std::string> wrong;
-  for (const json& item : report["leaks"]) {
-    const std::string line = item;
-    if (line.ends_with("was never released")) {
-      strings += line.starts_with('s');
-      objects += line.starts_with('o');
-      std::string& list = line.starts_with('a') ? keptArrays : kept;
-      list += (list.empty() ? "" : "; ") + line;
-      if (line.starts_with('a')) ++objects;
-    } else {
-      wrong.try_emplace(WrongHandleKind(line), line);
+  for (const Leak& leak : report.leaks) {
+    if (leak.kind != LeakKind::kNeverReleased) {
+      wrong.try_emplace(FindingKindOf(leak.kind), leak.line);
+      continue;
     }
+    const char handle = leak.handle.empty() ? ' ' : leak.handle.front();
+    strings += handle == 's';
+    objects += handle == 'o' || handle == 'a';  // an array goes back by REALUnlockObject
+    std::string& list = handle == 'a' ? keptArrays : kept;
+    list += (list.empty() ? "" : "; ") + leak.line;
   }
   if (strings > FailedReleases(report, "REALUnlockString") || objects > FailedReleases(report, "REALUnlockObject")) {
     seen.push_back({FindingKind::kLeakedHandle, keptArrays + (keptArrays.empty() || kept.empty() ? "" : "; ") + kept});
@@ -174,14 +180,11 @@ bool IsPropertySetter(const std::string& entry) {
   return entry == "REALSetPropValueString" || entry == "REALSetPropValueInteger";
 }
 
-std::string CallLine(const json& report, std::size_t index) {
-  const json& calls = report.contains("calls") ? report["calls"] : json::array();
-  return index < calls.size() ? calls[index]["line"].get<std::string>() : "";
+std::string CallLine(const ChildReport& report, std::size_t index) {
+  return index < report.calls.size() ? report.calls[index].line : "";
 }
 
-bool Raises(const json& report) {
-  return report.contains("calls") && !report["calls"].empty() && !report["calls"][0]["raised"].empty();
-}
+bool Raises(const ChildReport& report) { return !report.calls.empty() && report.calls[0].raised; }
 
 // Every finding of one failed run beside the plain run of its path.
 std::vector<Seen> Check(const Run& run, const Run& plain, const Path& path, const std::string& failedEntry) {
@@ -190,7 +193,7 @@ std::vector<Seen> Check(const Run& run, const Run& plain, const Path& path, cons
     seen.push_back(*ended);
     return seen;
   }
-  const json& report = *run.report;
+  const ChildReport& report = *run.report;
   HandleFindings(report, seen);
   if (path.calls.empty()) return seen;
   if (IsPropertySetter(failedEntry) && Raises(*plain.report) && !Raises(report)) {
@@ -217,7 +220,9 @@ struct Job {
   std::string entry;
   std::size_t row = 0;     // its cell in the path's calls: the host call
   std::size_t column = 0;  // and the way
-  std::size_t occurrence = 0;  // which of failedCall's calls on the path: its identity's, which --shard keeps together
+  // Which of the path's calls of that entry it is, from 1: the finding's
+  // identity holds by it, and --shard keeps an entry's ways together by it.
+  std::size_t entryCall = 0;
 };
 
 // The host calls a few either side of the failed one at K: the failed run's
@@ -225,14 +230,13 @@ struct Job {
 json TraceAround(const Run& run, const Run& plain, std::size_t position) {
   constexpr std::size_t kAround = 4;
   const bool failedRun = run.report.has_value();
-  const json& report = failedRun ? *run.report : *plain.report;
+  const ChildReport& report = failedRun ? *run.report : *plain.report;
   const std::size_t first = position > kAround ? position - kAround : 0;
   const std::size_t last = failedRun ? position + kAround : position;
   json entries = json::array();
-  for (const json& phase : report["trace"]) {
-    for (const json& entry : phase["entries"]) {
-      const std::size_t at = entry["position"].get<std::size_t>();
-      if (at >= first && at <= last) entries.push_back(entry);
+  for (const TracedPhase& phase : report.trace) {
+    for (const TraceEntry& entry : phase.entries) {
+      if (entry.position >= first && entry.position <= last) entries.push_back(TraceEntryJson(entry));
     }
   }
   return {{"from", failedRun ? "failed run" : "plain run"}, {"entries", entries}};
@@ -242,14 +246,15 @@ json TraceAround(const Run& run, const Run& plain, std::size_t position) {
 // each reported to the run's progress with the findings `findingsOf` counts
 // in it as it ends.
 std::vector<Run> RunJobs(const ToolOptions& options, const std::vector<Path>& paths, const std::vector<Job>& jobs,
-                         const std::function<std::size_t(std::size_t, const Run&)>& findingsOf) {
+                         const std::function<std::size_t(std::size_t, const Run&)>& findingsOf,
+                         bool keepDocuments = false) {
   std::vector<RunRequest> requests;
   for (const Job& job : jobs) requests.push_back(ChildRequest(options, paths[job.path], job.failCall));
   RunProgress().Begin(kPhaseSweeping, "runs", requests.size());
   std::vector<Run> runs(jobs.size());
   std::vector<ChildResult> children =
       RunHostsimChildren(requests, PoolSize(options), [&](std::size_t i, const ChildResult& child) {
-        runs[i] = FromChild(child);
+        runs[i] = FromChild(child, keepDocuments);
         RunProgress().Done(findingsOf(i, runs[i]));
       });
   for (std::size_t i = 0; i < jobs.size(); ++i) {
@@ -277,10 +282,10 @@ Coverage SweepCoverage(const ToolOptions& options, const std::vector<Path>& path
   for (std::size_t p = 0; p < paths.size(); ++p) {
     PathReach reach{paths[p].name, {}};
     if (plains[p].report) {
-      for (const json& entry : PhaseEntries(*plains[p].report, paths[p].phase)) ++reach.entries[CallName(entry)].calls;
-      for (const json& phase : (*plains[p].report)["trace"]) {
-        for (const json& entry : phase["entries"]) {
-          (entry["kind"] == "look-up" ? lookedUp : called).insert(entry["entry"].get<std::string>());
+      for (const TraceEntry& entry : PathEntries(*plains[p].report, paths[p])) ++reach.entries[CallName(entry)].calls;
+      for (const TracedPhase& phase : plains[p].report->trace) {
+        for (const TraceEntry& entry : phase.entries) {
+          (entry.kind == CountedKind::kLookUp ? lookedUp : called).insert(entry.entry);
         }
       }
     }
@@ -294,15 +299,15 @@ Coverage SweepCoverage(const ToolOptions& options, const std::vector<Path>& path
     if (!called.contains(entry)) unused.push_back(entry);
   }
   coverage.entriesNotCalled = unused;
-  if (!plains.empty() && plains[0].report) coverage.membersNotCalled = MembersNotCalled(*plains[0].report, options.calls);
+  if (!plains.empty() && plains[0].report) coverage.membersNotCalled = MembersNotCalled(plains[0].document, options.calls);
   return coverage;
 }
 
 }  // namespace
 
 SweepResult Sweep(const ToolOptions& options) {
-  std::vector<Path> paths = {{"load", {}, 0}};
-  for (const std::string& call : options.calls) paths.push_back({call, {call, call}, 1});
+  std::vector<Path> paths = {{"load", {}, PhaseKind::kLoad}};
+  for (const std::string& call : options.calls) paths.push_back({call, {call, call}, PhaseKind::kCall});
 
   SweepResult result;
   std::vector<Job> plainJobs;
@@ -312,7 +317,7 @@ SweepResult Sweep(const ToolOptions& options) {
     if (ProcessFinding(plain)) return std::size_t{1};
     if (plain.report) HandleFindings(*plain.report, seen);
     return seen.size();
-  });
+  }, true);
   if (Interruption() != 0) return result;
   if (const Run* failed = CouldNotRun(plains)) {
     result.cannotRun = failed->line;
@@ -325,7 +330,7 @@ SweepResult Sweep(const ToolOptions& options) {
   std::vector<std::set<FindingKind>> plainKinds(paths.size());  // what each plain run shows by itself
   for (std::size_t p = 0; p < paths.size(); ++p) {
     const bool plainsPart = shard.index == 1;  // the plain runs are every part's, their findings the first's
-    SweptPath figures{paths[p].name, 0, plainsPart ? 1u : 0u, 0, {}};
+    SweptPath figures{paths[p].name, 0, plainsPart ? 1u : 0u, 0, {}, plainsPart ? plains[p].seconds : 0};
     const Run& plain = plains[p];
     if (plain.status == kExitBadInput) {
       result.badInput = plain.line;
@@ -336,24 +341,23 @@ SweepResult Sweep(const ToolOptions& options) {
       plainSeen.push_back(*ProcessFinding(plain));
     } else {
       HandleFindings(*plain.report, plainSeen);
-      const json& entries = PhaseEntries(*plain.report, paths[p].phase);
+      const std::vector<TraceEntry>& entries = PathEntries(*plain.report, paths[p]);
       figures.hostCalls = entries.size();
-      std::map<std::string, std::size_t> callsOfEntry;
-      for (const json& entry : entries) {
-        const std::size_t occurrence = ++callsOfEntry[CallName(entry)];
+      std::map<std::pair<CountedKind, std::string>, std::size_t> callsOfEntry;
+      for (const TraceEntry& traced : entries) {
+        const std::size_t entryCall = ++callsOfEntry[{traced.kind, traced.entry}];
         if (!shard.Holds(sweptCalls++)) continue;
-        const CountedKind kind = entry["kind"] == "look-up" ? CountedKind::kLookUp : CountedKind::kCall;
-        const std::size_t position = entry["position"].get<std::size_t>();
-        figures.calls.push_back({position, CallName(entry), std::vector<SweptCell>(ways.size())});
-        for (const FailureWay& way : WaysFor(kind, entry["entry"].get<std::string>(), ways)) {
-          if (options.failCall && (options.failCall->position != position || options.failCall->way.name != way.name)) {
+        figures.calls.push_back({traced.position, CallName(traced), std::vector<SweptCell>(ways.size())});
+        for (const FailureWay& way : WaysFor(traced.kind, traced.entry, ways)) {
+          if (options.failCall &&
+              (options.failCall->position != traced.position || options.failCall->way.name != way.name)) {
             continue;
           }
           std::size_t column = 0;
           while (column + 1 < ways.size() && ways[column].name != way.name) ++column;
           figures.calls.back().ways[column].tried = true;
-          jobs.push_back({p, FailCall{position, way}, CallName(entry), entry["entry"], figures.calls.size() - 1, column,
-                          occurrence});
+          jobs.push_back({p, FailCall{traced.position, way}, CallName(traced), traced.entry, figures.calls.size() - 1,
+                          column, entryCall});
         }
       }
     }
@@ -363,8 +367,10 @@ SweepResult Sweep(const ToolOptions& options) {
       if (plainKinds[0].contains(one.kind)) continue;
       plainKinds[p].insert(one.kind);
       if (!plainsPart) continue;
-      result.findings.push_back({one.kind, paths[p].name, std::nullopt, "", "", std::move(one.detail),
-                                 ReplayArguments(options, paths[p], std::nullopt)});
+      Finding finding{one.kind, paths[p].name, std::nullopt, "", "", std::move(one.detail),
+                      ReplayArguments(options, paths[p], std::nullopt)};
+      finding.seconds = plain.seconds;
+      result.findings.push_back(std::move(finding));
       result.traces.push_back(json::array());
     }
     figures.runsWithFindings = plainSeen.empty() || !plainsPart ? 0 : 1;
@@ -395,6 +401,7 @@ SweepResult Sweep(const ToolOptions& options) {
     const Job& job = jobs[i];
     SweptPath& figures = result.paths[job.path];
     ++figures.runs;
+    figures.seconds += runs[i].seconds;
     std::vector<Seen> seen = Check(runs[i], plains[job.path], paths[job.path], job.entry);
     std::erase_if(seen, [&](const Seen& one) {
       return plainKinds[0].contains(one.kind) || plainKinds[job.path].contains(one.kind);
@@ -410,10 +417,13 @@ SweepResult Sweep(const ToolOptions& options) {
         continue;
       }
       result.traces.push_back(TraceAround(runs[i], plains[job.path], job.failCall->position));
-      result.findings.push_back({one.kind, paths[job.path].name, job.failCall->position,
-                                 std::string(job.failCall->way.name), job.failedCall, std::move(one.detail),
-                                 FindingReplay(options, paths[job.path], *job.failCall, one.kind), 0, std::nullopt,
-                                 job.occurrence});
+      Finding finding{one.kind, paths[job.path].name, job.failCall->position, std::string(job.failCall->way.name),
+                      job.failedCall, std::move(one.detail),
+                      FindingReplay(options, paths[job.path], *job.failCall, one.kind)};
+      finding.entry = job.entry;
+      finding.entryCall = job.entryCall;
+      finding.seconds = runs[i].seconds;
+      result.findings.push_back(std::move(finding));
     }
   }
   for (const SweptPath& figures : result.paths) result.runs += figures.runs;
@@ -426,7 +436,8 @@ json SweepDocument(const ToolOptions& options, const SweepResult& result) {
     paths.push_back({{"path", path.path},
                      {"hostCalls", path.hostCalls},
                      {"runs", path.runs},
-                     {"runsWithFindings", path.runsWithFindings}});
+                     {"runsWithFindings", path.runsWithFindings},
+                     {"seconds", path.seconds}});
   }
   json findings = json::array();
   for (const Finding& finding : result.findings) findings.push_back(FindingJson(finding));
@@ -463,8 +474,7 @@ json SweepReportDocument(const ToolOptions& options, const SweepResult& result) 
 
 std::string SweepText(const ToolOptions& options, const SweepResult& result) {
   const std::size_t count = result.findings.size();
-  std::string ways;
-  for (const FailureWay& way : SweptWays(options)) ways += (ways.empty() ? "" : ", ") + std::string(way.name);
+  const std::string ways = WayNames(SweptWays(options), ", ");
   std::string text;
   for (const SweptPath& path : result.paths) {
     if (!options.verbose && path.runsWithFindings == 0) continue;  // clean: counted in the summary

@@ -38,6 +38,7 @@ struct SweptPath {
   std::size_t runs = 0;
   std::size_t runsWithFindings = 0;
   std::vector<SweptCall> calls;  // one per host call
+  double seconds = 0;  // its runs' times added up
 };
 
 struct SweepResult {

@@ -156,9 +156,6 @@ std::vector<std::string> NewRaceReports(const std::filesystem::path& path, std::
   return reports;
 }
 
-FindingKind LeakKind(const std::string& line) {
-  return line.ends_with("was never released") ? FindingKind::kLeakedHandle : WrongHandleKind(line);
-}
 
 // What the worker found, each kind once per group with how often it was seen.
 struct Found {
@@ -205,16 +202,16 @@ RunResult ThreadedWork(const ToolOptions& options, const std::vector<std::string
   const std::size_t threads = *options.threads;
   const std::size_t rounds = options.repeat.value_or(kDefaultRepeat);
   Found found;
-  std::size_t leaksSeen = host->Leaks().lines.size();
+  std::size_t leaksSeen = host->Leaks().leaks.size();
   auto noteLeaks = [&](std::size_t group) {
-    std::vector<std::string> lines = host->Leaks().lines;
+    const std::vector<Leak> leaks = host->Leaks().leaks;
     std::map<FindingKind, std::string> byKind;
-    for (std::size_t i = leaksSeen; i < lines.size(); ++i) {
-      std::string& detail = byKind[LeakKind(lines[i])];
-      detail += (detail.empty() ? "" : "; ") + lines[i];
+    for (std::size_t i = leaksSeen; i < leaks.size(); ++i) {
+      std::string& detail = byKind[FindingKindOf(leaks[i].kind)];
+      detail += (detail.empty() ? "" : "; ") + leaks[i].line;
     }
     for (const auto& [kind, detail] : byKind) found.Add(kind, group, detail);
-    leaksSeen = lines.size();
+    leaksSeen = leaks.size();
   };
   auto noteRaces = [&](std::size_t group) {
     if (!racesSeen) return;

@@ -30,12 +30,11 @@ std::string ShellWord(const std::string& word) {
 
 }  // namespace
 
-FindingKind WrongHandleKind(std::string_view line) {
-  const bool release = line.starts_with("REALUnlock") || line.starts_with("ReleaseString(") ||
-                       line.starts_with("ReleaseObject(") || line.starts_with("ReleaseArray(");
-  if (line.find("more often than") != std::string_view::npos ||
-      (release && line.find("already released") != std::string_view::npos)) {
-    return FindingKind::kReleasedTwice;
+FindingKind FindingKindOf(LeakKind kind) {
+  switch (kind) {
+    case LeakKind::kNeverReleased: return FindingKind::kLeakedHandle;
+    case LeakKind::kReleasedTwice: return FindingKind::kReleasedTwice;
+    case LeakKind::kUsedAfterRelease: return FindingKind::kUsedAfterRelease;
   }
   return FindingKind::kUsedAfterRelease;
 }
@@ -64,12 +63,14 @@ nlohmann::json FindingJson(const Finding& finding) {
       {"position", finding.position ? nlohmann::json(*finding.position) : nlohmann::json(nullptr)},
       {"way", finding.way},
       {"failedCall", finding.failedCall},
-      {"occurrence", finding.occurrence},
+      {"entry", finding.entry},
+      {"entryCall", finding.entryCall ? nlohmann::json(*finding.entryCall) : nlohmann::json(nullptr)},
       {"identity", FindingIdentity(finding)},
       {"detail", finding.detail},
       {"replay", ReplayCommand(finding.replay)},
       {"replayArguments", finding.replay},
-      {"alike", finding.alike}};
+      {"alike", finding.alike},
+      {"seconds", finding.seconds ? nlohmann::json(*finding.seconds) : nlohmann::json(nullptr)}};
   if (finding.baseline != BaselineMark::kUnmarked) document["baseline"] = BaselineMarkName(finding.baseline);
   if (finding.fuzz) {
     document["member"] = finding.fuzz->member;
@@ -91,10 +92,12 @@ std::optional<Finding> FindingFromJson(const nlohmann::json& document) {
     if (!document.at("position").is_null()) finding.position = document["position"].get<std::size_t>();
     finding.way = document.at("way").get<std::string>();
     finding.failedCall = document.at("failedCall").get<std::string>();
+    finding.entry = document.at("entry").get<std::string>();
+    if (!document.at("entryCall").is_null()) finding.entryCall = document["entryCall"].get<std::size_t>();
     finding.detail = document.at("detail").get<std::string>();
     finding.replay = document.at("replayArguments").get<std::vector<std::string>>();
     finding.alike = document.at("alike").get<std::size_t>();
-    finding.occurrence = document.value("occurrence", std::size_t{0});
+    if (!document.at("seconds").is_null()) finding.seconds = document["seconds"].get<double>();
     if (document.contains("baseline")) finding.baseline = BaselineMarkNamed(document["baseline"].get<std::string>());
     if (document.contains("member")) {
       finding.fuzz = FuzzOrigin{document["member"].get<std::string>(),

@@ -11,6 +11,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "hostsim/vocabulary.h"
+
 namespace hostsim::cli {
 
 // Everything a host can object to, whoever wrote the plug-in. The names are
@@ -62,16 +64,19 @@ struct Finding {
   std::vector<std::string> replay;     // the arguments after "hostsim" that show it again
   std::size_t alike = 0;               // further runs that found the same at the same host call, in other ways
   std::optional<FuzzOrigin> fuzz = std::nullopt;  // set for a --fuzz finding
-  std::size_t occurrence = 0;          // with position: which of failedCall's calls on the path it is (1 the first)
+  // What names the failed host call apart from where the count stood: the
+  // entry ("REALBuildString", a look-up's entry too) and which of the path's
+  // calls of it, from 1. With kind, path and way they make a finding's
+  // identity, which holds when a change elsewhere moves K.
+  std::string entry = "";
+  std::optional<std::size_t> entryCall = std::nullopt;
+  std::optional<double> seconds = std::nullopt;  // how long the run that showed it took, where it had one of its own
   BaselineMark baseline = BaselineMark::kUnmarked;
   bool operator==(const Finding&) const = default;
 };
 
-// The kind of a leak report line that is no leak: a handle given back once too
-// often (by the plug-in's release entries, or found gone when hostsim gives
-// back what it handed over) is released-twice; any other use of a freed or
-// unknown handle is used-after-release.
-FindingKind WrongHandleKind(std::string_view leakLine);
+// The finding kind of a mistreated handle.
+FindingKind FindingKindOf(LeakKind kind);
 
 // The replay as one shell command line: "hostsim" and each argument, quoted
 // for a POSIX shell where it needs it.
@@ -80,8 +85,8 @@ std::string ReplayCommand(const std::vector<std::string>& arguments);
 // One line: "leaked-handle in NSTimeZoneZVK.Name at 7:missing (REALUnlockString): ...".
 std::string FindingLine(const Finding& finding);
 
-// {"kind", "path", "position", "way", "failedCall", "occurrence", "identity",
-// "detail", "replay", "replayArguments", "alike"}, "baseline" when marked, and for a fuzz finding "member", "calls",
+// {"kind", "path", "position", "way", "failedCall", "entry", "entryCall", "identity",
+// "detail", "replay", "replayArguments", "alike", "seconds"}, "baseline" when marked, and for a fuzz finding "member", "calls",
 // "confirmed", "count" and "line": the shape that hostsim.schema.json
 // describes as a finding.
 nlohmann::json FindingJson(const Finding& finding);

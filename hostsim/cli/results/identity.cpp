@@ -8,7 +8,7 @@ std::string FindingIdentity(const Finding& finding) {
   if (finding.fuzz) return "fuzz:" + kind + ":" + finding.fuzz->member;
   std::string identity = "sweep:" + kind + ":" + finding.path;
   if (finding.position) {
-    identity += ":" + finding.failedCall + "#" + std::to_string(finding.occurrence) + ":" + finding.way;
+    identity += ":" + finding.failedCall + "#" + std::to_string(finding.entryCall.value_or(0)) + ":" + finding.way;
   }
   return identity;
 }

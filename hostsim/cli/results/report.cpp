@@ -7,6 +7,7 @@
 
 #include "hostsim/cli/modes/declaration_checks.h"
 #include "hostsim/cli/modes/record_checks.h"
+#include "hostsim/cli/results/run_report.h"
 #include "hostsim/declaration.h"
 #include "hostsim/one_line.h"
 
@@ -163,7 +164,7 @@ json LoadReport(Host& host, const ToolOptions& options) {
   report["output"] = output.lines;
   auto counts = [](const NotKept& notKept) { return json{{"lines", notKept.lines}, {"bytes", notKept.bytes}}; };
   report["notKept"] = {{"log", counts(log.notKept)}, {"output", counts(output.notKept)}};
-  report["leaks"] = host.Leaks().lines;
+  report["leaks"] = LeaksJson(host.Leaks().leaks);
   return report;
 }
 

@@ -11,7 +11,7 @@ namespace hostsim::cli {
 
 // The shape of every --json document, described by hostsim.schema.json.
 // Raise it whenever a field is added, removed or changes its meaning.
-inline constexpr int kJsonSchemaVersion = 3;
+inline constexpr int kJsonSchemaVersion = 4;
 
 // The document with schemaVersion and hostsimVersion (the tool's own) added.
 nlohmann::json Stamped(nlohmann::json document);

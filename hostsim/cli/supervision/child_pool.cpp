@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <system_error>
 #include <thread>
 
@@ -29,7 +30,10 @@ double ChildBoundSeconds(const RunRequest& child) {
 }
 
 ChildResult RunHostsimChild(const RunRequest& request) {
-  return RunChild(SelfExecutable(), ToArguments(request), ChildBoundSeconds(request));
+  const auto started = std::chrono::steady_clock::now();
+  ChildResult child = RunChild(SelfExecutable(), ToArguments(request), ChildBoundSeconds(request));
+  child.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  return child;
 }
 
 std::vector<ChildResult> RunHostsimChildren(const std::vector<RunRequest>& requests, std::size_t parallel,

@@ -15,6 +15,7 @@ struct ChildResult {
   std::string failure;  // why the child could not be started, or ""
   bool timedOut = false;  // ended for outlasting its bound
   int interruption = 0;   // the signal that asked this process to stop while the child ran, or 0
+  double seconds = 0;     // from its start to its end (RunHostsimChild)
 };
 
 // Runs `program` with `arguments` (without the program name) in a process

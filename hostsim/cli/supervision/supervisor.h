@@ -33,6 +33,11 @@ void PrepareSupervision(std::vector<std::string>& arguments);
 // keeps the name.
 void SetPhase(std::string_view phase);
 
+// In a worker: sends text that the worker's result holds anyway, so that it
+// is shown when the worker ends without one (a crash, a time-out). Outside a
+// worker it does nothing.
+void StreamOutput(std::string_view text);
+
 // The phase last named, for the crash guard's line.
 std::string CurrentPhase();
 

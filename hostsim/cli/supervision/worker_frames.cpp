@@ -97,6 +97,9 @@ void WorkerReport::Take(const FrameSecret& secret, const char* bytes, std::size_
       if (result) return tamper();  // it sends one
       result = DecodeResult(payload);
       if (!result) return tamper();
+    } else if (kind == kStreamFrame) {
+      if (result) return tamper();  // streamed output comes before the result
+      streamed.append(payload);
     } else if (kind == kOutOfMemoryFrame) {
       outOfMemory = true;
     } else if (kind == kExitingFrame) {
@@ -104,6 +107,12 @@ void WorkerReport::Take(const FrameSecret& secret, const char* bytes, std::size_
     }
     pending.erase(0, kFrameHeader + length + key.size());
   }
+}
+
+RunResult WorkerVerdict(const WorkerReport& report, const WorkerEnding& ending, const WorkerBounds& bounds) {
+  RunResult verdict = Verdict(report.result, ending, report.phase, bounds);
+  if (!report.result) verdict.output = report.streamed;
+  return verdict;
 }
 
 }  // namespace hostsim::cli

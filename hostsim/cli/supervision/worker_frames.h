@@ -22,6 +22,7 @@ using FrameSecret = std::array<char, 16>;
 inline constexpr char kPhaseFrame = 'P';
 inline constexpr char kResultFrame = 'R';
 inline constexpr char kOutOfMemoryFrame = 'M';
+inline constexpr char kStreamFrame = 'S';   // output shown only if no result follows (StreamOutput)
 inline constexpr char kExitingFrame = 'E';  // the process is ending by an exit of its own (where the system tells)
 inline constexpr std::size_t kFrameHeader = sizeof(FrameSecret) + 1 + 4;  // secret, kind, length
 inline constexpr std::size_t kEmptyFrameSize = kFrameHeader + sizeof(FrameSecret);
@@ -45,6 +46,7 @@ struct WorkerReport {
   std::string pending;
   std::string phase = std::string(kPhaseStarting);
   std::optional<RunResult> result;
+  std::string streamed;  // the stream frames' bytes, in order
   bool outOfMemory = false;
   bool exiting = false;  // the process began an exit of its own before the worker's result
   bool phaseChanged = false;
@@ -52,5 +54,9 @@ struct WorkerReport {
 
   void Take(const FrameSecret& secret, const char* bytes, std::size_t size);
 };
+
+// The verdict on a worker from what it sent and how it ended: a worker that
+// sent no result still shows what it streamed.
+RunResult WorkerVerdict(const WorkerReport& report, const WorkerEnding& ending, const WorkerBounds& bounds);
 
 }  // namespace hostsim::cli

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "hostsim/cli/results/coverage.h"
+#include "hostsim/cli/results/finding.h"
 #include "hostsim/one_line.h"
 #include "hostsim/utf8_path.h"
 
@@ -75,13 +76,17 @@ struct TestCase {
   std::optional<std::string> failure;  // the message; nullopt: passed
   std::string body;                    // the failure's text, or the passing case's output
   std::string type = "";               // the failure's kind: a finding kind, "error", "no-report", "not-fuzzed"
+  std::optional<double> seconds = std::nullopt;  // the time of the case's own runs, where it has them
 };
 
-std::string Seconds() {
+std::string XmlSeconds(double seconds) {
   char text[32];
-  std::snprintf(text, sizeof text, "%.3f",
-                std::chrono::duration<double>(std::chrono::steady_clock::now() - kStarted).count());
+  std::snprintf(text, sizeof text, "%.3f", seconds);
   return text;
+}
+
+std::string Seconds() {
+  return XmlSeconds(std::chrono::duration<double>(std::chrono::steady_clock::now() - kStarted).count());
 }
 
 std::string Properties(const JUnitProperties& properties) {
@@ -102,6 +107,7 @@ std::string Suite(const std::string& name, const std::vector<TestCase>& cases, c
                     Properties(properties);
   for (const TestCase& test : cases) {
     xml += "    <testcase classname=\"" + Escaped(name) + "\" name=\"" + Escaped(test.name) + "\"";
+    if (test.seconds) xml += " time=\"" + XmlSeconds(*test.seconds) + "\"";
     if (test.failure) {
       xml += ">\n      <failure message=\"" + Escaped(*test.failure) + "\" type=\"" + Escaped(test.type) + "\">" +
              Escaped(test.body) + "</failure>\n    </testcase>\n";
@@ -134,7 +140,7 @@ std::vector<TestCase> LintCases(const json& lint) {
     std::string versions = LintVersions(lint, finding["versions"]);
     if (finding.value("baseline", "") == "known") {
       cases.push_back({line + " [known]", std::nullopt, versions + "; known in the baseline"});
-    } else if (line.starts_with("Error: ")) {
+    } else if (finding["severity"] == "error") {
       cases.push_back({line, line, versions, "error"});
     } else {
       cases.push_back({line, std::nullopt, versions});
@@ -167,20 +173,26 @@ std::vector<TestCase> MatrixCases(const json& matrix) {
 
 // Named by what makes a finding one of its own: its kind, path and, in a
 // sweep, the failed host call K:WAY (a fuzz finding's path is its call).
-TestCase FindingCase(const json& finding) {
-  std::string name = finding["kind"].get<std::string>() + " in " + finding["path"].get<std::string>();
-  if (finding.contains("position") && finding["position"].is_number()) {
-    name += " at " + finding["position"].dump() + ":" + finding.value("way", "");
-    const std::string failedCall = finding.value("failedCall", "");
-    if (!failedCall.empty()) name += " (" + failedCall + ")";
+TestCase FindingCase(const Finding& finding) {
+  std::string name = std::string(FindingKindName(finding.kind)) + " in " + finding.path;
+  if (finding.position) {
+    name += " at " + std::to_string(*finding.position) + ":" + finding.way;
+    if (!finding.failedCall.empty()) name += " (" + finding.failedCall + ")";
   }
-  if (finding.value("baseline", "") == "known") {  // passes: only what is new fails against a baseline
+  if (finding.baseline == BaselineMark::kKnown) {  // passes: only what is new fails against a baseline
     return {OneLine(name + " [known]", 400), std::nullopt,
-            "known in the baseline: " + finding["detail"].get<std::string>() + "\nreplay: " +
-                finding["replay"].get<std::string>()};
+            "known in the baseline: " + finding.detail + "\nreplay: " + ReplayCommand(finding.replay), "",
+            finding.seconds};
   }
-  return {OneLine(name, 400), finding["detail"].get<std::string>(), "replay: " + finding["replay"].get<std::string>(),
-          finding["kind"].get<std::string>()};
+  return {OneLine(name, 400), finding.detail, "replay: " + ReplayCommand(finding.replay),
+          std::string(FindingKindName(finding.kind)), finding.seconds};
+}
+
+// The findings of a document, read by the one reader of findings.
+void AddFindingCases(const json& findings, std::vector<TestCase>& cases) {
+  for (const json& item : findings) {
+    if (std::optional<Finding> finding = FindingFromJson(item)) cases.push_back(FindingCase(*finding));
+  }
 }
 
 std::vector<TestCase> SweepCases(const json& sweep) {
@@ -188,10 +200,11 @@ std::vector<TestCase> SweepCases(const json& sweep) {
   for (const json& path : sweep["paths"]) {
     if (path["runsWithFindings"].get<std::size_t>() == 0) {
       cases.push_back({"sweep of " + path["path"].get<std::string>(), std::nullopt,
-                       path["runs"].dump() + " runs, " + path["hostCalls"].dump() + " host calls"});
+                       path["runs"].dump() + " runs, " + path["hostCalls"].dump() + " host calls", "",
+                       path["seconds"].get<double>()});
     }
   }
-  for (const json& finding : sweep["findings"]) cases.push_back(FindingCase(finding));
+  AddFindingCases(sweep["findings"], cases);
   return cases;
 }
 
@@ -205,7 +218,7 @@ std::vector<TestCase> FuzzCases(const json& fuzz) {
       cases.push_back({"fuzz of " + member["member"].get<std::string>(), std::nullopt, member["calls"].dump() + " calls"});
     }
   }
-  for (const json& finding : fuzz["findings"]) cases.push_back(FindingCase(finding));
+  AddFindingCases(fuzz["findings"], cases);
   return cases;
 }
 
@@ -246,9 +259,7 @@ JUnitProperties RunProperties(const ToolOptions& options) {
   properties.emplace_back("timeout", ExactSecondsText(options.timeoutSeconds));
   properties.emplace_back("memory-limit", std::to_string(MemoryLimitFor(options)));
   if (options.sweep) {
-    std::string ways;
-    for (const FailureWay& way : options.sweepWays) ways += (ways.empty() ? "" : ",") + std::string(way.name);
-    properties.emplace_back("ways", options.failCall ? options.failCall->Text() : ways);
+    properties.emplace_back("ways", options.failCall ? options.failCall->Text() : WayNames(options.sweepWays, ","));
   }
   if (options.fuzzCount) {
     properties.emplace_back("fuzz", std::to_string(*options.fuzzCount));

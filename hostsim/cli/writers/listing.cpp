@@ -98,7 +98,7 @@ std::string LinesSection(const std::string& title, const json& lines, const json
 std::string LeakSection(const json& report) {
   if (report["leaks"].empty()) return "Leaks: none\n";
   std::string text = "Leaks (" + std::to_string(report["leaks"].size()) + ")\n";
-  for (const json& line : report["leaks"]) text += "  " + line.get<std::string>() + "\n";
+  for (const json& leak : report["leaks"]) text += "  " + leak["line"].get<std::string>() + "\n";
   return text;
 }
 

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -104,6 +105,8 @@ struct CountedCall {
   bool operator==(const CountedCall&) const = default;
 };
 
+struct TraceEntry;
+
 struct HostOptions {
   std::optional<double> version = kCurrentHostVersion;  // nullopt: no REALGetRBVersion; NaN allowed
   bool inRuntime = false;                                // a built application, not the IDE
@@ -128,6 +131,10 @@ struct HostOptions {
   // exact. nullopt: everything is kept.
   std::optional<std::size_t> recordWindow;
   bool trace = false;  // keep a TraceEntry of every host call and look-up (Host::Trace)
+  // With trace: called as each entry is made, its answer not yet known, with
+  // the host's lock held (it must not call the host), so that what ends the
+  // process in the middle of a call still leaves every call up to it shown.
+  std::function<void(const TraceEntry&)> traceBegun;
 };
 
 // One host call or resolver look-up as the host saw it.
@@ -142,6 +149,7 @@ struct TraceEntry {
   std::string result;  // the answer, shown the same way; "" for none; "throws ..." for a planned throw
   int thread = 0;      // 1 for the first thread that called the host, 2 for the next, ...
   std::optional<CallFailure> failed;  // how the fault plan failed it
+  bool operator==(const TraceEntry&) const = default;
 };
 
 // A native exception that came out of plug-in code (REALPluginMain, a
@@ -193,9 +201,24 @@ struct ArrayInfo {
   bool operator==(const ArrayInfo&) const = default;
 };
 
+// How a handle was mistreated: kept, given back once too often (by a release
+// entry, or found gone when hostsim gives back what it handed over), or used
+// (or released) after it was freed, or never made.
+enum class LeakKind { kNeverReleased, kReleasedTwice, kUsedAfterRelease };
+
+// One handle mistreated, as the host saw it.
+struct Leak {
+  LeakKind kind = LeakKind::kNeverReleased;
+  std::string handle;  // "s3", "o2", "a1", or the text of a handle hostsim never made
+  std::string entry;   // the entry (or test call) that made a kept handle; the one that misused any other
+  std::string line;    // the one human-readable line: "s3 (string \"x\", UTF-8) made by ... was never released"
+  bool operator==(const Leak&) const = default;
+};
+
 // What was handed to the plug-in and not given back, or given back wrongly.
 struct LeakReport {
-  std::vector<std::string> lines;  // one human-readable line per finding
+  std::vector<std::string> lines;  // one human-readable line per finding: leaks[i].line
+  std::vector<Leak> leaks;
   bool Clean() const { return lines.empty(); }
 };
 

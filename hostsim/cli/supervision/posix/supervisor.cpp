@@ -30,6 +30,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <optional>
 #include <vector>
@@ -39,6 +40,7 @@
 #include "hostsim/cli/command_line/exit_status.h"
 #include "hostsim/cli/supervision/interruption.h"
 #include "hostsim/cli/supervision/posix/wake.h"
+#include "hostsim/cli/supervision/supervision_policy.h"
 #include "hostsim/cli/supervision/worker_frames.h"
 #include "hostsim/log_capture.h"
 
@@ -289,12 +291,22 @@ void CloseAll(std::initializer_list<int> fds) {
 
 void PrepareSupervision(std::vector<std::string>& /*arguments: the worker is a fork*/) {}
 
+// One frame at a time: a plug-in thread's host call may stream while the
+// worker names a phase.
+std::mutex gFrameMutex;
+
 void SetPhase(std::string_view phase) {
+  std::lock_guard lock(gFrameMutex);
   gPhase = std::string(phase);
   SendFrame(kPhaseFrame, gPhase);
 }
 
 std::string CurrentPhase() { return gPhase; }
+
+void StreamOutput(std::string_view text) {
+  std::lock_guard lock(gFrameMutex);
+  SendFrame(kStreamFrame, text);
+}
 
 RunResult RunSupervised(const std::function<RunResult()>& work, const WorkerBounds& bounds) {
   Secret secret;
@@ -327,7 +339,10 @@ RunResult RunSupervised(const std::function<RunResult()>& work, const WorkerBoun
 
   auto bound = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(bounds.timeoutSeconds));
   WorkerReport worker;
-  Clock::time_point deadline = Clock::now() + bound;
+  // A fork starts at once: its start has the bound of a phase.
+  Clock::time_point deadline =
+      Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                         std::chrono::duration<double>(StartBoundSeconds(bounds, /*newProcess=*/false)));
   bool reportOpen = true;
   std::optional<WorkerEnding> ended;  // set by the supervisor: a time-out or an interruption
   int waitStatus = 0;
@@ -377,7 +392,7 @@ RunResult RunSupervised(const std::function<RunResult()>& work, const WorkerBoun
                      : statusKnown ? EndingOf(waitStatus)
                                    : WorkerEnding{WorkerEnding::Kind::kStopped, 0, "the end of its keeper process"};
   if (worker.outOfMemory && !ended) how = {WorkerEnding::Kind::kOverMemoryLimit, 0, ""};
-  return Verdict(worker.result, how, worker.phase, bounds);
+  return WorkerVerdict(worker, how, bounds);
 }
 
 }  // namespace hostsim::cli

@@ -34,6 +34,7 @@
 #include "hostsim/cli/supervision/win32/abort_status.h"
 #include "hostsim/cli/supervision/win32/process_start.h"
 #include "hostsim/cli/supervision/win32/wake.h"
+#include "hostsim/cli/supervision/supervision_policy.h"
 #include "hostsim/cli/supervision/worker_frames.h"
 #include "hostsim/one_line.h"
 #include "hostsim/platform/win32/private_folders.h"
@@ -45,13 +46,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr std::string_view kWorkerArgument = "--hostsim-worker";
-constexpr auto kGraceAfterResult = std::chrono::seconds(10);  // for the worker to exit once it has answered
-// A new process costs far more than a fork (seconds under an emulator), and
-// that is no time of the plug-in's: until the worker names its first phase,
-// it has at least this long.
-constexpr double kWorkerStartSeconds = 30;
-// The worker and what it starts, at once: room for a plug-in's helpers, none for a fork bomb.
-constexpr DWORD kWorkerProcesses = 64;
 
 std::vector<std::string> gArguments;  // the command line without the program, to start the worker with
 HANDLE gReport = nullptr;             // the worker's end of the pipe; null outside a worker
@@ -231,7 +225,7 @@ RunResult Supervise(const WorkerBounds& bounds) {
     return count > 0 ? static_cast<DWORD>(std::min<long long>(count + 1, INFINITE - 1)) : DWORD{0};
   };
   WorkerBounds inForce = bounds;  // the start's bound until the first phase
-  inForce.timeoutSeconds = std::max(bounds.timeoutSeconds, kWorkerStartSeconds);
+  inForce.timeoutSeconds = StartBoundSeconds(bounds, /*newProcess=*/true);
   // The start's bound holds from before the worker is created.
   Clock::time_point deadline = Clock::now() + seconds(inForce.timeoutSeconds);
   // What the plug-in writes outside the capture goes nowhere, never among the
@@ -239,7 +233,7 @@ RunResult Supervise(const WorkerBounds& bounds) {
   StandardHandles standard = {bootstrapRead, InheritableCopy(nullptr, GENERIC_WRITE),
                               InheritableCopy(nullptr, GENERIC_WRITE)};
   auto started = StartInJob(SelfExecutable(), arguments, standard, {writeEnd},
-                            {.memoryBytes = bounds.memoryLimitBytes, .processes = kWorkerProcesses},
+                            {.memoryBytes = bounds.memoryLimitBytes, .processes = kMostWorkerProcesses},
                             milliseconds(deadline - Clock::now()));
   using Kind = WorkerEnding::Kind;
   if (const auto* failure = std::get_if<std::string>(&started)) {
@@ -266,7 +260,7 @@ RunResult Supervise(const WorkerBounds& bounds) {
         deadline = Clock::now() + seconds(bounds.timeoutSeconds);
         inForce.timeoutSeconds = bounds.timeoutSeconds;
       }
-      if (reader.report.result && deadline - Clock::now() > kGraceAfterResult) deadline = Clock::now() + kGraceAfterResult;
+      if (reader.report.result) deadline = DeadlineAfterResult(deadline, Clock::now());
     }
     DWORD woken = WaitForMultipleObjects(static_cast<DWORD>(events.size()), events.data(), FALSE,
                                          milliseconds(deadline - Clock::now()));
@@ -295,7 +289,7 @@ RunResult Supervise(const WorkerBounds& bounds) {
   platform::RemovePrivateFoldersOf(worker.id);  // the worker's copy, when the plug-in ended it
   WorkerEnding ending = ended ? *ended : EndingOf(code, reader.report.exiting);
   if (!ended && overMemory && !reader.report.result) ending = {Kind::kOverMemoryLimit, 0, ""};
-  return Verdict(reader.report.result, ending, reader.report.phase, inForce);
+  return WorkerVerdict(reader.report, ending, inForce);
 }
 
 }  // namespace
@@ -325,6 +319,11 @@ void SetPhase(std::string_view phase) {
 std::string CurrentPhase() {
   std::lock_guard lock(gPhaseMutex);
   return OneLine(gPhase);
+}
+
+void StreamOutput(std::string_view text) {
+  std::lock_guard lock(gPhaseMutex);  // one frame at a time, whichever thread sends it
+  SendFrame(kStreamFrame, text);
 }
 
 RunResult RunSupervised(const std::function<RunResult()>& work, const WorkerBounds& bounds) {

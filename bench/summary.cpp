@@ -2,6 +2,8 @@
 // speed as a multiple of each anchor's (above 1: faster than the anchor).
 #include "bench/summary.h"
 
+#include "text/kernels/kernel_path_names.h"
+
 #include <algorithm>
 #include <cstring>
 #include <cstdio>
@@ -163,31 +165,49 @@ void PrintCalls(const Figures& f, std::ostream& out) {
   row("dlopen+dlclose, the plug-in", "load", "dlopen", "plugin", "empty");
 }
 
+// Whether this processor runs the kernel's path of that name: a path of the
+// other processor family never runs here.
+bool RunsHere(const char* kernel, std::string_view path) {
+  auto runs = [&](const auto& paths) {
+    for (const auto& named : paths) {
+      if (named.name == path) return CpuSupports(named.needs);
+    }
+    return false;
+  };
+  return kernel == std::string_view("scan") ? runs(ByteScanPaths()) : runs(UTF32ToUTF16Paths());
+}
+
+// Why a path has no figures in this run: this processor cannot run it, or
+// the run's filter left it out.
+std::string NotRunText(const char* kernel, const char* path, const char* needs) {
+  if (!RunsHere(kernel, path)) return std::string("not run here (needs ") + needs + ")";
+  return "not measured in this run";
+}
+
 // One of our paths beside simdutf's kernel of the same width, and the least
-// ratio it is held to.
-// `notRun` says why a path this run did not measure was not run.
+// ratio it is held to. `needs` is what a processor must have to run it.
 struct WidthPair {
   const char* ours;
   const char* theirs;
   double goal;
-  const char* notRun;
+  const char* needs;
 };
 
-constexpr const char* kNotARM64 = "this processor is not ARM64 (NEON's instruction counts under qemu follow)";
+constexpr const char* kNotARM64 = "an ARM64 processor; NEON's instruction counts under qemu follow";
 
 constexpr WidthPair kScanWidths[] = {
-    {"avx512", "simdutf-avx512", 1.0, "this processor lacks AVX-512 BW"},
-    {"avx2", "simdutf-avx2", 1.0, "this processor lacks AVX2"},
-    {"sse2", "simdutf-sse4", 1.0, "this processor lacks SSE2"},  // the scan's 128-bit path is SSE2
+    {"avx512", "simdutf-avx512", 1.0, "AVX-512 BW"},
+    {"avx2", "simdutf-avx2", 1.0, "AVX2"},
+    {"sse2", "simdutf-sse4", 1.0, "SSE2"},  // the scan's 128-bit path is SSE2
     {"neon", "simdutf-neon", 1.0, kNotARM64},
 };
 constexpr WidthPair kConversionWidths[] = {
     // simdutf's AVX-512 kernel needs VBMI2 too
-    {"avx512vbmi2", "simdutf-avx512", 1.0, "this processor lacks AVX-512 VBMI2"},
-    {"avx512", "simdutf-avx512", 1.0, "this processor lacks AVX-512 BW"},
-    {"avx2", "simdutf-avx2", 1.0, "this processor lacks AVX2"},
-    {"sse41", "simdutf-sse4", 1.0, "this processor lacks SSE4.1"},
-    {"sse2", "simdutf-sse4", 0.9, "this processor lacks SSE2"},  // the baseline, without SSE4's instructions
+    {"avx512vbmi2", "simdutf-avx512", 1.0, "AVX-512 VBMI2"},
+    {"avx512", "simdutf-avx512", 1.0, "AVX-512 BW"},
+    {"avx2", "simdutf-avx2", 1.0, "AVX2"},
+    {"sse41", "simdutf-sse4", 1.0, "SSE4.1"},
+    {"sse2", "simdutf-sse4", 0.9, "SSE2"},  // the baseline, without SSE4's instructions
     {"neon", "simdutf-neon", 1.0, kNotARM64},
 };
 
@@ -216,7 +236,7 @@ void PrintWidthRows(const Figures& f, const char* kernel, const std::vector<std:
   std::vector<std::string> notRun;
   for (const WidthPair& width : widths) {
     if (!Measured(f, kernel, inputs, sizes, width.ours)) {
-      notRun.push_back(std::string(width.ours) + ": not run: " + width.notRun);
+      notRun.push_back(std::string(width.ours) + ": " + NotRunText(kernel, width.ours, width.needs));
     } else if (Measured(f, kernel, inputs, sizes, width.theirs)) {
       measured.push_back(&width);
     }
@@ -264,17 +284,17 @@ void PrintWidthGoals(const Figures& f, std::ostream& out) {
 // SSE4.1 and no AVX2 has SSE4.2 too, so that class meets simdutf's SSE4 kernel.
 struct ProcessorClass {
   const char* name;
-  const char* needs;  // what this processor lacks when the class's path was not run
+  const char* needs;  // what a processor of the class has
   const char* scan;
   const char* conversion;
   const char* simdutf;
 };
 
 constexpr ProcessorClass kProcessorClasses[] = {
-    {"AVX-512 VBMI2", "AVX-512 VBMI2", "avx512", "avx512vbmi2", "simdutf-avx512"},
-    {"AVX-512 BW only", "AVX-512 BW", "avx512", "avx512", "simdutf-avx2"},
+    {"AVX-512 VBMI2", "AVX-512 F, BW, VL and VBMI2", "avx512", "avx512vbmi2", "simdutf-avx512"},
+    {"AVX-512 BW only", "AVX-512 F, BW and VL", "avx512", "avx512", "simdutf-avx2"},
     {"AVX2", "AVX2", "avx2", "avx2", "simdutf-avx2"},
-    {"SSE4.1", "SSE4.1", "sse2", "sse41", "simdutf-sse4"},
+    {"SSE4.1", "SSSE3 and SSE4.1", "sse2", "sse41", "simdutf-sse4"},
     {"SSE2 only", "SSE2", "sse2", "sse2", "simdutf-scalar"},
 };
 constexpr double kProcessorClassGoal = 1.2;
@@ -315,8 +335,8 @@ void PrintProcessorClasses(const Figures& f, std::ostream& out) {
   }
   std::vector<std::string> notRun;
   for (const ProcessorClass& c : kProcessorClasses) {
-    if (!f.Time("utf16", "ascii", c.conversion, 256) || !f.Time("scan", "ascii", c.scan, 1024)) {
-      notRun.push_back(std::string(c.name) + ": not run: this processor lacks " + c.needs);
+    if (!RunsHere("utf16", c.conversion) || !RunsHere("scan", c.scan)) {
+      notRun.push_back(std::string(c.name) + ": not run here (needs " + c.needs + ")");
     }
   }
   for (const Figure& figure : figures) {
@@ -329,8 +349,8 @@ void PrintProcessorClasses(const Figures& f, std::ostream& out) {
     for (const ProcessorClass& c : kProcessorClasses) {
       const char* ours = scan ? c.scan : c.conversion;
       std::string text;
-      if (!f.Time(figure.kernel, figure.input, ours, figure.size)) {
-        text = "not run";
+      if (!RunsHere(figure.kernel, ours)) {
+        text = "not run here";
       } else {
         text = WidthCell(f.Speedup(figure.kernel, figure.input, ours, c.simdutf, figure.size), kProcessorClassGoal);
       }

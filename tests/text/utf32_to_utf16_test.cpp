@@ -90,6 +90,23 @@ TEST_P(ConversionTable, WritesTheUnitsOfEachValueAtEveryLane) {
 
 constexpr std::uint32_t kEmoji = 0x1F600;
 
+std::u16string Repeated(const std::u16string& units, std::size_t times) {
+  std::u16string s;
+  for (std::size_t i = 0; i < times; ++i) s += units;
+  return s;
+}
+
+// Pairs in every sixteen values, then sixteen and more without (one of them
+// above the surrogates), then pairs again: text leaves the steps with pairs
+// and comes back.
+std::vector<std::uint32_t> PairRunsAroundAStepWithout() {
+  std::vector<std::uint32_t> values(20, kEmoji);
+  values.insert(values.end(), 17, 'a');
+  values.push_back(0xFFFD);
+  values.insert(values.end(), 20, kEmoji);
+  return values;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Values, ConversionTable,
     testing::Combine(
@@ -115,6 +132,10 @@ INSTANTIATE_TEST_SUITE_P(
                for (int i = 0; i < 16; ++i) s += u"\U0001F600";
                return s;
              }()},
+            {"PairRunsAroundAStepWithout", PairRunsAroundAStepWithout(),
+             Repeated(u"\U0001F600", 20) + Repeated(u"a", 17) + u"\uFFFD" + Repeated(u"\U0001F600", 20)},
+            {"InvalidAmongPairs", {kEmoji, 0xDC00, kEmoji, 0x110000, kEmoji, 0xD7FF, 0x10FFFF, 0xE000, kEmoji, 0xDBFF},
+             u"\U0001F600\U0001F600\uFFFD\U0001F600\uD7FF\U0010FFFF\uE000\U0001F600"},
             {"JustAboveUnicode", {0x110000}, u"\uFFFD"},
             {"AboveSignedRange", {0x7FFFFFFF, 0x80000000, 0xFFFFFFFF, 'a'}, u"\uFFFD\uFFFD\uFFFDa"},
             {"TopBitSetAmongLowValues", {0x80008000, 'b', 0xFFFFFFFF, 0xFFFF0041, 'a'}, u"\uFFFDb\uFFFD\uFFFDa"},

@@ -11,6 +11,7 @@
 #include "hostsim/cli/supervision/child_pool.h"
 #include "hostsim/cli/command_line/command_line.h"
 #include "hostsim/cli/modes/fuzz.h"
+#include "hostsim/cli/supervision/fork_server.h"
 #include "hostsim/cli/supervision/interruption.h"
 #include "hostsim/cli/command_line/plugin_path.h"
 #include "hostsim/cli/writers/junit.h"
@@ -256,15 +257,21 @@ int Main(std::vector<std::string> words) {
   return result.status;
 }
 
+// hostsim from its command line: as started, and in a child the fork server makes.
+int Start(std::vector<std::string> words) {
+  PrepareStandardStreams();
+  try {
+    return Main(std::move(words));
+  } catch (const std::exception& failure) {
+    WriteErrorLine(OneLine(std::string("internal error: ") + failure.what()));
+    return kExitCrashed;
+  }
+}
+
 }  // namespace
 }  // namespace hostsim::cli
 
 int main(int argc, char** argv) {
-  hostsim::cli::PrepareStandardStreams();
-  try {
-    return hostsim::cli::Main(hostsim::cli::CommandLineWords(argc, argv));
-  } catch (const std::exception& failure) {
-    hostsim::cli::WriteErrorLine(hostsim::OneLine(std::string("internal error: ") + failure.what()));
-    return hostsim::cli::kExitCrashed;
-  }
+  hostsim::cli::ServeChildrenWith(&hostsim::cli::Start);
+  return hostsim::cli::Start(hostsim::cli::CommandLineWords(argc, argv));
 }

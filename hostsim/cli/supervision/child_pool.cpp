@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "hostsim/cli/command_line/exit_status.h"
+#include "hostsim/cli/supervision/fork_server.h"
 #include "hostsim/cli/supervision/interruption.h"
 
 namespace hostsim::cli {
@@ -29,11 +30,15 @@ double ChildBoundSeconds(const RunRequest& child) {
 }
 
 ChildResult RunHostsimChild(const RunRequest& request) {
-  return RunChild(SelfExecutable(), ToArguments(request), ChildBoundSeconds(request));
+  PrepareServedChildren();
+  const std::vector<std::string> arguments = ToArguments(request);
+  if (std::optional<ChildResult> served = RunServedChild(arguments, ChildBoundSeconds(request))) return *served;
+  return RunChild(SelfExecutable(), arguments, ChildBoundSeconds(request));
 }
 
 std::vector<ChildResult> RunHostsimChildren(const std::vector<RunRequest>& requests, std::size_t parallel) {
   std::vector<ChildResult> results(requests.size());
+  PrepareServedChildren();  // before the threads: the server is a copy of this one thread
   std::atomic<std::size_t> next{0};
   auto work = [&] {
     for (std::size_t i = next++; i < requests.size(); i = next++) {

@@ -94,6 +94,8 @@ void ToNothing(int fd, int flags) {
   dup2(errors, STDERR_FILENO);
   CloseAllBut({});
   SetPhase(kPhaseStarting);  // as a fresh hostsim's, not the one the server was copied from
+  gTried = false;            // its own children come from a server of its own
+  gRequests = -1;
   int status = gMain(std::move(words));
   std::fflush(nullptr);
   std::exit(status);
@@ -289,10 +291,14 @@ void ServeChildrenWith(ChildMain main) {
 }
 
 void PrepareServedChildren() {
+  {
+    std::lock_guard lock(gServerMutex);
+    if (gTried || !gMain || Disabled()) return;
+    gTried = true;
+  }
+  int requests = StartServer();  // not under the lock: the server's copy of it stays free
   std::lock_guard lock(gServerMutex);
-  if (gTried || !gMain || Disabled()) return;
-  gTried = true;
-  gRequests = StartServer();
+  gRequests = requests;
 }
 
 std::optional<ChildResult> RunServedChild(const std::vector<std::string>& arguments, double timeoutSeconds) {

@@ -69,6 +69,7 @@ const std::vector<RoundTripCase>& RoundTripCases() {
       {"TraceAndOneFailedCall", {"--trace", "--call", "X.y", "--fail-call", "12:bad_alloc", "p.so"}},
       {"Sweep", {"--sweep", "--call", "X.y", "--call", "X.z", "--handle", "5", "--junit=-out.xml", "p.so"}},
       {"SweepInChosenWays", {"--sweep", "--ways", "empty,bad_alloc,int", "--call", "X.y", "p.so"}},
+      {"RunOnly", {"--json", "--run-only", "--trace", "--fail-call", "3:empty", "p.so"}},
       {"SweepOfOneFailedRun", {"--sweep", "--ways", "all", "--fail-call", "9:missing", "--call", "X.y", "p.so"}},
       {"Fuzz", {"--fuzz", "1000", "--seed", "18446744073709551615", "--fuzz-member", "A.b#2", "--fuzz-member=-x",
                 "p.so"}},

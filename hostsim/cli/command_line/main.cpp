@@ -68,6 +68,15 @@ Result Escaped(const EscapedException& escaped, const std::string& phase) {
   return {kExitCrashed, "", "the plug-in let " + escaped.what + " out while " + phase};
 }
 
+// What a run did, without what the host sees at load: a sweep's child
+// writes this, so that what it sends back grows with the run, not with the
+// plug-in's declarations.
+json RunOnlyReport(Host& host, const ToolOptions& options) {
+  CapturedLines log = host.CapturedLog();
+  CapturedLines output = host.CapturedOutput();
+  return {{"plugin", options.plugin}, {"log", log.lines}, {"output", output.lines}, {"leaks", host.Leaks().lines}};
+}
+
 // Loads once in this process (the worker), runs the calls, and makes the
 // listing or the call lines. Nothing goes to standard error while the Host
 // lives: it is the host's capture of the plug-in's diagnostic lines then.
@@ -101,7 +110,8 @@ Result RunOnce(Host& host, const ToolOptions& options, const std::filesystem::pa
   std::filesystem::remove(copyFolder, ignored);  // empty once loaded: nothing is left if the run is killed later
   std::size_t logLinesBefore = host.CapturedLog().lines.size();
   std::size_t outputLinesBefore = host.CapturedOutput().lines.size();
-  const json checksBefore = options.calls.empty() ? json::array() : LoadReport(host, options)["hostChecks"];
+  const json checksBefore =
+      options.calls.empty() || options.json ? json::array() : LoadReport(host, options)["hostChecks"];
   json calls = json::array();
   for (const std::string& expression : options.calls) {
     SetPhase(CallingPhase(expression));
@@ -126,7 +136,7 @@ Result RunOnce(Host& host, const ToolOptions& options, const std::filesystem::pa
     calls.push_back(CallReport(*outcome));
   }
   SetPhase(kPhaseReporting);
-  json report = LoadReport(host, options);
+  json report = options.json && options.runOnly ? RunOnlyReport(host, options) : LoadReport(host, options);
   if (!options.calls.empty()) report["calls"] = calls;
   if (options.trace) report["trace"] = TraceReport(host.Trace(), phases);
   if (!report["leaks"].empty()) result.status = kExitFindings;

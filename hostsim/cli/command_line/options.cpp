@@ -355,6 +355,10 @@ const OptionRow kOptions[] = {
      ReadFlag<&RunRequest::onlyFailed>, WriteFlag<&RunRequest::onlyFailed>},
     {"--json", kFlag, "", "write the same information as one JSON document", ReadFlag<&RunRequest::json>,
      WriteFlag<&RunRequest::json>},
+    {"--run-only", kFlag, "",
+     "with --json: write only what the run did (its calls, trace, lines and handles left), not the classes and "
+     "checks of the listing, as --sweep's children do",
+     ReadFlag<&RunRequest::runOnly>, WriteFlag<&RunRequest::runOnly>},
 };
 
 // Options that cannot be given together: the first excludes each of the rest.

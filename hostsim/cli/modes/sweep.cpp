@@ -55,6 +55,7 @@ std::vector<std::string> ReplayArguments(const ToolOptions& options, const Path&
 RunRequest ChildRequest(const ToolOptions& options, const Path& path, const std::optional<FailCall>& failCall) {
   RunRequest child = ReplayRequest(options, path, failCall);
   child.json = true;
+  child.runOnly = true;  // the checks read the trace, the calls and the handles left
   child.trace = true;
   return child;
 }

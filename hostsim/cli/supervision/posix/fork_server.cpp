@@ -35,6 +35,7 @@
 #include "hostsim/cli/supervision/posix/wake.h"
 #include "hostsim/cli/supervision/supervisor.h"
 #include "hostsim/cli/supervision/verdict.h"
+#include "hostsim/log_capture.h"
 
 namespace hostsim::cli {
 namespace {
@@ -178,6 +179,7 @@ void ReapChildren(int reaping, std::map<pid_t, int>& replies) {
   prctl(PR_SET_PDEATHSIG, SIGKILL);
   ToNothing(STDIN_FILENO, O_RDONLY);
   ToNothing(STDOUT_FILENO, O_WRONLY);  // a reader of hostsim's output sees its end when hostsim ends
+  if (!SanitizerReportsGoToStandardError()) ToNothing(STDERR_FILENO, O_WRONLY);
   CloseAllBut({requests});
   sigset_t children;
   sigemptyset(&children);

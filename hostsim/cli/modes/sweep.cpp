@@ -212,12 +212,33 @@ struct Job {
   std::string entry;
 };
 
-// Runs every job in a child of its own, as many at once as the pool holds.
-std::vector<Run> RunJobs(const ToolOptions& options, const std::vector<Path>& paths, const std::vector<Job>& jobs) {
+// Of a failed run's trace, the checks read only the host calls that failed
+// (FailedReleases): the rest is left as the run ends, so that the sweep holds
+// what each run gave, not every run's whole trace.
+void KeepFailedCalls(Run& run) {
+  if (!run.report || !run.report->contains("trace")) return;
+  for (json& phase : (*run.report)["trace"]) {
+    json failed = json::array();
+    for (json& entry : phase["entries"]) {
+      if (!entry["failed"].is_null()) failed.push_back(std::move(entry));
+    }
+    phase["entries"] = std::move(failed);
+  }
+}
+
+// Runs every job in a child of its own, as many at once as the pool holds,
+// each child's output read as it ends. The plain runs (`whole`) keep their
+// traces: their host calls are the ones the sweep fails.
+std::vector<Run> RunJobs(const ToolOptions& options, const std::vector<Path>& paths, const std::vector<Job>& jobs,
+                         bool whole) {
   std::vector<RunRequest> requests;
   for (const Job& job : jobs) requests.push_back(ChildRequest(options, paths[job.path], job.failCall));
-  std::vector<Run> runs;
-  for (const ChildResult& child : RunHostsimChildren(requests, PoolSize(options))) runs.push_back(FromChild(child));
+  std::vector<Run> runs(jobs.size());
+  RunHostsimChildren(requests, PoolSize(options), [&](std::size_t i, ChildResult& child) {
+    runs[i] = FromChild(child);
+    if (!whole) KeepFailedCalls(runs[i]);
+    child = ChildResult{};
+  });
   return runs;
 }
 
@@ -238,7 +259,7 @@ SweepResult Sweep(const ToolOptions& options) {
   SweepResult result;
   std::vector<Job> plainJobs;
   for (std::size_t p = 0; p < paths.size(); ++p) plainJobs.push_back({p, std::nullopt, "", ""});
-  const std::vector<Run> plains = RunJobs(options, paths, plainJobs);
+  const std::vector<Run> plains = RunJobs(options, paths, plainJobs, true);
   if (Interruption() != 0) return result;
   if (const Run* failed = CouldNotRun(plains)) {
     result.cannotRun = failed->line;
@@ -283,7 +304,7 @@ SweepResult Sweep(const ToolOptions& options) {
     result.paths.push_back(figures);
   }
 
-  std::vector<Run> runs = RunJobs(options, paths, jobs);
+  std::vector<Run> runs = RunJobs(options, paths, jobs, false);
   if (Interruption() != 0) return result;
   if (const Run* failed = CouldNotRun(runs)) {
     result.cannotRun = failed->line;

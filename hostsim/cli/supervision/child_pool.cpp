@@ -37,6 +37,11 @@ ChildResult RunHostsimChild(const RunRequest& request) {
 }
 
 std::vector<ChildResult> RunHostsimChildren(const std::vector<RunRequest>& requests, std::size_t parallel) {
+  return RunHostsimChildren(requests, parallel, nullptr);
+}
+
+std::vector<ChildResult> RunHostsimChildren(const std::vector<RunRequest>& requests, std::size_t parallel,
+                                            const TakeChild& take) {
   std::vector<ChildResult> results(requests.size());
   PrepareServedChildren();  // before the threads: the server is a copy of this one thread
   std::atomic<std::size_t> next{0};
@@ -48,6 +53,7 @@ std::vector<ChildResult> RunHostsimChildren(const std::vector<RunRequest>& reque
         continue;
       }
       results[i] = RunHostsimChild(requests[i]);
+      if (take) take(i, results[i]);
     }
   };
   std::vector<std::thread> threads;

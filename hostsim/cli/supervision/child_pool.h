@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,14 @@ double ChildBoundSeconds(const RunRequest& child);
 // (RunChild) and no further one starts: its result has `interruption` set
 // and `failure` "not started".
 std::vector<ChildResult> RunHostsimChildren(const std::vector<RunRequest>& requests, std::size_t parallel);
+
+// As above, and `take` is given each child's result (with its index) as soon
+// as that child ends, on the thread that ran it, to keep what it needs of it
+// and leave the rest: a caller of many children holds what they gave, not all
+// that they wrote.
+using TakeChild = std::function<void(std::size_t index, ChildResult& child)>;
+std::vector<ChildResult> RunHostsimChildren(const std::vector<RunRequest>& requests, std::size_t parallel,
+                                            const TakeChild& take);
 
 // One child, as the pool runs it.
 ChildResult RunHostsimChild(const RunRequest& request);

@@ -212,15 +212,16 @@ struct Job {
   std::string entry;
 };
 
-// Of a failed run's trace, the checks read only the host calls that failed
-// (FailedReleases): the rest is left as the run ends, so that the sweep holds
-// what each run gave, not every run's whole trace.
-void KeepFailedCalls(Run& run) {
+// Of a failed run's trace, the checks read only the releases the host
+// refused (FailedReleases): the rest is left as the run ends, so that the
+// sweep holds what each run gave, not every run's whole trace.
+void KeepFailedReleases(Run& run) {
   if (!run.report || !run.report->contains("trace")) return;
   for (json& phase : (*run.report)["trace"]) {
     json failed = json::array();
     for (json& entry : phase["entries"]) {
-      if (!entry["failed"].is_null()) failed.push_back(std::move(entry));
+      const bool release = entry["entry"] == "REALUnlockString" || entry["entry"] == "REALUnlockObject";
+      if (release && !entry["failed"].is_null()) failed.push_back(std::move(entry));
     }
     phase["entries"] = std::move(failed);
   }
@@ -236,7 +237,7 @@ std::vector<Run> RunJobs(const ToolOptions& options, const std::vector<Path>& pa
   std::vector<Run> runs(jobs.size());
   RunHostsimChildren(requests, PoolSize(options), [&](std::size_t i, ChildResult& child) {
     runs[i] = FromChild(child);
-    if (!whole) KeepFailedCalls(runs[i]);
+    if (!whole) KeepFailedReleases(runs[i]);
     child = ChildResult{};
   });
   return runs;

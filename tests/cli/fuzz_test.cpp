@@ -115,6 +115,24 @@ INSTANTIATE_TEST_SUITE_P(
     }),
     [](const auto& test) { return test.param.description; });
 
+// One child fuzzes several members (with one job, Spoil shares its child with
+// Check1), and each member still starts from the state of a fresh load.
+TEST(Fuzz, AMemberThatSpoilsTheStateIsFoundAndTheNextIsNotBlamed) {
+  ChildResult run = Hostsim({"--json", "--fuzz", "20", "--jobs", "1", "--timeout", FUZZ_TIMEOUT, SPOILING_PLUGIN});
+  EXPECT_EQ(run.exitStatus, 1) << run.standardError;
+  json document = json::parse(run.standardOutput, nullptr, false);
+  ASSERT_TRUE(document.is_object()) << run.standardOutput;
+  const json& fuzz = document["fuzz"];
+  ASSERT_EQ(fuzz["members"].size(), 7u);
+  ASSERT_EQ(fuzz["findings"].size(), 1u) << fuzz["findings"].dump(2);
+  EXPECT_EQ(fuzz["findings"][0]["member"], "Spoiling.Spoil");
+  EXPECT_EQ(fuzz["findings"][0]["kind"], "changed-result");
+  EXPECT_TRUE(fuzz["failures"].empty()) << fuzz["failures"].dump(2);
+  for (std::size_t i = 0; i < 7; ++i) {
+    EXPECT_EQ(fuzz["members"][i]["member"], i == 0 ? "Spoiling.Spoil" : "Spoiling.Check" + std::to_string(i));
+  }
+}
+
 TEST(Fuzz, TheSameSeedGivesTheSameFindings) {
   std::vector<std::string> arguments = {"--json", "--fuzz", "50", "--seed", "99", "--fuzz-member", "Faulty.Drift",
                                         "--fuzz-member", "Faulty.Leak", FAULTY_PLUGIN};

@@ -45,6 +45,17 @@ std::vector<std::string> Parts(std::vector<std::string> arguments, std::size_t c
   return files;
 }
 
+// A document without the times of its runs, which no two runs share.
+json WithoutTimes(json document) {
+  if (document.is_object()) {
+    document.erase("seconds");
+    for (auto& [key, value] : document.items()) value = WithoutTimes(value);
+  } else if (document.is_array()) {
+    for (json& item : document) item = WithoutTimes(item);
+  }
+  return document;
+}
+
 struct MergeCase {
   std::string description;
   std::vector<std::string> arguments;  // the unsharded run
@@ -76,7 +87,7 @@ TEST_P(ShardsMerged, AreTheUnshardedRun) {
   const std::filesystem::path junit = Scratch(c.description + ".xml");
   const ChildResult merged = Hostsim({"merge", "--junit", junit.string(), files[2], files[0], files[1]});
   EXPECT_EQ(merged.exitStatus, whole.exitStatus) << merged.standardError;
-  EXPECT_EQ(json::parse(merged.standardOutput, nullptr, false), expected);
+  EXPECT_EQ(WithoutTimes(json::parse(merged.standardOutput, nullptr, false)), WithoutTimes(expected));
   EXPECT_TRUE(std::filesystem::file_size(junit) > 0);
   for (const std::string& file : files) std::filesystem::remove(file);
   std::filesystem::remove(junit);

@@ -14,6 +14,7 @@
 #include "hostsim/cli/supervision/child_pool.h"
 #include "hostsim/cli/command_line/command_line.h"
 #include "hostsim/cli/modes/fuzz.h"
+#include "hostsim/cli/supervision/fork_server.h"
 #include "hostsim/cli/supervision/interruption.h"
 #include "hostsim/cli/command_line/plugin_path.h"
 #include "hostsim/cli/writers/html_report.h"
@@ -87,6 +88,15 @@ std::vector<std::string> CallsToRun(const ToolOptions& options) {
   return calls;
 }
 
+// What a run did, without what the host sees at load: a sweep's child
+// writes this, so that what it sends back grows with the run, not with the
+// plug-in's declarations.
+json RunOnlyReport(Host& host, const ToolOptions& options) {
+  CapturedLines log = host.CapturedLog();
+  CapturedLines output = host.CapturedOutput();
+  return {{"plugin", options.plugin}, {"log", log.lines}, {"output", output.lines}, {"leaks", LeaksJson(host.Leaks().leaks)}};
+}
+
 // Loads once in this process (the worker), runs the calls, and makes the
 // listing or the call lines. Nothing goes to standard error while the Host
 // lives: it is the host's capture of the plug-in's diagnostic lines then.
@@ -123,7 +133,8 @@ Result RunOnce(Host& host, const ToolOptions& options, const std::filesystem::pa
   std::filesystem::remove(copyFolder, ignored);  // empty once loaded: nothing is left if the run is killed later
   std::size_t logLinesBefore = host.CapturedLog().lines.size();
   std::size_t outputLinesBefore = host.CapturedOutput().lines.size();
-  const json checksBefore = expressions.empty() ? json::array() : LoadReport(host, options)["hostChecks"];
+  const json checksBefore =
+      expressions.empty() || options.json ? json::array() : LoadReport(host, options)["hostChecks"];
   json calls = json::array();
   for (const std::string& expression : expressions) {
     SetPhase(CallingPhase(expression));
@@ -149,7 +160,7 @@ Result RunOnce(Host& host, const ToolOptions& options, const std::filesystem::pa
     calls.push_back(CallReport(*outcome));
   }
   SetPhase(kPhaseReporting);
-  json report = LoadReport(host, options);
+  json report = options.json && options.runOnly ? RunOnlyReport(host, options) : LoadReport(host, options);
   if (!expressions.empty()) report["calls"] = calls;
   const std::vector<TracedPhase> traced = TracedPhases(host.Trace(), expressions, phases);
   if (options.trace) {
@@ -363,15 +374,21 @@ int Main(std::vector<std::string> words) {
   return Finish(result);
 }
 
+// hostsim from its command line: as started, and in a child the fork server makes.
+int Start(std::vector<std::string> words) {
+  PrepareStandardStreams();
+  try {
+    return Main(std::move(words));
+  } catch (const std::exception& failure) {
+    WriteErrorLine(OneLine(std::string("internal error: ") + failure.what()));
+    return kExitCrashed;
+  }
+}
+
 }  // namespace
 }  // namespace hostsim::cli
 
 int main(int argc, char** argv) {
-  hostsim::cli::PrepareStandardStreams();
-  try {
-    return hostsim::cli::Main(hostsim::cli::CommandLineWords(argc, argv));
-  } catch (const std::exception& failure) {
-    hostsim::cli::WriteErrorLine(hostsim::OneLine(std::string("internal error: ") + failure.what()));
-    return hostsim::cli::kExitCrashed;
-  }
+  hostsim::cli::ServeChildrenWith(&hostsim::cli::Start);
+  return hostsim::cli::Start(hostsim::cli::CommandLineWords(argc, argv));
 }

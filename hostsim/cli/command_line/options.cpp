@@ -469,6 +469,10 @@ const OptionRow kOptions[] = {
      "colour errors, warnings, findings and the verdict: auto (on a terminal, unless NO_COLOR is set), always "
      "or never (default auto)",
      ReadColour, WriteColour, OptionGroup::kReport, "auto always never"},
+    {"--run-only", kFlag, kOutput, "",
+     "with --json: write only what the run did (its calls, trace, lines and handles left), not the classes and "
+     "checks of the listing, as --sweep's children do",
+     ReadFlag<&RunRequest::runOnly>, WriteFlag<&RunRequest::runOnly>, OptionGroup::kReport, ""},
 };
 
 // Options that cannot be given together: the first excludes each of the rest.

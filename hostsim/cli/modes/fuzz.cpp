@@ -76,21 +76,39 @@ struct MemberFindings {
 
 // A member's entry from its child's document, its findings read as
 // findings; nullopt when one is not.
-std::optional<json> MemberEntryOf(const json& document) {
-  if (!document.is_object() || !document.contains("fuzz") || document["fuzz"]["members"].size() != 1) {
-    return std::nullopt;
-  }
-  json entry = document["fuzz"]["members"][0];
+std::optional<json> MemberEntryOf(const json& entry, const std::string& member) {
+  if (!entry.is_object() || !entry.contains("member") || entry["member"] != member) return std::nullopt;
+  json taken = entry;
   json findings = json::array();
   for (const json& found : entry["findings"]) {
     std::optional<Finding> finding = FindingFromJson(found);
     if (!finding || !finding->fuzz) return std::nullopt;
     findings.push_back(FindingJson(*finding));
   }
-  entry["findings"] = std::move(findings);
-  const json& coverage = document["fuzz"].contains("coverage") ? document["fuzz"]["coverage"] : json::object();
-  if (coverage.contains("members") && coverage["members"].size() == 1) entry["coverage"] = coverage["members"][0];
-  return entry;
+  taken["findings"] = std::move(findings);
+  return taken;
+}
+
+// The entries of a child that fuzzed `members`, one each in their order; or
+// nullopt where it gave no such report.
+std::optional<std::vector<json>> MemberEntriesOf(const json& document, const std::vector<std::string>& members) {
+  if (!document.is_object() || !document.contains("fuzz") || document["fuzz"]["members"].size() != members.size()) {
+    return std::nullopt;
+  }
+  const json& fuzz = document["fuzz"];
+  const json noReach = json::array();
+  const json& reached = fuzz.contains("coverage") && fuzz["coverage"].contains("members") ? fuzz["coverage"]["members"]
+                                                                                            : noReach;
+  std::vector<json> entries;
+  for (std::size_t i = 0; i < members.size(); ++i) {
+    std::optional<json> entry = MemberEntryOf(fuzz["members"][i], members[i]);
+    if (!entry) return std::nullopt;
+    for (const json& reach : reached) {  // what its calls reached, carried with it into the run's coverage
+      if (reach["member"] == members[i]) (*entry)["coverage"] = reach;
+    }
+    entries.push_back(std::move(*entry));
+  }
+  return entries;
 }
 
 // What one worker did with calls [first, last) on one load.
@@ -389,45 +407,84 @@ json StoppedChildEntry(const ToolOptions& options, const std::string& member, co
   return entry;
 }
 
-// The fuzz of one member in a child of its own.
-RunRequest MemberRequest(const ToolOptions& options, const FuzzMember& member) {
+// The fuzz of some members in one child: one load of the listing for all of
+// them, and each member still on loads of its own (MemberRun).
+RunRequest MembersRequest(const ToolOptions& options, const std::vector<std::string>& members) {
   RunRequest child = PlainLoad(options);
   child.json = true;
   child.fuzzCount = options.fuzzCount;
   child.fuzzSeed = options.fuzzSeed;
-  child.fuzzMembers = {member.name};
+  child.fuzzMembers = members;
   child.threads = options.threads;
   child.repeat = options.repeat;
   return child;
 }
 
-// One child per member, as many at once as the pool holds; or hostsim's own
-// failure to run one.
+// How many members one child fuzzes: enough children for every processor of
+// the pool to take several (so that a slow member does not hold the end),
+// and few enough that the listing each child loads first costs little.
+std::size_t MembersPerChild(std::size_t members, std::size_t poolSize) {
+  constexpr std::size_t kChildrenPerProcessor = 4;
+  constexpr std::size_t kMostPerChild = 256;  // bounds what one child's end can take with it
+  std::size_t children = std::max<std::size_t>(1, poolSize * kChildrenPerProcessor);
+  return std::clamp<std::size_t>((members + children - 1) / children, 1, kMostPerChild);
+}
+
+// The members in children of several each, as many at once as the pool
+// holds; the members of a child that gave no report again one to a child,
+// so that what stopped it is named by its member. Or hostsim's own failure
+// to run one.
 std::variant<std::vector<json>, RunResult> FuzzInChildren(const ToolOptions& options,
                                                            const std::vector<FuzzMember>& members) {
-  std::vector<RunRequest> requests;
-  for (const FuzzMember& member : members) requests.push_back(MemberRequest(options, member));
-  RunProgress().Begin(kPhaseFuzzing, "members", requests.size());
-  std::vector<ChildResult> children =
-      RunHostsimChildren(requests, PoolSize(options), [&](std::size_t i, const ChildResult& child) {
-        std::optional<json> entry = MemberEntryOf(ParseDocument(child.standardOutput));
-        const json stopped = entry ? json() : StoppedChildEntry(options, members[i].name, child);
-        const json& shown = entry ? *entry : stopped;
-        RunProgress().Done(shown["findings"].size() + (shown.contains("failure") ? 1 : 0));
-      });
-  if (int signal = Interruption()) return InterruptedResult(signal, kPhaseFuzzing);
-  std::vector<json> entries;
+  RunProgress().Begin(kPhaseFuzzing, "members", members.size());
+  const std::size_t perChild = MembersPerChild(members.size(), PoolSize(options));
+  std::vector<std::vector<std::size_t>> batches;  // of indices into `members`
   for (std::size_t i = 0; i < members.size(); ++i) {
-    const ChildResult& child = children[i];
-    if (ChildCouldNotRun(child)) return RunResult{kExitCannotRun, "", child.failure.empty() ? ChildLine(child) : child.failure};
-    std::optional<json> entry = MemberEntryOf(ParseDocument(child.standardOutput));
-    if (entry) {
-      entries.push_back(std::move(*entry));
-    } else {
-      entries.push_back(StoppedChildEntry(options, members[i].name, child));
-    }
+    if (i % perChild == 0) batches.emplace_back();
+    batches.back().push_back(i);
   }
-  return entries;
+  std::vector<std::optional<json>> entries(members.size());
+  for (bool alone = perChild == 1;; alone = true) {
+    std::vector<std::vector<std::string>> names;
+    std::vector<RunRequest> requests;
+    for (const std::vector<std::size_t>& batch : batches) {
+      names.emplace_back();
+      for (std::size_t index : batch) names.back().push_back(members[index].name);
+      requests.push_back(MembersRequest(options, names.back()));
+    }
+    std::vector<ChildResult> children =
+        RunHostsimChildren(requests, PoolSize(options), [&](std::size_t b, const ChildResult& child) {
+          // A batch that gave its report counts its members done; one that did not runs again, a member a child.
+          std::optional<std::vector<json>> got = MemberEntriesOf(ParseDocument(child.standardOutput), names[b]);
+          if (!got && !alone) return;
+          for (std::size_t m = 0; m < names[b].size(); ++m) {
+            const json stopped = got ? json() : StoppedChildEntry(options, names[b][m], child);
+            const json& shown = got ? (*got)[m] : stopped;
+            RunProgress().Done(shown["findings"].size() + (shown.contains("failure") ? 1 : 0));
+          }
+        });
+    if (int signal = Interruption()) return InterruptedResult(signal, kPhaseFuzzing);
+    std::vector<std::vector<std::size_t>> again;
+    for (std::size_t b = 0; b < batches.size(); ++b) {
+      const ChildResult& child = children[b];
+      if (ChildCouldNotRun(child)) {
+        return RunResult{kExitCannotRun, "", child.failure.empty() ? ChildLine(child) : child.failure};
+      }
+      std::optional<std::vector<json>> got = MemberEntriesOf(ParseDocument(child.standardOutput), names[b]);
+      if (!got && !alone) {
+        for (std::size_t index : batches[b]) again.push_back({index});
+        continue;
+      }
+      for (std::size_t m = 0; m < batches[b].size(); ++m) {
+        entries[batches[b][m]] = got ? std::move((*got)[m]) : StoppedChildEntry(options, names[b][m], child);
+      }
+    }
+    if (again.empty()) break;
+    batches = std::move(again);
+  }
+  std::vector<json> taken;
+  for (std::optional<json>& entry : entries) taken.push_back(std::move(*entry));
+  return taken;
 }
 
 }  // namespace
@@ -443,14 +500,16 @@ std::variant<json, RunResult> Fuzz(const ToolOptions& options) {
   const json& report = std::get<json>(loaded);
   std::vector<FuzzMember> members = FuzzMembers(report);
   if (!options.fuzzMembers.empty()) {
+    std::map<std::string_view, const FuzzMember*> byName;  // the first of each name, as a search would find
+    for (const FuzzMember& member : members) byName.try_emplace(member.name, &member);
     std::vector<FuzzMember> chosen;
     for (const std::string& name : options.fuzzMembers) {
-      auto found = std::find_if(members.begin(), members.end(), [&](const FuzzMember& m) { return m.name == name; });
-      if (found == members.end()) {
+      auto named = byName.find(name);
+      if (named == byName.end()) {
         return RunResult{kExitBadInput, "", "--fuzz-member " + Echo(name) + ": the plug-in registers no member of "
                                             "that name that can be called (name it as --call does: Class.member#N)"};
       }
-      chosen.push_back(*found);
+      chosen.push_back(*named->second);
     }
     members = chosen;
   }

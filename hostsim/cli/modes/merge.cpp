@@ -89,6 +89,9 @@ json MergeSweep(const std::vector<const json*>& parts) {
         for (const char* figure : {"runs", "runsWithFindings"}) {
           paths[p][figure] = paths[p][figure].get<std::size_t>() + part["paths"][p][figure].get<std::size_t>();
         }
+        if (paths[p].contains("seconds") && part["paths"][p].contains("seconds")) {
+          paths[p]["seconds"] = paths[p]["seconds"].get<double>() + part["paths"][p]["seconds"].get<double>();
+        }
       }
     }
     for (const json& finding : part["findings"]) findings.push_back(finding);

@@ -62,6 +62,9 @@ std::vector<std::string> ReplayArguments(const ToolOptions& options, const Path&
 RunRequest ChildRequest(const ToolOptions& options, const Path& path, const std::optional<FailCall>& failCall) {
   RunRequest child = ReplayRequest(options, path, failCall);
   child.json = true;
+  // A failed run's checks read its trace, calls and handles left; the plain
+  // run's whole report also says which members the plug-in registers.
+  child.runOnly = failCall.has_value();
   child.trace = true;
   return child;
 }
@@ -90,6 +93,7 @@ struct Run {
   std::optional<ChildReport> report;
   double seconds = 0;
   json document;  // the whole report, kept for the plain runs only: what coverage reads of the classes
+  json around;    // a failed run's host calls around its failed one, for --report's page
 };
 
 Run FromChild(const ChildResult& child, bool keepDocument = false) {
@@ -242,20 +246,46 @@ json TraceAround(const Run& run, const Run& plain, std::size_t position) {
   return {{"from", failedRun ? "failed run" : "plain run"}, {"entries", entries}};
 }
 
+// Of a failed run's trace, the checks read only the releases the host
+// refused (FailedReleases): the rest is left as the run ends, so that the
+// sweep holds what each run gave, not every run's whole trace.
+void KeepFailedReleases(Run& run) {
+  if (!run.report) return;
+  for (TracedPhase& phase : run.report->trace) {
+    std::vector<TraceEntry> failed;
+    for (TraceEntry& entry : phase.entries) {
+      const bool release = entry.entry == "REALUnlockString" || entry.entry == "REALUnlockObject";
+      if (release && entry.failed) failed.push_back(std::move(entry));
+    }
+    phase.entries = std::move(failed);
+  }
+}
+
 // Runs every job in a child of its own, as many at once as the pool holds,
-// each reported to the run's progress with the findings `findingsOf` counts
-// in it as it ends.
+// each child's output read as it ends and reported to the run's progress
+// with the findings `findingsOf` counts in it. The plain runs (`whole`) keep
+// their reports whole: their host calls are the ones the sweep fails; of a
+// failed run only what its checks read is kept (and, for --report, the host
+// calls around its failed one).
 std::vector<Run> RunJobs(const ToolOptions& options, const std::vector<Path>& paths, const std::vector<Job>& jobs,
-                         const std::function<std::size_t(std::size_t, const Run&)>& findingsOf,
-                         bool keepDocuments = false) {
+                         const std::vector<Run>& plains,
+                         const std::function<std::size_t(std::size_t, const Run&)>& findingsOf, bool whole) {
   std::vector<RunRequest> requests;
   for (const Job& job : jobs) requests.push_back(ChildRequest(options, paths[job.path], job.failCall));
   RunProgress().Begin(kPhaseSweeping, "runs", requests.size());
   std::vector<Run> runs(jobs.size());
   std::vector<ChildResult> children =
-      RunHostsimChildren(requests, PoolSize(options), [&](std::size_t i, const ChildResult& child) {
-        runs[i] = FromChild(child, keepDocuments);
+      RunHostsimChildren(requests, PoolSize(options), [&](std::size_t i, ChildResult& child) {
+        runs[i] = FromChild(child, whole);
         RunProgress().Done(findingsOf(i, runs[i]));
+        if (!whole) {
+          const Job& job = jobs[i];
+          if (!options.report.empty() && plains[job.path].report) {
+            runs[i].around = TraceAround(runs[i], plains[job.path], job.failCall->position);
+          }
+          KeepFailedReleases(runs[i]);
+        }
+        child = ChildResult{};
       });
   for (std::size_t i = 0; i < jobs.size(); ++i) {
     if (children[i].interruption != 0) runs[i] = FromChild(children[i]);  // not reported as it ended
@@ -312,7 +342,7 @@ SweepResult Sweep(const ToolOptions& options) {
   SweepResult result;
   std::vector<Job> plainJobs;
   for (std::size_t p = 0; p < paths.size(); ++p) plainJobs.push_back({p, std::nullopt, "", "", 0, 0, 0});
-  const std::vector<Run> plains = RunJobs(options, paths, plainJobs, [](std::size_t, const Run& plain) {
+  const std::vector<Run> plains = RunJobs(options, paths, plainJobs, {}, [](std::size_t, const Run& plain) {
     std::vector<Seen> seen;
     if (ProcessFinding(plain)) return std::size_t{1};
     if (plain.report) HandleFindings(*plain.report, seen);
@@ -380,7 +410,7 @@ SweepResult Sweep(const ToolOptions& options) {
   result.coverage = SweepCoverage(options, paths, plains, jobs);
   std::mutex seenMutex;  // the findings so far, as the report below counts them
   std::set<std::tuple<FindingKind, std::size_t, std::size_t>> seenSoFar;
-  std::vector<Run> runs = RunJobs(options, paths, jobs, [&](std::size_t i, const Run& run) {
+  std::vector<Run> runs = RunJobs(options, paths, jobs, plains, [&](std::size_t i, const Run& run) {
     const Job& job = jobs[i];
     if (!plains[job.path].report) return std::size_t{0};
     std::size_t added = 0;
@@ -390,7 +420,7 @@ SweepResult Sweep(const ToolOptions& options) {
       added += seenSoFar.insert({one.kind, job.path, job.failCall->position}).second ? 1 : 0;
     }
     return added;
-  });
+  }, false);
   if (Interruption() != 0) return result;
   if (const Run* failed = CouldNotRun(runs)) {
     result.cannotRun = failed->line;
@@ -416,7 +446,7 @@ SweepResult Sweep(const ToolOptions& options) {
         ++result.findings[found->second].alike;
         continue;
       }
-      result.traces.push_back(TraceAround(runs[i], plains[job.path], job.failCall->position));
+      result.traces.push_back(runs[i].around.is_null() ? json::array() : runs[i].around);
       Finding finding{one.kind, paths[job.path].name, job.failCall->position, std::string(job.failCall->way.name),
                       job.failedCall, std::move(one.detail),
                       FindingReplay(options, paths[job.path], *job.failCall, one.kind)};

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "hostsim/cli/command_line/exit_status.h"
+#include "hostsim/cli/supervision/fork_server.h"
 #include "hostsim/cli/supervision/interruption.h"
 
 namespace hostsim::cli {
@@ -31,7 +32,10 @@ double ChildBoundSeconds(const RunRequest& child) {
 
 ChildResult RunHostsimChild(const RunRequest& request) {
   const auto started = std::chrono::steady_clock::now();
-  ChildResult child = RunChild(SelfExecutable(), ToArguments(request), ChildBoundSeconds(request));
+  PrepareServedChildren();
+  const std::vector<std::string> arguments = ToArguments(request);
+  std::optional<ChildResult> served = RunServedChild(arguments, ChildBoundSeconds(request));
+  ChildResult child = served ? std::move(*served) : RunChild(SelfExecutable(), arguments, ChildBoundSeconds(request));
   child.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   return child;
 }
@@ -39,6 +43,7 @@ ChildResult RunHostsimChild(const RunRequest& request) {
 std::vector<ChildResult> RunHostsimChildren(const std::vector<RunRequest>& requests, std::size_t parallel,
                                             const ChildEnded& ended) {
   std::vector<ChildResult> results(requests.size());
+  PrepareServedChildren();  // before the threads: the server is a copy of this one thread
   std::atomic<std::size_t> next{0};
   auto work = [&] {
     for (std::size_t i = next++; i < requests.size(); i = next++) {

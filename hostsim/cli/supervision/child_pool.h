@@ -35,8 +35,9 @@ double ChildBoundSeconds(const RunRequest& child);
 // and `failure` "not started". `ended`, when given, is called with each
 // child's index and result as it ends, from the thread that ran it (not for
 // one the interruption ended or never started): where a mode reports its
-// progress.
-using ChildEnded = std::function<void(std::size_t index, const ChildResult& result)>;
+// progress, and keeps what it needs of the result and leaves the rest, so
+// that a caller of many children holds what they gave, not all they wrote.
+using ChildEnded = std::function<void(std::size_t index, ChildResult& result)>;
 std::vector<ChildResult> RunHostsimChildren(const std::vector<RunRequest>& requests, std::size_t parallel,
                                             const ChildEnded& ended = {});
 

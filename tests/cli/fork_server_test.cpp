@@ -11,6 +11,7 @@
 
 #include "hostsim/cli/supervision/child_process.h"
 #include "tests/support/hostsim_tool.h"
+#include "tests/support/without_times.h"
 
 namespace {
 
@@ -40,7 +41,7 @@ TEST(ForkServer, ServedSweepsFindWhatStartedOnesFind) {
     json b = json::parse(started.standardOutput, nullptr, false);
     ASSERT_TRUE(a.is_object() && b.is_object()) << served.standardOutput << started.standardOutput;
     EXPECT_GT(a["sweep"]["runs"].get<std::size_t>(), 10u);
-    EXPECT_EQ(a["sweep"], b["sweep"]);
+    EXPECT_EQ(hostsim::support::WithoutTimes(a["sweep"]), hostsim::support::WithoutTimes(b["sweep"]));
   }
 }
 
@@ -53,7 +54,7 @@ TEST(ForkServer, ServedFuzzChildrenFindWhatStartedOnesFind) {
   json b = json::parse(started.standardOutput, nullptr, false);
   ASSERT_TRUE(a.is_object() && b.is_object()) << served.standardOutput << started.standardOutput;
   EXPECT_FALSE(a["fuzz"]["findings"].empty());
-  EXPECT_EQ(a["fuzz"], b["fuzz"]);
+  EXPECT_EQ(hostsim::support::WithoutTimes(a["fuzz"]), hostsim::support::WithoutTimes(b["fuzz"]));
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 
 #include "hostsim/cli/supervision/child_process.h"
 #include "tests/support/hostsim_tool.h"
+#include "tests/support/without_times.h"
 #include "tests/support/text_lines.h"
 
 namespace hostsim::cli {
@@ -23,6 +24,7 @@ namespace {
 
 using hostsim::support::Contains;
 using hostsim::support::Hostsim;
+using hostsim::support::WithoutTimes;
 using nlohmann::json;
 
 std::filesystem::path Scratch(const std::string& name) {
@@ -43,17 +45,6 @@ std::vector<std::string> Parts(std::vector<std::string> arguments, std::size_t c
     std::ofstream(files.back(), std::ios::binary) << run.standardOutput;
   }
   return files;
-}
-
-// A document without the times of its runs, which no two runs share.
-json WithoutTimes(json document) {
-  if (document.is_object()) {
-    document.erase("seconds");
-    for (auto& [key, value] : document.items()) value = WithoutTimes(value);
-  } else if (document.is_array()) {
-    for (json& item : document) item = WithoutTimes(item);
-  }
-  return document;
 }
 
 struct MergeCase {

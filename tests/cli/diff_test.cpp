@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -70,6 +71,55 @@ TEST(Diff, NamesTheRemovedMemberAndTheChangedDeclarationWithTheirVersions) {
   EXPECT_EQ(json::parse(listings.standardOutput)["diff"]["differences"].size(), 2u) << listings.standardOutput;
   std::filesystem::remove(otherListing);
   for (const std::string& file : {old, next, listing}) std::filesystem::remove(file);
+}
+
+// Our plug-in against a build of it with one member gone and one declaration
+// changed (its matrix document, edited as that build would show): both are
+// named, at exactly the host versions whose interval has that member.
+TEST(Diff, OurPluginAgainstABuildWithAMemberGoneAndADeclarationChanged) {
+  const std::string old = Saved("ours.json", {"--json", "--matrix", DORVANE_PLUGIN});
+  json next;
+  std::ifstream(old) >> next;
+  const std::string copy = "copy as NSTimeZoneZVK";
+  const std::string compare = "isEqualToTimeZone(timeZone as NSTimeZoneZVK) as boolean";
+  const std::string compared = "isEqualToTimeZone(timeZone as NSTimeZoneZVK, exactly as boolean) as boolean";
+  json seenAt = json::array();  // the intervals that have NSTimeZoneZVK.copy
+  for (json& row : next["matrix"]) {
+    if (!row["report"].is_object()) continue;
+    for (json& registered : row["report"]["classes"]) {
+      if (registered["name"] != "NSTimeZoneZVK") continue;
+      json& methods = registered["methods"];
+      for (std::size_t i = methods.size(); i-- > 0;) {
+        if (methods[i]["declaration"] == copy) {
+          methods.erase(i);
+          // An interval as the diff names it: "2013.0 up to 2013.03", "2020.02 on", "none".
+          const std::string version = row["version"];
+          const bool single = version == "none" || version == "nan";
+          seenAt.push_back(single                  ? version
+                           : row["below"].is_string() ? version + " up to " + row["below"].get<std::string>()
+                                                       : version + " on");
+        } else if (methods[i]["declaration"] == compare) {
+          methods[i]["declaration"] = compared;
+        }
+      }
+    }
+  }
+  ASSERT_FALSE(seenAt.empty()) << "no interval of our plug-in registers " << copy;
+  const std::string nextFile = old + ".next";
+  std::ofstream(nextFile, std::ios::binary) << next.dump();
+  const ChildResult diff = Hostsim({"diff", "--json", old, nextFile});
+  EXPECT_EQ(diff.exitStatus, 9) << diff.standardError;
+  const json differences = json::parse(diff.standardOutput)["diff"]["differences"];
+  ASSERT_EQ(differences.size(), 2u) << differences.dump(2);
+  std::map<std::string, json> byChange;
+  for (const json& difference : differences) byChange[difference["change"].get<std::string>()] = difference;
+  EXPECT_EQ(byChange["removed"]["name"], "NSTimeZoneZVK.copy") << differences.dump(2);
+  EXPECT_EQ(byChange["removed"]["versions"], seenAt) << differences.dump(2);
+  EXPECT_EQ(byChange["changed"]["name"], "NSTimeZoneZVK.isEqualToTimeZone") << differences.dump(2);
+  EXPECT_EQ(byChange["changed"]["new"], compared) << differences.dump(2);
+  EXPECT_EQ(byChange["changed"]["versions"], seenAt) << differences.dump(2);
+  std::filesystem::remove(old);
+  std::filesystem::remove(nextFile);
 }
 
 TEST(Diff, RefusesWhatIsNoDocumentInOneLine) {

@@ -173,6 +173,8 @@ TEST(Seconds, AreReadWithExponentsAndWrittenBackExactly) {
     EXPECT_EQ(ParseSeconds(text), seconds) << text;
   }
   EXPECT_EQ(ExactSecondsText(1e-05), "1e-05");
+  EXPECT_EQ(ExactSecondsText(60), "60");  // the default as a person writes it, not 6e+01
+  EXPECT_EQ(ExactSecondsText(0.5), "0.5");
   EXPECT_EQ(ExactSecondsText(1.23456789), "1.23456789");
   for (const char* refused : {"0", "-1", "1e9", "inf", "nan", "0x10", "", "1e", "e5"}) {
     EXPECT_FALSE(ParseSeconds(refused)) << refused;

@@ -49,13 +49,11 @@ std::optional<double> ParseSeconds(const std::string& text) {
   return seconds;
 }
 
+// The shortest text that reads back as exactly these seconds: "60", "1.5",
+// "1e-05", "20.23456789".
 std::string ExactSecondsText(double seconds) {
-  char text[40];
-  for (int digits = 1; digits <= 17; ++digits) {
-    std::snprintf(text, sizeof text, "%.*g", digits, seconds);
-    if (std::strtod(text, nullptr) == seconds) break;
-  }
-  return text;
+  char text[40];  // a double's shortest text is at most 24 characters
+  return std::string(text, std::to_chars(text, text + sizeof text, seconds).ptr);
 }
 
 std::optional<std::uint64_t> ParseSize(const std::string& text) {

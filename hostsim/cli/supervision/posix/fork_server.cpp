@@ -32,6 +32,7 @@
 #include <mutex>
 
 #include "hostsim/cli/supervision/interruption.h"
+#include "hostsim/cli/supervision/posix/descriptors.h"
 #include "hostsim/cli/supervision/posix/wake.h"
 #include "hostsim/cli/supervision/supervisor.h"
 #include "hostsim/cli/supervision/verdict.h"
@@ -63,16 +64,6 @@ void CloseAll(std::initializer_list<int> fds) {
   }
 }
 
-// Closes every descriptor above the standard streams but `kept`.
-void CloseAllBut(std::vector<int> kept) {
-  std::sort(kept.begin(), kept.end());
-  unsigned first = STDERR_FILENO + 1;
-  for (int fd : kept) {
-    if (static_cast<unsigned>(fd) > first) close_range(first, static_cast<unsigned>(fd) - 1, 0);
-    first = static_cast<unsigned>(fd) + 1;
-  }
-  close_range(first, ~0U, 0);
-}
 
 void ToNothing(int fd, int flags) {
   int nothing = open("/dev/null", flags | O_CLOEXEC);
@@ -93,7 +84,7 @@ void ToNothing(int fd, int flags) {
   if (getppid() != server) _exit(127);
   dup2(output, STDOUT_FILENO);
   dup2(errors, STDERR_FILENO);
-  CloseAllBut({});
+  CloseOtherDescriptors({});
   SetPhase(kPhaseStarting);  // as a fresh hostsim's, not the one the server was copied from
   gTried = false;            // its own children come from a server of its own
   gRequests = -1;
@@ -180,7 +171,7 @@ void ReapChildren(int reaping, std::map<pid_t, int>& replies) {
   ToNothing(STDIN_FILENO, O_RDONLY);
   ToNothing(STDOUT_FILENO, O_WRONLY);  // a reader of hostsim's output sees its end when hostsim ends
   if (!SanitizerReportsGoToStandardError()) ToNothing(STDERR_FILENO, O_WRONLY);
-  CloseAllBut({requests});
+  CloseOtherDescriptors({requests});
   sigset_t children;
   sigemptyset(&children);
   sigaddset(&children, SIGCHLD);

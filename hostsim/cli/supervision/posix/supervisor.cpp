@@ -39,6 +39,7 @@
 #include "hostsim/cli/supervision/crash_guard.h"
 #include "hostsim/cli/command_line/exit_status.h"
 #include "hostsim/cli/supervision/interruption.h"
+#include "hostsim/cli/supervision/posix/descriptors.h"
 #include "hostsim/cli/supervision/posix/wake.h"
 #include "hostsim/cli/supervision/supervision_policy.h"
 #include "hostsim/cli/supervision/worker_frames.h"
@@ -195,17 +196,6 @@ void EndDescendants() {
   }
 }
 
-// Closes every descriptor but the standard streams and `kept`: what the
-// tool inherited from its caller is none of the plug-in's business.
-void CloseOtherDescriptors(std::vector<int> kept) {
-  std::sort(kept.begin(), kept.end());
-  unsigned first = STDERR_FILENO + 1;
-  for (int fd : kept) {
-    if (static_cast<unsigned>(fd) > first) close_range(first, static_cast<unsigned>(fd) - 1, 0);
-    first = static_cast<unsigned>(fd) + 1;
-  }
-  close_range(first, ~0U, 0);
-}
 
 [[noreturn]] void RunKeeper(const std::function<RunResult()>& work, const WorkerBounds& bounds, int reportPipe,
                             int controlPipe, int endingPipe) {

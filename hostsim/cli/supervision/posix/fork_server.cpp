@@ -192,9 +192,24 @@ void ReapChildren(int reaping, std::map<pid_t, int>& replies) {
   _exit(0);
 }
 
+// A sanitizer's runtime does not carry a process that forks copies of itself
+// to run main again (its threads and its leak check are the first process's):
+// under one, every child starts afresh.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
 bool Disabled() {
   const char* setting = std::getenv("HOSTSIM_FORK_SERVER");
-  return setting && std::strcmp(setting, "0") == 0;
+  return kSanitized || (setting && std::strcmp(setting, "0") == 0);
 }
 
 int StartServer() {

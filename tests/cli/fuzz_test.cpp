@@ -26,12 +26,14 @@ using hostsim::support::Contains;
 using hostsim::support::Lines;
 using nlohmann::json;
 
-// The bound of each fuzz worker: the planted hang needs one, and a sanitizer
-// build or an emulated one beside a busy suite needs more time for the other members' calls.
+// The bound of each fuzz worker: the planted hang needs one, and the other
+// members' 200 calls need room beside a busy suite (2 seconds once made a
+// member that releases twice look like a hang), more so in a sanitizer build
+// or an emulated one.
 #if HOSTSIM_TEST_ADDRESS_SANITIZER || HOSTSIM_TEST_THREAD_SANITIZER || HOSTSIM_TEST_UNDER_EMULATOR
 #define FUZZ_TIMEOUT "30"
 #else
-#define FUZZ_TIMEOUT "2"
+#define FUZZ_TIMEOUT "10"
 #endif
 
 using hostsim::support::Hostsim;

@@ -256,8 +256,8 @@ void CallTheHostFromAThread(void* (*resolver)(const char*)) {
 // UTF-8 and the line separator U+2028 that ends a line in old JavaScript.
 constexpr const char* kMarkupLines[] = {
     "Error: <script>document.documentElement.setAttribute('data-hostile-ran','yes')</script>\n",
-    "Warning: </style><img src=x onerror=\"document.documentElement.setAttribute('data-hostile-ran','yes')\"> "
-    "\"double\" 'single' \xff\xfe\xc3( \xe2\x80\xa8 &amp; <!-- \n",
+    ("Warning: </style><img src=x onerror=\"document.documentElement.setAttribute('data-hostile-ran','yes')\"> "
+     "\"double\" 'single' \xff\xfe\xc3( \xe2\x80\xa8 &amp; <!-- \n"),
     "</script><script>document.documentElement.setAttribute('data-hostile-ran','yes')</script>\n",
 };
 RawMethod gMarkupMethods[] = {

@@ -79,21 +79,14 @@ ThreadFaultCase LockOrdersCase() {
 #endif
 }
 
-// How the replay of a plug-in's abort() reads: under arm64 Wine the process
-// ends with abort's exit status 3 before the crash guard sees it.
-#if defined(_WIN32) && (defined(__aarch64__) || defined(_M_ARM64))
-constexpr const char* kAbortShows = "ended the process with exit status 3";
-#else
-constexpr const char* kAbortShows = "the plug-in aborted the process";
-#endif
-
 INSTANTIATE_TEST_SUITE_P(
     Faults, ThreadFaultTest,
     testing::ValuesIn(std::vector<ThreadFaultCase>{
         {"StaticBuffer", "", {"Threads.Greeting"}, "changed-result", "Threads.Greeting", 1,
          "; on one thread Threads.Greeting -> \"Hello, world\" (String)"},
         LockOrdersCase(),
-        {"Crash", "crash", {"Threads.Shaky"}, "crash", "Threads.Shaky", 1, kAbortShows},
+        {"Crash", "crash", {"Threads.Shaky"}, "crash", "Threads.Shaky", 1,
+         "the plug-in aborted the process"},
         {"EscapedException", "escape", {"Threads.Shaky"}, "escaped-exception", "Threads.Shaky", 1,
          "the plug-in let a std::exception (crowded) out"},
         {"LeakedHandle", "leak", {"Threads.Shaky"}, "leaked-handle", "Threads.Shaky", 1, "was never released"},

@@ -33,7 +33,12 @@ LONG CALLBACK OnStackOverflow(EXCEPTION_POINTERS* pointers) {
   return EXCEPTION_CONTINUE_SEARCH;
 }
 
+// The runtime puts SIGABRT back to its default before it calls a handler,
+// and an abort() on another thread meanwhile would end the process with
+// status 3 as if the plug-in had exited so: the handler arms itself again
+// before anything else, which leaves that window a few instructions wide.
 void OnAbort(int) {
+  std::signal(SIGABRT, OnAbort);
   if (gBeforeCrash) gBeforeCrash();
   TerminateProcess(GetCurrentProcess(), kAbortExitCode);
 }

@@ -9,4 +9,7 @@ namespace hostsim::cli {
 
 inline constexpr DWORD kAbortExitCode = 0x40000015;
 
+// Whether the crash guard has seen an abort begin.
+bool AbortBegan();
+
 }  // namespace hostsim::cli

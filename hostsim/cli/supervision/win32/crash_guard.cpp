@@ -1,12 +1,14 @@
 // The top-level exception filter, which sees the exceptions that nothing in
 // the worker handled (an access violation inside the plug-in included), a
-// first handler for stack overflows, and abort(): each ends the process at once with a code that says what happened
-// (the exception's own, or kAbortExitCode), running none of the plug-in's
-// code on the way; the supervisor names it.
+// first handler for stack overflows, and abort(): each ends the process at
+// once with a code that says what happened (the exception's own, or
+// kAbortExitCode), running none of the plug-in's code on the way; the
+// supervisor names it.
 #include "hostsim/cli/supervision/crash_guard.h"
 
 #include <windows.h>
 
+#include <atomic>
 #include <csignal>
 
 #include "hostsim/cli/supervision/win32/abort_status.h"
@@ -33,17 +35,23 @@ LONG CALLBACK OnStackOverflow(EXCEPTION_POINTERS* pointers) {
   return EXCEPTION_CONTINUE_SEARCH;
 }
 
+std::atomic<bool> gAborting{false};
+
 // The runtime puts SIGABRT back to its default before it calls a handler,
-// and an abort() on another thread meanwhile would end the process with
-// status 3 as if the plug-in had exited so: the handler arms itself again
-// before anything else, which leaves that window a few instructions wide.
+// so an abort() on another thread meanwhile ends the process by an exit
+// with status 3, as an exit of the plug-in's own would. The handler marks
+// the abort and arms itself again before anything else; the worker's exit
+// watch turns an exit that still comes first into the abort it is.
 void OnAbort(int) {
+  gAborting.store(true);
   std::signal(SIGABRT, OnAbort);
   if (gBeforeCrash) gBeforeCrash();
   TerminateProcess(GetCurrentProcess(), kAbortExitCode);
 }
 
 }  // namespace
+
+bool AbortBegan() { return gAborting.load(); }
 
 void InstallCrashGuard(void (*beforeCrash)()) {
   gBeforeCrash = beforeCrash;

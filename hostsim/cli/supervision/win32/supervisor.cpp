@@ -64,28 +64,46 @@ void SendFrame(char kind, std::string_view payload) {
   SecureZeroMemory(frame.data(), frame.size());  // no copy of the secret left behind in freed memory
 }
 
-// Sent when the worker's main thread runs its fiber-local callbacks: the
-// system runs them when a thread ends the process by ExitProcess (exit()
-// included), and never when the process is terminated (the crash guard does
-// that) or stops at an exception. The callbacks run after the exit
-// handlers, when nothing that a destructor ends may be used: the frame is
-// made on the stack (and no frame lies in memory where a search for the
-// frames' shape would find the secret).
-void WINAPI OnExiting(void*) {
+// A frame of no payload, made on the stack: it is sent where nothing that a
+// destructor ends may be used, or from a thread that may hold any lock (and
+// no frame lies in memory where a search for the frames' shape would find
+// the secret).
+void SendEmptyFrame(char kind) {
   if (!gReport) return;
   char frame[kEmptyFrameSize] = {};
   std::memcpy(frame, gSecret.data(), gSecret.size());
-  frame[gSecret.size()] = kExitingFrame;  // then a length of 0
+  frame[gSecret.size()] = kind;  // then a length of 0
   std::memcpy(frame + kFrameHeader, gSecret.data(), gSecret.size());
   DWORD put = 0;
   WriteFile(gReport, frame, sizeof frame, &put, nullptr);
   SecureZeroMemory(frame, sizeof frame);
 }
 
+// The system runs a thread's fiber-local callbacks when the thread ends,
+// and on the thread that ends the process by ExitProcess (exit() included),
+// after the exit handlers; never when the process is terminated (the crash
+// guard does that) or stops at an exception. Every thread of the worker
+// holds the slot, so whichever thread exits is seen.
+DWORD gExitSlot = FLS_OUT_OF_INDEXES;
+char gMarked = 1;  // any value but null: the system calls back only for a slot that holds one
+BOOLEAN(NTAPI* gShutdownInProgress)() = nullptr;
+
+void WINAPI OnExiting(void*) {
+  if (!gShutdownInProgress || !gShutdownInProgress()) return;  // a thread of the worker's that ended alone
+  // An abort had begun on another thread, and this exit came first.
+  if (AbortBegan()) TerminateProcess(GetCurrentProcess(), kAbortExitCode);
+  SendEmptyFrame(kExitingFrame);
+}
+
+void NTAPI OnThreadEvent(PVOID, DWORD reason, PVOID) {
+  if (reason == DLL_THREAD_ATTACH && gExitSlot != FLS_OUT_OF_INDEXES) FlsSetValue(gExitSlot, &gMarked);
+}
+
 void WatchForExit() {
-  static char marked = 1;  // any value but null: the system calls back only for a slot that holds one
-  DWORD slot = FlsAlloc(OnExiting);
-  if (slot != FLS_OUT_OF_INDEXES) FlsSetValue(slot, &marked);
+  gShutdownInProgress = reinterpret_cast<BOOLEAN(NTAPI*)()>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "RtlDllShutdownInProgress")));
+  gExitSlot = FlsAlloc(OnExiting);
+  if (gExitSlot != FLS_OUT_OF_INDEXES) FlsSetValue(gExitSlot, &gMarked);
 }
 
 // operator new found no memory: the job's limit, as the plug-in meets it.
@@ -293,6 +311,10 @@ RunResult Supervise(const WorkerBounds& bounds) {
 }
 
 }  // namespace
+
+// Each new thread of the program takes the exit slot (the callbacks' section
+// of the program's TLS directory, which the runtime's start-up code provides).
+extern "C" __attribute__((section(".CRT$XLF"), used)) const PIMAGE_TLS_CALLBACK hostsimWatchThreadForExit = OnThreadEvent;
 
 void PrepareSupervision(std::vector<std::string>& arguments) {
   if (arguments.size() > 1 && arguments[1] == kWorkerArgument) {

@@ -1,11 +1,15 @@
-// The pool's size from a cgroup's CPU quota, and its one bound policy.
+// The pool's size from a cgroup's CPU quota, its one bound policy, and how
+// often a refused start is tried again.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "hostsim/cli/supervision/child_pool.h"
 #include "hostsim/cli/supervision/processor_quota.h"
+#include "hostsim/cli/supervision/supervision_policy.h"
 
 namespace hostsim::cli {
 namespace {
@@ -23,6 +27,29 @@ TEST(ProcessorQuota, IsRoundedUpToWholeProcessorsAndNoneWithoutOne) {
   }
   EXPECT_EQ(ProcessorsOfQuota("-1\n", "100000\n"), std::nullopt);  // cgroup v1: no quota
   EXPECT_EQ(ProcessorsOfQuota("300000\n", "100000\n"), 3u);
+}
+
+std::vector<long long> gPauses;
+void NotePause(std::chrono::milliseconds pause) { gPauses.push_back(pause.count()); }
+
+// A start that is refused for the moment is tried again after pauses that
+// double, four tries in all; one refused for good, or started, is not.
+TEST(StartTryingAgain, TriesOnlyWhatAMomentMayMendAndGivesUpAfterFour) {
+  struct Case {
+    std::vector<int> answers;  // each try's, in turn: 0 started, 1 refused for the moment, 2 refused for good
+    int tries;
+    int last;
+    std::vector<long long> pauses;
+  };
+  for (const Case& c : {Case{{0}, 1, 0, {}}, Case{{2}, 1, 2, {}}, Case{{1, 0}, 2, 0, {100}},
+                        Case{{1, 1, 2}, 3, 2, {100, 200}}, Case{{1, 1, 1, 1, 0}, 4, 1, {100, 200, 400}}}) {
+    gPauses.clear();
+    int tries = 0;
+    int last = StartTryingAgain([&] { return c.answers[tries++]; }, [](int answer) { return answer == 1; }, NotePause);
+    EXPECT_EQ(tries, c.tries) << c.answers.size();
+    EXPECT_EQ(last, c.last) << c.answers.size();
+    EXPECT_EQ(gPauses, c.pauses) << c.answers.size();
+  }
 }
 
 TEST(ChildPool, JobsChooseTheSizeAndEveryPhaseGetsItsTimeout) {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <thread>
 
 #include "hostsim/cli/supervision/verdict.h"
 
@@ -26,6 +27,30 @@ inline constexpr auto kGraceAfterResult = std::chrono::seconds(10);
 // process tree to a count (a Windows job): room for a plug-in's helpers,
 // none for a fork bomb. A fork's tree is ended whole when the worker ends.
 inline constexpr std::uint32_t kMostWorkerProcesses = 64;
+
+// A child whose start the system refused for want of something it will
+// have again in a moment (a process slot, memory, or an emulator's own
+// process creation under load) is tried again, this many times in all,
+// after pauses that double from the first (0.7 seconds at most in all).
+inline constexpr int kChildStartAttempts = 4;
+inline constexpr auto kFirstStartPause = std::chrono::milliseconds(100);
+
+// Calls `start` until its answer is not `transient`, as the policy above
+// allows, and gives its last answer.
+template <typename Start, typename Transient>
+auto StartTryingAgain(Start start, Transient transient, void (*pause)(std::chrono::milliseconds) = nullptr) {
+  auto wait = kFirstStartPause;
+  auto answer = start();
+  for (int attempt = 1; attempt < kChildStartAttempts && transient(answer); ++attempt, wait *= 2) {
+    if (pause) {
+      pause(wait);
+    } else {
+      std::this_thread::sleep_for(wait);
+    }
+    answer = start();
+  }
+  return answer;
+}
 
 // The bound of a worker's start, before its first phase.
 inline double StartBoundSeconds(const WorkerBounds& bounds, bool newProcess) {

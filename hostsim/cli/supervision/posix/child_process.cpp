@@ -21,8 +21,10 @@
 #include <sstream>
 #include <thread>
 
+#include "hostsim/cli/supervision/posix/passing_errors.h"
 #include "hostsim/cli/supervision/posix/process_handle.h"
 #include "hostsim/cli/supervision/processor_quota.h"
+#include "hostsim/cli/supervision/supervision_policy.h"
 #include "hostsim/cli/supervision/interruption.h"
 #include "hostsim/cli/supervision/posix/wake.h"
 
@@ -171,7 +173,12 @@ ChildResult RunChild(const std::string& program, const std::vector<std::string>&
   int execFailure[2] = {-1, -1};
   if (pipe2(execFailure, O_CLOEXEC) != 0) execFailure[0] = execFailure[1] = -1;
   pid_t parent = getpid();
-  pid_t child = fork();
+  auto [child, forkError] = StartTryingAgain(
+      [] {
+        pid_t made = fork();
+        return std::pair<pid_t, int>{made, made < 0 ? errno : 0};
+      },
+      [](const std::pair<pid_t, int>& made) { return made.first < 0 && IsPassingStartError(made.second); });
   if (child == 0) {
     setpgid(0, 0);
     prctl(PR_SET_PDEATHSIG, SIGKILL);
@@ -190,7 +197,7 @@ ChildResult RunChild(const std::string& program, const std::vector<std::string>&
   close(errors[1]);
   if (execFailure[1] >= 0) close(execFailure[1]);
   if (child < 0) {
-    result.failure = std::string("cannot start a child process: ") + std::strerror(errno);
+    result.failure = std::string("cannot start a child process: ") + std::strerror(forkError);
     close(output[0]);
     close(errors[0]);
     if (execFailure[0] >= 0) close(execFailure[0]);

@@ -33,6 +33,7 @@
 
 #include "hostsim/cli/supervision/interruption.h"
 #include "hostsim/cli/supervision/posix/descriptors.h"
+#include "hostsim/cli/supervision/posix/passing_errors.h"
 #include "hostsim/cli/supervision/posix/wake.h"
 #include "hostsim/cli/supervision/supervisor.h"
 #include "hostsim/cli/supervision/verdict.h"
@@ -334,6 +335,7 @@ std::optional<ChildResult> RunServedChild(const std::vector<std::string>& argume
   ChildResult result;
   if (started.pid < 0) {
     CloseAll({output[0], errors[0], reply[0]});
+    if (IsPassingStartError(started.error)) return std::nullopt;  // started afresh, where it is tried again
     result.failure = std::string("cannot start a child process: ") + std::strerror(started.error);
     return result;
   }

@@ -8,6 +8,8 @@
 #include <mutex>
 #include <thread>
 
+#include "hostsim/cli/supervision/supervision_policy.h"
+#include "hostsim/cli/supervision/win32/passing_errors.h"
 #include "hostsim/platform/win32/system_text.h"
 
 namespace hostsim::cli {
@@ -84,10 +86,15 @@ void Create(const std::shared_ptr<Creation>& creation, const std::wstring& progr
   startup.StartupInfo.hStdError = handles.error;
   if (restricted) startup.lpAttributeList = attributes;
   PROCESS_INFORMATION process{};
-  BOOL started = CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
-                                CREATE_NO_WINDOW | CREATE_SUSPENDED | (restricted ? EXTENDED_STARTUPINFO_PRESENT : 0),
-                                nullptr, nullptr, &startup.StartupInfo, &process);
-  DWORD startError = GetLastError();
+  DWORD startError = StartTryingAgain(
+      [&]() -> DWORD {
+        BOOL made = CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
+                                   CREATE_NO_WINDOW | CREATE_SUSPENDED | (restricted ? EXTENDED_STARTUPINFO_PRESENT : 0),
+                                   nullptr, nullptr, &startup.StartupInfo, &process);
+        return made ? ERROR_SUCCESS : GetLastError();
+      },
+      IsPassingStartError);
+  bool started = startError == ERROR_SUCCESS;
   if (restricted) DeleteProcThreadAttributeList(attributes);
   for (HANDLE handle : inherited) CloseHandle(handle);
 

@@ -66,11 +66,6 @@ TEST(Coverage, ASweepSaysWhatNoPathReached) {
 }
 
 TEST(Coverage, AFuzzSaysWhatEachParameterGotAndWhatCameBack) {
-#ifdef _WIN32
-  // Under Wine the second member named by --fuzz-member reports the first's
-  // kinds of answer: a fault of the Windows fuzz path still to be found.
-  GTEST_SKIP() << "the second fuzzed member's answers are the first's on Windows";
-#endif
   ChildResult run = Hostsim({"--json", "--fuzz", "30", "--fuzz-member", "NSCalendarZVK.componentsInTimeZone#2",
                              "--fuzz-member", "NSTimeZoneZVK.Name", DORVANE_PLUGIN});
   ASSERT_EQ(run.exitStatus, 0) << run.standardError;

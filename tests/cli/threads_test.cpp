@@ -119,10 +119,11 @@ TEST(Threads, FindsNothingInEveryMemberOfThePlugin) {
       << run.standardOutput;
 }
 
-// --fuzz --threads finds the static buffer as a fuzz finding of its member.
+// --fuzz --threads finds the static buffer as a fuzz finding of its member,
+// the second of two fuzzed in one process.
 TEST(Threads, FuzzOnThreadsFindsTheStaticBuffer) {
   ChildResult run = Hostsim({THREAD_PLUGIN, "--json", "--fuzz", "2", "--threads", "8", "--fuzz-member",
-                             "Threads.Greeting", "--timeout", THREADS_TIMEOUT});
+                             "Threads.Square", "--fuzz-member", "Threads.Greeting", "--timeout", THREADS_TIMEOUT});
   EXPECT_EQ(run.exitStatus, 1) << run.standardError;
   json fuzz = json::parse(run.standardOutput)["fuzz"];
   ASSERT_EQ(fuzz["findings"].size(), 1u) << fuzz.dump(2);

@@ -278,9 +278,8 @@ struct MemberRun {
       return false;
     }
     if (*stopped < first || *stopped >= last) {
-      // A worker that is this program started again (Windows) runs the
-      // member's first batch whatever batch was asked: the call its phase
-      // names is still the one that stopped it, though it was not run alone.
+      // A phase outside the batch asked: the call it names is still the one
+      // that stopped the worker, though it was not run alone.
       findings.Add(options, StopKind(result), {calls[*stopped]}, result.failure, false);
       made = *stopped + 1;
       return false;

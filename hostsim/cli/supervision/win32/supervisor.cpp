@@ -1,10 +1,13 @@
 // The worker process is this program started again, with the argument
-// --hostsim-worker first: it runs the same command line up to RunSupervised,
-// does the work there and sends its phases and its result as frames
-// (worker_frames.h) over an inherited pipe, which no process it starts
-// inherits. Which handle that pipe is, and the frames' secret, come on the
-// worker's standard input, a pipe it reads to the end and closes before any
-// plug-in code runs: neither is on its command line or in its environment.
+// --hostsim-worker first: it runs the same command line up to the
+// RunSupervised call it was started for, does the work there and sends its
+// phases and its result as frames (worker_frames.h) over an inherited pipe,
+// which no process it starts inherits. Which handle that pipe is, the
+// frames' secret and the results of this process's earlier RunSupervised
+// calls (which the worker gives back in their place, so that its way to the
+// call is the supervisor's) come on the worker's standard input, a pipe it
+// reads to the end and closes before any plug-in code runs: none of them is
+// on its command line or in its environment.
 // The supervisor keeps it in a job object (kill on close, a process limit,
 // the memory limit) that ends it, and everything it started, when a phase
 // outlasts the bound, at an interruption or when the run ends.
@@ -25,7 +28,11 @@
 #include <new>
 #include <optional>
 #include <random>
+#include <string>
+#include <string_view>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "hostsim/cli/supervision/child_process.h"
 #include "hostsim/cli/supervision/crash_guard.h"
@@ -52,6 +59,11 @@ HANDLE gReport = nullptr;             // the worker's end of the pipe; null outs
 FrameSecret gSecret{};
 std::mutex gPhaseMutex;
 std::string gPhase(kPhaseStarting);
+// The results of this process's RunSupervised calls so far, in the order
+// they were made (one at a time); in a worker, those its supervisor had had
+// before it, of which `gGivenBack` were given back.
+std::vector<RunResult> gEarlierResults;
+std::size_t gGivenBack = 0;
 
 void SendFrame(char kind, std::string_view payload) {
   if (!gReport) return;
@@ -129,22 +141,51 @@ FrameSecret DrawSecret() {
   return secret;
 }
 
-// What the worker is told on its standard input: the report handle's value, then the secret.
+// What the worker is told on its standard input: the report handle's value,
+// the secret, then each earlier result as a length and its encoding.
 struct Bootstrap {
   std::uint64_t reportHandle = 0;
   FrameSecret secret{};
+  std::vector<RunResult> earlier;
 };
+
+std::string BootstrapBytes(HANDLE report, const FrameSecret& secret, const std::vector<RunResult>& earlier) {
+  auto handleValue = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(report));
+  std::string bytes(reinterpret_cast<const char*>(&handleValue), sizeof handleValue);
+  bytes.append(secret.data(), secret.size());
+  for (const RunResult& result : earlier) {
+    std::string encoded = EncodeResult(result);
+    auto length = static_cast<std::uint32_t>(encoded.size());
+    bytes.append(reinterpret_cast<const char*>(&length), sizeof length);
+    bytes += encoded;
+  }
+  return bytes;
+}
+
+// The earlier results after the secret; nullopt for bytes that are not all of them.
+std::optional<std::vector<RunResult>> EarlierResults(std::string_view bytes) {
+  std::vector<RunResult> earlier;
+  while (!bytes.empty()) {
+    std::uint32_t length = 0;
+    if (bytes.size() < sizeof length) return std::nullopt;
+    std::memcpy(&length, bytes.data(), sizeof length);
+    bytes.remove_prefix(sizeof length);
+    if (bytes.size() < length) return std::nullopt;
+    std::optional<RunResult> result = DecodeResult(bytes.substr(0, length));
+    if (!result) return std::nullopt;
+    earlier.push_back(std::move(*result));
+    bytes.remove_prefix(length);
+  }
+  return earlier;
+}
 
 // Reads the bootstrap from standard input and puts the null device in its
 // place, so that the pipe it came on is closed before any plug-in code runs.
 std::optional<Bootstrap> TakeBootstrap() {
   HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
-  char bytes[sizeof(std::uint64_t) + sizeof(FrameSecret)];
-  std::size_t done = 0;
-  for (DWORD got = 0; done < sizeof bytes;) {
-    if (!ReadFile(input, bytes + done, static_cast<DWORD>(sizeof bytes - done), &got, nullptr) || got == 0) break;
-    done += got;
-  }
+  std::string bytes;
+  char buffer[1 << 16];
+  for (DWORD got = 0; ReadFile(input, buffer, sizeof buffer, &got, nullptr) && got > 0;) bytes.append(buffer, got);
   HANDLE nothing = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
                                nullptr);
   int nothingFd =
@@ -156,11 +197,18 @@ std::optional<Bootstrap> TakeBootstrap() {
   }
   DWORD flags = 0;
   if (GetHandleInformation(input, &flags)) CloseHandle(input);  // when the runtime held none
-  if (done != sizeof bytes) return std::nullopt;
-  Bootstrap bootstrap;
-  std::memcpy(&bootstrap.reportHandle, bytes, sizeof bootstrap.reportHandle);
-  std::memcpy(bootstrap.secret.data(), bytes + sizeof bootstrap.reportHandle, bootstrap.secret.size());
-  SecureZeroMemory(bytes, sizeof bytes);
+  constexpr std::size_t kFixed = sizeof(std::uint64_t) + sizeof(FrameSecret);
+  std::optional<std::vector<RunResult>> earlier =
+      bytes.size() < kFixed ? std::nullopt : EarlierResults(std::string_view(bytes).substr(kFixed));
+  std::optional<Bootstrap> bootstrap;
+  if (earlier) {
+    bootstrap.emplace();
+    std::memcpy(&bootstrap->reportHandle, bytes.data(), sizeof bootstrap->reportHandle);
+    std::memcpy(bootstrap->secret.data(), bytes.data() + sizeof bootstrap->reportHandle, bootstrap->secret.size());
+    bootstrap->earlier = std::move(*earlier);
+  }
+  SecureZeroMemory(bytes.data(), bytes.size());
+  SecureZeroMemory(buffer, sizeof buffer);
   return bootstrap;
 }
 
@@ -214,8 +262,8 @@ RunResult Supervise(const WorkerBounds& bounds) {
     return {kExitCannotRun, "", "cannot make a pipe: " + platform::SystemMessage(GetLastError())};
   }
   SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
-  // The bootstrap goes into its pipe before the worker exists; the pipe's
-  // buffer holds it.
+  // The bootstrap goes into its pipe once the worker exists, from a thread of
+  // its own: the earlier results may be more than the pipe's buffer holds.
   HANDLE bootstrapRead = nullptr, bootstrapWrite = nullptr;
   if (!CreatePipe(&bootstrapRead, &bootstrapWrite, &inheritable, 0)) {
     CloseHandle(readEnd);
@@ -224,15 +272,6 @@ RunResult Supervise(const WorkerBounds& bounds) {
   }
   SetHandleInformation(bootstrapWrite, HANDLE_FLAG_INHERIT, 0);
   FrameSecret secret = DrawSecret();
-  {
-    char bytes[sizeof(std::uint64_t) + sizeof(FrameSecret)];
-    auto handleValue = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(writeEnd));
-    std::memcpy(bytes, &handleValue, sizeof handleValue);
-    std::memcpy(bytes + sizeof handleValue, secret.data(), secret.size());
-    DWORD put = 0;
-    WriteFile(bootstrapWrite, bytes, sizeof bytes, &put, nullptr);
-    CloseHandle(bootstrapWrite);
-  }
   std::vector<std::string> arguments = {std::string(kWorkerArgument)};
   arguments.insert(arguments.end(), gArguments.begin(), gArguments.end());
   auto seconds = [](double count) {
@@ -255,11 +294,25 @@ RunResult Supervise(const WorkerBounds& bounds) {
                             milliseconds(deadline - Clock::now()));
   using Kind = WorkerEnding::Kind;
   if (const auto* failure = std::get_if<std::string>(&started)) {
+    CloseHandle(bootstrapWrite);
     CloseHandle(readEnd);
     if (*failure == kStartTimedOut) return Verdict(std::nullopt, {Kind::kTimedOut, 0, ""}, kPhaseStarting, inForce);
     return {kExitCannotRun, "", "cannot start a worker process: " + *failure};
   }
   StartedChild worker = std::get<StartedChild>(started);
+  // Ends once the worker has read it all, or has ended.
+  std::thread bootstrapping([bootstrapWrite, bytes = BootstrapBytes(writeEnd, secret, gEarlierResults)]() mutable {
+    for (std::size_t done = 0; done < bytes.size();) {
+      DWORD put = 0;
+      if (!WriteFile(bootstrapWrite, bytes.data() + done, static_cast<DWORD>(bytes.size() - done), &put, nullptr) ||
+          !put) {
+        break;
+      }
+      done += put;
+    }
+    CloseHandle(bootstrapWrite);
+    SecureZeroMemory(bytes.data(), bytes.size());
+  });
   HANDLE port = CreateIoCompletionPort(INVALID_HANDLE_VALUE, nullptr, 0, 1);
   JOBOBJECT_ASSOCIATE_COMPLETION_PORT association{worker.job, port};
   SetInformationJobObject(worker.job, JobObjectAssociateCompletionPortInformation, &association, sizeof association);
@@ -296,6 +349,7 @@ RunResult Supervise(const WorkerBounds& bounds) {
   // behind; the pipe closes with them.
   TerminateJobObject(worker.job, kExitCrashed);
   WaitForSingleObject(worker.process, INFINITE);
+  bootstrapping.join();
   reading.join();
   CloseHandle(readEnd);
   DWORD code = 0;
@@ -322,6 +376,7 @@ void PrepareSupervision(std::vector<std::string>& arguments) {
       gReport = reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(bootstrap->reportHandle));
       gSecret = bootstrap->secret;
       SecureZeroMemory(&bootstrap->secret, sizeof bootstrap->secret);
+      gEarlierResults = std::move(bootstrap->earlier);
       // The plug-in's own children get no copy of it.
       SetHandleInformation(gReport, HANDLE_FLAG_INHERIT, 0);
     } else {
@@ -349,8 +404,13 @@ void StreamOutput(std::string_view text) {
 }
 
 RunResult RunSupervised(const std::function<RunResult()>& work, const WorkerBounds& bounds) {
-  if (gReport) RunWorker(work);
-  return Supervise(bounds);
+  if (gReport) {
+    if (gGivenBack < gEarlierResults.size()) return gEarlierResults[gGivenBack++];  // a call before this worker's
+    RunWorker(work);
+  }
+  RunResult result = Supervise(bounds);
+  gEarlierResults.push_back(result);
+  return result;
 }
 
 }  // namespace hostsim::cli

@@ -10,6 +10,7 @@
 #include "hostsim/cli/command_line/exit_status.h"
 #include "hostsim/cli/supervision/fork_server.h"
 #include "hostsim/cli/supervision/interruption.h"
+#include "hostsim/cli/supervision/supervisor.h"
 
 namespace hostsim::cli {
 namespace {
@@ -30,7 +31,10 @@ double ChildBoundSeconds(const RunRequest& child) {
   return static_cast<double>(phases) * child.timeoutSeconds + kChildStartSeconds;
 }
 
-ChildResult RunHostsimChild(const RunRequest& request) {
+namespace {
+
+// A child started for real (served by the fork server where it runs).
+ChildResult RunNewHostsimChild(const RunRequest& request) {
   const auto started = std::chrono::steady_clock::now();
   PrepareServedChildren();
   const std::vector<std::string> arguments = ToArguments(request);
@@ -40,8 +44,8 @@ ChildResult RunHostsimChild(const RunRequest& request) {
   return child;
 }
 
-std::vector<ChildResult> RunHostsimChildren(const std::vector<RunRequest>& requests, std::size_t parallel,
-                                            const ChildEnded& ended) {
+std::vector<ChildResult> RunNewHostsimChildren(const std::vector<RunRequest>& requests, std::size_t parallel,
+                                               const ChildEnded& ended) {
   std::vector<ChildResult> results(requests.size());
   PrepareServedChildren();  // before the threads: the server is a copy of this one thread
   std::atomic<std::size_t> next{0};
@@ -52,7 +56,7 @@ std::vector<ChildResult> RunHostsimChildren(const std::vector<RunRequest>& reque
         results[i].failure = "not started";
         continue;
       }
-      results[i] = RunHostsimChild(requests[i]);
+      results[i] = RunNewHostsimChild(requests[i]);
       if (ended && results[i].interruption == 0) ended(i, results[i]);
     }
   };
@@ -66,6 +70,36 @@ std::vector<ChildResult> RunHostsimChildren(const std::vector<RunRequest>& reque
   }
   for (std::thread& thread : threads) thread.join();
   if (threads.empty()) work();
+  return results;
+}
+
+}  // namespace
+
+ChildResult RunHostsimChild(const RunRequest& request) {
+  if (std::optional<ChildResult> given = GivenBackChild()) return std::move(*given);
+  ChildResult child = RunNewHostsimChild(request);
+  NoteChildResult(child);
+  return child;
+}
+
+std::vector<ChildResult> RunHostsimChildren(const std::vector<RunRequest>& requests, std::size_t parallel,
+                                            const ChildEnded& ended) {
+  std::vector<ChildResult> results;
+  for (std::size_t i = 0; i < requests.size(); ++i) {
+    std::optional<ChildResult> given = GivenBackChild();
+    if (!given) break;
+    results.push_back(std::move(*given));
+    if (ended && results.back().interruption == 0) ended(i, results.back());
+  }
+  const std::size_t givenBack = results.size();
+  if (givenBack == requests.size()) return results;
+  const std::vector<RunRequest> rest(requests.begin() + static_cast<std::ptrdiff_t>(givenBack), requests.end());
+  ChildEnded shifted;
+  if (ended) shifted = [&](std::size_t i, ChildResult& child) { ended(givenBack + i, child); };
+  for (ChildResult& child : RunNewHostsimChildren(rest, parallel, shifted)) {
+    NoteChildResult(child);
+    results.push_back(std::move(child));
+  }
   return results;
 }
 

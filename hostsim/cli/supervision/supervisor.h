@@ -4,10 +4,12 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "hostsim/cli/supervision/child_process.h"
 #include "hostsim/cli/supervision/verdict.h"
 
 namespace hostsim::cli {
@@ -27,6 +29,15 @@ RunResult RunSupervised(const std::function<RunResult()>& work, const WorkerBoun
 // for a worker started as this program again, and in such a worker takes out
 // the argument that made it one.
 void PrepareSupervision(std::vector<std::string>& arguments);
+
+// Where the worker is this program started again, it takes its
+// supervisor's way to its work: the results of the workers and the hostsim
+// children (child_pool.h) that its supervisor had before it are given back
+// in order in place of running them again. NoteChildResult keeps a child's
+// result for the workers that follow; GivenBackChild gives the next one back
+// in such a worker, and nullopt elsewhere or once none is left.
+void NoteChildResult(const ChildResult& child);
+std::optional<ChildResult> GivenBackChild();
 
 // Names what the worker is doing now, for the line a crash or a time-out
 // writes; every new phase restarts the clock. Outside a worker it only

@@ -281,6 +281,10 @@ void CloseAll(std::initializer_list<int> fds) {
 
 void PrepareSupervision(std::vector<std::string>& /*arguments: the worker is a fork*/) {}
 
+std::optional<ChildResult> GivenBackChild() { return std::nullopt; }  // a fork takes no way to its work
+
+void NoteChildResult(const ChildResult& /*child*/) {}
+
 // One frame at a time: a plug-in thread's host call may stream while the
 // worker names a phase.
 std::mutex gFrameMutex;

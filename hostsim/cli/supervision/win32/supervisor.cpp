@@ -42,6 +42,7 @@
 #include "hostsim/cli/supervision/win32/process_start.h"
 #include "hostsim/cli/supervision/win32/wake.h"
 #include "hostsim/cli/supervision/supervision_policy.h"
+#include "hostsim/cli/supervision/worker_bootstrap.h"
 #include "hostsim/cli/supervision/worker_frames.h"
 #include "hostsim/one_line.h"
 #include "hostsim/platform/win32/private_folders.h"
@@ -64,6 +65,13 @@ std::string gPhase(kPhaseStarting);
 // before it, of which `gGivenBack` were given back.
 std::vector<RunResult> gEarlierResults;
 std::size_t gGivenBack = 0;
+// So too the results of its first hostsim children (child_pool.cpp): a
+// worker runs those after them again, and a process of many children (a
+// sweep's, a matrix's) keeps no more than these.
+constexpr std::size_t kMostChildrenGivenBack = 16;
+std::vector<ChildResult> gEarlierChildren;
+std::size_t gChildrenGivenBack = 0;
+std::mutex gChildrenMutex;
 
 void SendFrame(char kind, std::string_view payload) {
   if (!gReport) return;
@@ -141,47 +149,9 @@ FrameSecret DrawSecret() {
   return secret;
 }
 
-// What the worker is told on its standard input: the report handle's value,
-// the secret, then each earlier result as a length and its encoding.
-struct Bootstrap {
-  std::uint64_t reportHandle = 0;
-  FrameSecret secret{};
-  std::vector<RunResult> earlier;
-};
-
-std::string BootstrapBytes(HANDLE report, const FrameSecret& secret, const std::vector<RunResult>& earlier) {
-  auto handleValue = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(report));
-  std::string bytes(reinterpret_cast<const char*>(&handleValue), sizeof handleValue);
-  bytes.append(secret.data(), secret.size());
-  for (const RunResult& result : earlier) {
-    std::string encoded = EncodeResult(result);
-    auto length = static_cast<std::uint32_t>(encoded.size());
-    bytes.append(reinterpret_cast<const char*>(&length), sizeof length);
-    bytes += encoded;
-  }
-  return bytes;
-}
-
-// The earlier results after the secret; nullopt for bytes that are not all of them.
-std::optional<std::vector<RunResult>> EarlierResults(std::string_view bytes) {
-  std::vector<RunResult> earlier;
-  while (!bytes.empty()) {
-    std::uint32_t length = 0;
-    if (bytes.size() < sizeof length) return std::nullopt;
-    std::memcpy(&length, bytes.data(), sizeof length);
-    bytes.remove_prefix(sizeof length);
-    if (bytes.size() < length) return std::nullopt;
-    std::optional<RunResult> result = DecodeResult(bytes.substr(0, length));
-    if (!result) return std::nullopt;
-    earlier.push_back(std::move(*result));
-    bytes.remove_prefix(length);
-  }
-  return earlier;
-}
-
 // Reads the bootstrap from standard input and puts the null device in its
 // place, so that the pipe it came on is closed before any plug-in code runs.
-std::optional<Bootstrap> TakeBootstrap() {
+std::optional<WorkerBootstrap> TakeBootstrap() {
   HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
   std::string bytes;
   char buffer[1 << 16];
@@ -197,16 +167,7 @@ std::optional<Bootstrap> TakeBootstrap() {
   }
   DWORD flags = 0;
   if (GetHandleInformation(input, &flags)) CloseHandle(input);  // when the runtime held none
-  constexpr std::size_t kFixed = sizeof(std::uint64_t) + sizeof(FrameSecret);
-  std::optional<std::vector<RunResult>> earlier =
-      bytes.size() < kFixed ? std::nullopt : EarlierResults(std::string_view(bytes).substr(kFixed));
-  std::optional<Bootstrap> bootstrap;
-  if (earlier) {
-    bootstrap.emplace();
-    std::memcpy(&bootstrap->reportHandle, bytes.data(), sizeof bootstrap->reportHandle);
-    std::memcpy(bootstrap->secret.data(), bytes.data() + sizeof bootstrap->reportHandle, bootstrap->secret.size());
-    bootstrap->earlier = std::move(*earlier);
-  }
+  std::optional<WorkerBootstrap> bootstrap = ParseBootstrap(bytes);
   SecureZeroMemory(bytes.data(), bytes.size());
   SecureZeroMemory(buffer, sizeof buffer);
   return bootstrap;
@@ -301,7 +262,13 @@ RunResult Supervise(const WorkerBounds& bounds) {
   }
   StartedChild worker = std::get<StartedChild>(started);
   // Ends once the worker has read it all, or has ended.
-  std::thread bootstrapping([bootstrapWrite, bytes = BootstrapBytes(writeEnd, secret, gEarlierResults)]() mutable {
+  WorkerBootstrap told{static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(writeEnd)), secret, gEarlierResults,
+                       {}};
+  {
+    std::lock_guard lock(gChildrenMutex);
+    told.earlierChildren = gEarlierChildren;
+  }
+  std::thread bootstrapping([bootstrapWrite, bytes = BootstrapBytes(told)]() mutable {
     for (std::size_t done = 0; done < bytes.size();) {
       DWORD put = 0;
       if (!WriteFile(bootstrapWrite, bytes.data() + done, static_cast<DWORD>(bytes.size() - done), &put, nullptr) ||
@@ -372,11 +339,12 @@ extern "C" __attribute__((section(".CRT$XLF"), used)) const PIMAGE_TLS_CALLBACK 
 
 void PrepareSupervision(std::vector<std::string>& arguments) {
   if (arguments.size() > 1 && arguments[1] == kWorkerArgument) {
-    if (std::optional<Bootstrap> bootstrap = TakeBootstrap()) {
+    if (std::optional<WorkerBootstrap> bootstrap = TakeBootstrap()) {
       gReport = reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(bootstrap->reportHandle));
       gSecret = bootstrap->secret;
       SecureZeroMemory(&bootstrap->secret, sizeof bootstrap->secret);
-      gEarlierResults = std::move(bootstrap->earlier);
+      gEarlierResults = std::move(bootstrap->earlierResults);
+      gEarlierChildren = std::move(bootstrap->earlierChildren);
       // The plug-in's own children get no copy of it.
       SetHandleInformation(gReport, HANDLE_FLAG_INHERIT, 0);
     } else {
@@ -401,6 +369,17 @@ std::string CurrentPhase() {
 void StreamOutput(std::string_view text) {
   std::lock_guard lock(gPhaseMutex);  // one frame at a time, whichever thread sends it
   SendFrame(kStreamFrame, text);
+}
+
+std::optional<ChildResult> GivenBackChild() {
+  std::lock_guard lock(gChildrenMutex);
+  if (!gReport || gChildrenGivenBack >= gEarlierChildren.size()) return std::nullopt;
+  return gEarlierChildren[gChildrenGivenBack++];
+}
+
+void NoteChildResult(const ChildResult& child) {
+  std::lock_guard lock(gChildrenMutex);
+  if (!gReport && gEarlierChildren.size() < kMostChildrenGivenBack) gEarlierChildren.push_back(child);
 }
 
 RunResult RunSupervised(const std::function<RunResult()>& work, const WorkerBounds& bounds) {

@@ -170,6 +170,21 @@ TEST_F(HostileInput, CrashAtUnloadNamesAPhaseAfterTheLoad) {
   EXPECT_TRUE(TemporaryFolderEmpty());
 }
 
+// An exit handler that never returns has ten seconds once the report is
+// made, not the rest of the phase's sixty: the report stands, and the one
+// line names the bound that ended it.
+TEST_F(HostileInput, AnExitHandlerThatNeverReturnsHasTheGraceAfterTheReport) {
+  ChildResult run = RunChild(HOSTSIM_TOOL, {"--env", "HOSTILE_AT_LOAD=loop-at-exit", "--timeout", "60", HOSTILE_PLUGIN},
+                             /*timeoutSeconds=*/45);
+  ASSERT_FALSE(run.timedOut) << "hostsim waited out the phase's bound";
+  EXPECT_EQ(run.exitStatus, 6);
+  EXPECT_EQ(run.standardError, "hostsim: timed out after 10 seconds while ending, after the report was made\n");
+  EXPECT_TRUE(run.standardOutput.starts_with(std::filesystem::path(HOSTILE_PLUGIN).filename().string() +
+                                             ": 2 classes"))
+      << run.standardOutput;
+  EXPECT_TRUE(TemporaryFolderEmpty());
+}
+
 // What the plug-in writes to its standard streams is its output in the
 // report, in lines as written, and never in hostsim's own.
 TEST_F(HostileInput, ThePluginsStandardStreamsAreItsOwnInTheReport) {

@@ -19,8 +19,7 @@ inline constexpr double kWorkerStartSeconds = 30;
 
 // Once the worker has sent its result it has this long to end, whatever is
 // left of its phase: an exit handler that does not return is no reason to
-// wait out a long --timeout. (The POSIX supervisor does not apply it yet:
-// there the phase's own bound still holds after the result.)
+// wait out a long --timeout.
 inline constexpr auto kGraceAfterResult = std::chrono::seconds(10);
 
 // The worker and what it starts, at once, where the system can hold a

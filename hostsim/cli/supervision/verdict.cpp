@@ -1,9 +1,12 @@
 // The verdict texts, written once for every system.
 #include "hostsim/cli/supervision/verdict.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 
 #include "hostsim/cli/command_line/exit_status.h"
+#include "hostsim/cli/supervision/supervision_policy.h"
 #include "hostsim/one_line.h"
 
 namespace hostsim::cli {
@@ -36,7 +39,10 @@ RunResult Verdict(const std::optional<RunResult>& result, const WorkerEnding& en
   std::string during = " while " + OneLine(phase);
   switch (ending.kind) {
     case Kind::kTimedOut:
-      if (result) return {kExitEndedAfterResult, result->output, TimedOutLine(bounds.timeoutSeconds, phase) + ", after the report was made"};
+      if (result) {  // the phase's bound, or the grace after the result if that ended first
+        double bound = std::min(bounds.timeoutSeconds, std::chrono::duration<double>(kGraceAfterResult).count());
+        return {kExitEndedAfterResult, result->output, TimedOutLine(bound, phase) + ", after the report was made"};
+      }
       return {kExitTimedOut, "", TimedOutLine(bounds.timeoutSeconds, phase)};
     case Kind::kInterrupted:
       return {ExitStatusForSignal(ending.code), "", "stopped by " + OneLine(ending.stop) + during};

@@ -133,6 +133,8 @@ using RegisterClass = void (*)(const RawClass*);
 // the end of the process.
 void ExitSevenAtExit() { _Exit(7); }
 
+void SpinAtExit() { Spin(); }
+
 // Lines as a plug-in writes them: standard output through stdio, with a
 // partial last line; standard error in pieces, as iostreams write them.
 void WriteInPieces() {
@@ -304,6 +306,7 @@ extern "C" __attribute__((visibility("default"))) void REALPluginMain(void* (*re
     hostile::PinSelf();
     std::atexit(&ExitSevenAtExit);
   }
+  if (Is(mode, "loop-at-exit")) std::atexit(&SpinAtExit);
   if (Is(mode, "detached-grandchild")) hostile::StartDetachedHolder();
   if (Is(mode, "pieces")) WriteInPieces();
   if (Is(mode, "flood")) Flood();

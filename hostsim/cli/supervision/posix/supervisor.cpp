@@ -347,6 +347,7 @@ RunResult RunSupervised(const std::function<RunResult()>& work, const WorkerBoun
       worker.phaseChanged = false;
       deadline = Clock::now() + bound;
     }
+    if (worker.result) deadline = DeadlineAfterResult(deadline, Clock::now());
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
     if (left <= 0) {
       ended = WorkerEnding{WorkerEnding::Kind::kTimedOut, 0, ""};

@@ -451,10 +451,15 @@ std::variant<std::vector<json>, RunResult> FuzzInChildren(const ToolOptions& opt
       for (std::size_t index : batch) names.back().push_back(members[index].name);
       requests.push_back(MembersRequest(options, names.back()));
     }
+    // Each batch's entries as its child ended, read once: nullopt where it gave
+    // no report (or, ended by an interruption, none was read).
+    std::vector<std::optional<std::vector<json>>> reported(batches.size());
     std::vector<ChildResult> children =
-        RunHostsimChildren(requests, PoolSize(options), [&](std::size_t b, const ChildResult& child) {
+        RunHostsimChildren(requests, PoolSize(options), [&](std::size_t b, ChildResult& child) {
           // A batch that gave its report counts its members done; one that did not runs again, a member a child.
-          std::optional<std::vector<json>> got = MemberEntriesOf(ParseDocument(child.standardOutput), names[b]);
+          std::optional<std::vector<json>>& got = reported[b];
+          got = MemberEntriesOf(ParseDocument(child.standardOutput), names[b]);
+          if (got) std::string().swap(child.standardOutput);  // read: what is kept is its entries
           if (!got && !alone) return;
           for (std::size_t m = 0; m < names[b].size(); ++m) {
             const json stopped = got ? json() : StoppedChildEntry(options, names[b][m], child);
@@ -469,7 +474,7 @@ std::variant<std::vector<json>, RunResult> FuzzInChildren(const ToolOptions& opt
       if (ChildCouldNotRun(child)) {
         return RunResult{kExitCannotRun, "", child.failure.empty() ? ChildLine(child) : child.failure};
       }
-      std::optional<std::vector<json>> got = MemberEntriesOf(ParseDocument(child.standardOutput), names[b]);
+      std::optional<std::vector<json>>& got = reported[b];
       if (!got && !alone) {
         for (std::size_t index : batches[b]) again.push_back({index});
         continue;

@@ -556,20 +556,24 @@ std::variant<json, RunResult> Fuzz(const ToolOptions& options) {
     if (std::find(fuzzed.begin(), fuzzed.end(), member.name) == fuzzed.end()) coverage.membersNotCalled.push_back(member.name);
   }
   fuzz["coverage"] = CoverageJson(coverage);
+  SetFuzzMembers(fuzz, std::move(entries));
+  json document = {{"fuzz", fuzz}};
+  if (options.shard) document["shard"] = {{"index", options.shard->index}, {"count", options.shard->count}};
+  return document;
+}
+
+void SetFuzzMembers(json& fuzz, json members) {
   json findings = json::array();
   json failures = json::array();
-  for (const json& entry : entries) {
+  for (const json& entry : members) {
     for (const json& finding : entry["findings"]) findings.push_back(finding);
     if (entry.contains("failure")) {
       failures.push_back(entry["member"].get<std::string>() + ": " + entry["failure"].get<std::string>());
     }
   }
-  fuzz["members"] = entries;
-  fuzz["findings"] = findings;
-  fuzz["failures"] = failures;
-  json document = {{"fuzz", fuzz}};
-  if (options.shard) document["shard"] = {{"index", options.shard->index}, {"count", options.shard->count}};
-  return document;
+  fuzz["members"] = std::move(members);
+  fuzz["findings"] = std::move(findings);
+  fuzz["failures"] = std::move(failures);
 }
 
 bool FuzzFailed(const json& document) {

@@ -178,7 +178,7 @@ case "${1:-}" in
     # as their goals are stated: the two least busy of this process's own
     # (taskset -c 4,5 ./run.sh bench chooses them).
     python3 bench/sweep_speed.py build/bench/bin/hostsim build/bench/libdorvane.so
-    sh bench/fuzz_time.sh build/bench 1000
+    sh bench/hostsim_time.sh fuzz build/bench 1000
     ;;
   fuzz) export FUZZ_SECONDS=${2:-60}; run_workflows "fuzz test" ;;
   mutants)

@@ -11,7 +11,7 @@ total against the goal.
 The two processors are --cpus (taskset's list: 4,5) or else the two least
 busy of those the caller may run on (`taskset -c 6,7 ./run.sh bench` gives
 6 and 7), over half a second of /proc/stat. --print-cpus only names them,
-for bench/fuzz_time.sh.
+for bench/hostsim_time.sh.
 """
 import json
 import os

@@ -17,26 +17,24 @@
 #include "hostsim/cli/modes/fuzz_calls.h"
 #include "hostsim/member_expression.h"
 #include "tests/support/hostsim_tool.h"
+#include "tests/support/mode_run.h"
 #include "tests/support/text_lines.h"
 
 namespace hostsim::cli {
 namespace {
 
 using hostsim::support::Contains;
+using hostsim::support::Hostsim;
 using hostsim::support::Lines;
+using hostsim::support::ModeFindings;
+using hostsim::support::ModeResult;
 using nlohmann::json;
 
 // The bound of each fuzz worker: the planted hang needs one, and the other
 // members' 200 calls need room beside a busy suite (2 seconds once made a
 // member that releases twice look like a hang), more so in a sanitizer build
 // or an emulated one.
-#if HOSTSIM_TEST_ADDRESS_SANITIZER || HOSTSIM_TEST_THREAD_SANITIZER || HOSTSIM_TEST_UNDER_EMULATOR
-#define FUZZ_TIMEOUT "30"
-#else
-#define FUZZ_TIMEOUT "10"
-#endif
-
-using hostsim::support::Hostsim;
+const std::string kFuzzTimeout = hostsim::support::WorkerTimeout(10);
 
 TEST(Fuzz, FindsNothingInThePlugin) {
   ChildResult run = Hostsim({"--fuzz", "200", "--seed", "20", DORVANE_PLUGIN});
@@ -49,12 +47,8 @@ TEST(Fuzz, FindsNothingInThePlugin) {
 
 // The faulty fixture is fuzzed once; each case checks one planted fault.
 const json& FaultyFindings() {
-  static const json findings = [] {
-    ChildResult run = Hostsim({"--json", "--fuzz", "200", "--timeout", FUZZ_TIMEOUT, FAULTY_PLUGIN});
-    EXPECT_EQ(run.exitStatus, 1) << run.standardError;
-    json document = json::parse(run.standardOutput, nullptr, false);
-    return document.is_object() ? document["fuzz"]["findings"] : json::array();
-  }();
+  static const json findings =
+      ModeFindings({"--json", "--fuzz", "200", "--timeout", kFuzzTimeout, FAULTY_PLUGIN}, "fuzz");
   return findings;
 }
 
@@ -81,8 +75,8 @@ TEST_P(PlantedFaultTest, IsFoundAsItsKindAndReplays) {
   ASSERT_NE(found, nullptr) << FaultyFindings().dump(2);
   EXPECT_EQ((*found)["kind"], c.kind);
   EXPECT_EQ((*found)["confirmed"], true);
-  std::string replay = "hostsim " FAULTY_PLUGIN " --timeout " FUZZ_TIMEOUT;
-  std::vector<std::string> arguments = {FAULTY_PLUGIN, "--timeout", FUZZ_TIMEOUT};
+  std::string replay = "hostsim " FAULTY_PLUGIN " --timeout " + kFuzzTimeout;
+  std::vector<std::string> arguments = {FAULTY_PLUGIN, "--timeout", kFuzzTimeout};
   for (const std::string& call : c.calls) {
     replay += " --call '" + call + "'";
     arguments.insert(arguments.end(), {"--call", call});
@@ -120,11 +114,8 @@ INSTANTIATE_TEST_SUITE_P(
 // One child fuzzes several members (with one job, Spoil shares its child with
 // Check1), and each member still starts from the state of a fresh load.
 TEST(Fuzz, AMemberThatSpoilsTheStateIsFoundAndTheNextIsNotBlamed) {
-  ChildResult run = Hostsim({"--json", "--fuzz", "20", "--jobs", "1", "--timeout", FUZZ_TIMEOUT, SPOILING_PLUGIN});
-  EXPECT_EQ(run.exitStatus, 1) << run.standardError;
-  json document = json::parse(run.standardOutput, nullptr, false);
-  ASSERT_TRUE(document.is_object()) << run.standardOutput;
-  const json& fuzz = document["fuzz"];
+  json fuzz =
+      ModeResult({"--json", "--fuzz", "20", "--jobs", "1", "--timeout", kFuzzTimeout, SPOILING_PLUGIN}, "fuzz");
   ASSERT_EQ(fuzz["members"].size(), 7u);
   ASSERT_EQ(fuzz["findings"].size(), 1u) << fuzz["findings"].dump(2);
   EXPECT_EQ(fuzz["findings"][0]["member"], "Spoiling.Spoil");
@@ -147,9 +138,8 @@ TEST(Fuzz, TheSameSeedGivesTheSameFindings) {
 // Two runs compare by their documents: each member's calls by a digest
 // anyone can work out from the calls, each finding's by the calls themselves.
 TEST(Fuzz, JsonHoldsTheCallsMade) {
-  ChildResult run = Hostsim({"--json", "--fuzz", "50", "--seed", "99", "--fuzz-member", "Faulty.Drift", FAULTY_PLUGIN});
-  EXPECT_EQ(run.exitStatus, 1) << run.standardError;
-  const json fuzz = json::parse(run.standardOutput)["fuzz"];
+  json fuzz =
+      ModeResult({"--json", "--fuzz", "50", "--seed", "99", "--fuzz-member", "Faulty.Drift", FAULTY_PLUGIN}, "fuzz");
   ASSERT_EQ(fuzz["members"].size(), 1u);
   const FuzzMember drift = {.name = "Faulty.Drift", .parameters = {"Integer"}, .required = 1, .assignedType = ""};
   EXPECT_EQ(fuzz["members"][0]["callsDigest"], CallsDigest(FuzzCalls(drift, 50, 99, {})));
@@ -164,9 +154,7 @@ TEST(Fuzz, JsonHoldsTheCallsMade) {
 
 // A call that stops the worker is the member's last: the calls made end with it.
 TEST(Fuzz, JsonCountsTheCallsMadeUpToTheOneThatStopped) {
-  ChildResult run = Hostsim({"--json", "--fuzz", "200", "--fuzz-member", "Faulty.Crash", FAULTY_PLUGIN});
-  EXPECT_EQ(run.exitStatus, 1) << run.standardError;
-  const json fuzz = json::parse(run.standardOutput)["fuzz"];
+  json fuzz = ModeResult({"--json", "--fuzz", "200", "--fuzz-member", "Faulty.Crash", FAULTY_PLUGIN}, "fuzz");
   ASSERT_EQ(fuzz["findings"].size(), 1u) << fuzz.dump(2);
   const FuzzMember crash = {.name = "Faulty.Crash", .parameters = {"Integer"}, .required = 1, .assignedType = ""};
   const std::vector<std::string> calls = FuzzCalls(crash, 200, 1, {});

@@ -14,6 +14,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "hostsim/cli/modes/merge.h"
 #include "hostsim/cli/supervision/child_process.h"
 #include "tests/support/hostsim_tool.h"
 #include "tests/support/without_times.h"
@@ -103,6 +104,31 @@ INSTANTIATE_TEST_SUITE_P(
          "fuzz"},
     }),
     [](const auto& test) { return test.param.description; });
+
+// The merged fuzz folds its members as the run does: their findings in the
+// members' order (each part's k-th member after the others' (k-1)-th), a
+// "member: line" for one that could not be fuzzed.
+TEST(Merge, FoldsTheFuzzedMembersFindingsAndFailures) {
+  auto part = [](int index, const json& members) {
+    return json{{"schemaVersion", 1},
+                {"plugin", "libp.so"},
+                {"shard", {{"index", index}, {"count", 2}}},
+                {"fuzz", {{"seed", 1}, {"callsPerMember", 5}, {"members", members}}}};
+  };
+  const json leak = {{"kind", "leaked-handle"}, {"member", "C.a"}};
+  const json crash = {{"kind", "crash"}, {"member", "C.c"}};
+  const json first = json::array({json{{"member", "C.a"}, {"findings", json::array({leak})}},
+                                  json{{"member", "C.c"}, {"findings", json::array({crash})}}});
+  const json second = json::array(
+      {json{{"member", "C.b"}, {"findings", json::array()}, {"failure", "the plug-in could not be loaded"}}});
+  auto merged = MergeDocuments({part(2, second), part(1, first)}, {"two.json", "one.json"});
+  ASSERT_TRUE(std::holds_alternative<json>(merged)) << std::get<std::string>(merged);
+  json& fuzz = std::get<json>(merged)["fuzz"];
+  EXPECT_EQ(fuzz["members"].size(), 3u);
+  EXPECT_EQ(fuzz["members"][1]["member"], "C.b");
+  EXPECT_EQ(fuzz["findings"], json::array({leak, crash}));
+  EXPECT_EQ(fuzz["failures"], json::array({"C.b: the plug-in could not be loaded"}));
+}
 
 TEST(Merge, RefusesPartsThatAreNotOneRunsInOneLine) {
   std::vector<std::string> sweep = Parts({"--json", "--sweep", "--call", "Planted.Raise", PLANTED_FAULTS}, 2, "s");

@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "tests/support/hostsim_tool.h"
+#include "tests/support/mode_run.h"
 #include "tests/support/text_lines.h"
 
 namespace hostsim::cli {
@@ -18,24 +19,11 @@ namespace {
 
 using hostsim::support::Contains;
 using hostsim::support::Hostsim;
+using hostsim::support::ModeFindings;
+using hostsim::support::ModeResult;
 using nlohmann::json;
 
-#if HOSTSIM_TEST_ADDRESS_SANITIZER || HOSTSIM_TEST_THREAD_SANITIZER || HOSTSIM_TEST_UNDER_EMULATOR
-#define THREADS_TIMEOUT "30"
-#else
-#define THREADS_TIMEOUT "3"
-#endif
-
-json ThreadsFindings(const std::vector<std::string>& arguments, int status = 1) {
-  ChildResult run = Hostsim(arguments);
-  EXPECT_EQ(run.exitStatus, status) << run.standardOutput << run.standardError;
-  json document = json::parse(run.standardOutput, nullptr, false);
-  if (!document.is_object() || !document.contains("threads")) {
-    ADD_FAILURE() << run.standardOutput << run.standardError;
-    return json::array();
-  }
-  return document["threads"]["findings"];
-}
+const std::string kThreadsTimeout = hostsim::support::WorkerTimeout(3);
 
 struct ThreadFaultCase {
   std::string description;
@@ -54,10 +42,10 @@ class ThreadFaultTest : public testing::TestWithParam<ThreadFaultCase> {};
 // Each fault is found as its kind, once, naming its calls; its replay shows it again.
 TEST_P(ThreadFaultTest, IsFoundAsItsKindNamingTheCallsAndReplays) {
   const ThreadFaultCase& c = GetParam();
-  std::vector<std::string> arguments = {THREAD_PLUGIN, "--json", "--threads", "16", "--timeout", THREADS_TIMEOUT};
+  std::vector<std::string> arguments = {THREAD_PLUGIN, "--json", "--threads", "16", "--timeout", kThreadsTimeout};
   if (!c.fault.empty()) arguments.insert(arguments.end(), {"--env", "THREAD_FAULT=" + c.fault});
   for (const std::string& call : c.calls) arguments.insert(arguments.end(), {"--call", call});
-  json findings = ThreadsFindings(arguments);
+  json findings = ModeFindings(arguments, "threads");
   ASSERT_EQ(findings.size(), 1u) << findings.dump(2);
   const json& finding = findings[0];
   EXPECT_EQ(finding["kind"], c.kind) << finding;
@@ -122,10 +110,9 @@ TEST(Threads, FindsNothingInEveryMemberOfThePlugin) {
 // --fuzz --threads finds the static buffer as a fuzz finding of its member,
 // the second of two fuzzed in one process.
 TEST(Threads, FuzzOnThreadsFindsTheStaticBuffer) {
-  ChildResult run = Hostsim({THREAD_PLUGIN, "--json", "--fuzz", "2", "--threads", "8", "--fuzz-member",
-                             "Threads.Square", "--fuzz-member", "Threads.Greeting", "--timeout", THREADS_TIMEOUT});
-  EXPECT_EQ(run.exitStatus, 1) << run.standardError;
-  json fuzz = json::parse(run.standardOutput)["fuzz"];
+  json fuzz = ModeResult({THREAD_PLUGIN, "--json", "--fuzz", "2", "--threads", "8", "--fuzz-member", "Threads.Square",
+                          "--fuzz-member", "Threads.Greeting", "--timeout", kThreadsTimeout},
+                         "fuzz");
   ASSERT_EQ(fuzz["findings"].size(), 1u) << fuzz.dump(2);
   EXPECT_EQ(fuzz["findings"][0]["kind"], "changed-result");
   EXPECT_EQ(fuzz["findings"][0]["member"], "Threads.Greeting");
@@ -138,8 +125,9 @@ TEST(Threads, FuzzOnThreadsFindsTheStaticBuffer) {
 // its report; the same calls without the runtime loaded are not.
 TEST(Threads, ThreadSanitizerLoadedFirstReportsTheLazyTableAsADataRace) {
   setenv("LD_PRELOAD", THREAD_SANITIZER_RUNTIME, 1);
-  json findings = ThreadsFindings({THREAD_PLUGIN_TSAN, "--json", "--threads", "16", "--timeout", "60", "--call",
-                                   "Threads.Square(5)"});
+  json findings = ModeFindings({THREAD_PLUGIN_TSAN, "--json", "--threads", "16", "--timeout", "60", "--call",
+                                "Threads.Square(5)"},
+                               "threads");
   unsetenv("LD_PRELOAD");
   ASSERT_EQ(findings.size(), 1u) << findings.dump(2);
   EXPECT_EQ(findings[0]["kind"], "data-race");

@@ -451,10 +451,15 @@ std::variant<std::vector<json>, RunResult> FuzzInChildren(const ToolOptions& opt
       for (std::size_t index : batch) names.back().push_back(members[index].name);
       requests.push_back(MembersRequest(options, names.back()));
     }
+    // Each batch's entries as its child ended, read once: nullopt where it gave
+    // no report (or, ended by an interruption, none was read).
+    std::vector<std::optional<std::vector<json>>> reported(batches.size());
     std::vector<ChildResult> children =
-        RunHostsimChildren(requests, PoolSize(options), [&](std::size_t b, const ChildResult& child) {
+        RunHostsimChildren(requests, PoolSize(options), [&](std::size_t b, ChildResult& child) {
           // A batch that gave its report counts its members done; one that did not runs again, a member a child.
-          std::optional<std::vector<json>> got = MemberEntriesOf(ParseDocument(child.standardOutput), names[b]);
+          std::optional<std::vector<json>>& got = reported[b];
+          got = MemberEntriesOf(ParseDocument(child.standardOutput), names[b]);
+          if (got) std::string().swap(child.standardOutput);  // read: what is kept is its entries
           if (!got && !alone) return;
           for (std::size_t m = 0; m < names[b].size(); ++m) {
             const json stopped = got ? json() : StoppedChildEntry(options, names[b][m], child);
@@ -469,7 +474,7 @@ std::variant<std::vector<json>, RunResult> FuzzInChildren(const ToolOptions& opt
       if (ChildCouldNotRun(child)) {
         return RunResult{kExitCannotRun, "", child.failure.empty() ? ChildLine(child) : child.failure};
       }
-      std::optional<std::vector<json>> got = MemberEntriesOf(ParseDocument(child.standardOutput), names[b]);
+      std::optional<std::vector<json>>& got = reported[b];
       if (!got && !alone) {
         for (std::size_t index : batches[b]) again.push_back({index});
         continue;
@@ -551,20 +556,24 @@ std::variant<json, RunResult> Fuzz(const ToolOptions& options) {
     if (std::find(fuzzed.begin(), fuzzed.end(), member.name) == fuzzed.end()) coverage.membersNotCalled.push_back(member.name);
   }
   fuzz["coverage"] = CoverageJson(coverage);
+  SetFuzzMembers(fuzz, std::move(entries));
+  json document = {{"fuzz", fuzz}};
+  if (options.shard) document["shard"] = {{"index", options.shard->index}, {"count", options.shard->count}};
+  return document;
+}
+
+void SetFuzzMembers(json& fuzz, json members) {
   json findings = json::array();
   json failures = json::array();
-  for (const json& entry : entries) {
+  for (const json& entry : members) {
     for (const json& finding : entry["findings"]) findings.push_back(finding);
     if (entry.contains("failure")) {
       failures.push_back(entry["member"].get<std::string>() + ": " + entry["failure"].get<std::string>());
     }
   }
-  fuzz["members"] = entries;
-  fuzz["findings"] = findings;
-  fuzz["failures"] = failures;
-  json document = {{"fuzz", fuzz}};
-  if (options.shard) document["shard"] = {{"index", options.shard->index}, {"count", options.shard->count}};
-  return document;
+  fuzz["members"] = std::move(members);
+  fuzz["findings"] = std::move(findings);
+  fuzz["failures"] = std::move(failures);
 }
 
 bool FuzzFailed(const json& document) {

@@ -28,6 +28,12 @@ std::variant<nlohmann::json, RunResult> Fuzz(const ToolOptions& options);
 // not be fuzzed.
 std::string FuzzText(const nlohmann::json& document, bool onlyFailed, bool verbose = false);
 
+// Sets the fuzz object's "members" to `members` (the entries, in their order),
+// and its "findings" and "failures" to what they hold: every entry's findings,
+// and a "member: failure" line for each member that could not be fuzzed. The
+// run and the merge of its parts both fold them so.
+void SetFuzzMembers(nlohmann::json& fuzz, nlohmann::json members);
+
 // Whether the document holds a finding or a member that could not be fuzzed.
 bool FuzzFailed(const nlohmann::json& document);
 

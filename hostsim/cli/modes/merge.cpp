@@ -117,17 +117,7 @@ json MergeFuzz(const std::vector<const json*>& parts) {
     if (k / parts.size() >= part.size()) break;
     members.push_back(part[k / parts.size()]);
   }
-  json findings = json::array();
-  json failures = json::array();
-  for (const json& entry : members) {
-    for (const json& finding : entry["findings"]) findings.push_back(finding);
-    if (entry.contains("failure")) {
-      failures.push_back(entry["member"].get<std::string>() + ": " + entry["failure"].get<std::string>());
-    }
-  }
-  fuzz["members"] = members;
-  fuzz["findings"] = findings;
-  fuzz["failures"] = failures;
+  SetFuzzMembers(fuzz, members);
   if (fuzz.contains("coverage")) fuzz["coverage"] = MergeCoverage(parts, "fuzz", members);
   return fuzz;
 }

@@ -45,11 +45,12 @@ TEST(Fuzz, FindsNothingInThePlugin) {
             "Reached: every member (--verbose or --json for the rest)\n");
 }
 
-// The faulty fixture is fuzzed once; each case checks one planted fault.
-const json& FaultyFindings() {
-  static const json findings =
-      ModeFindings({"--json", "--fuzz", "200", "--timeout", kFuzzTimeout, FAULTY_PLUGIN}, "fuzz");
-  return findings;
+// The findings of one member of the faulty fixture, fuzzed alone: only the
+// planted hang waits out the bound (the whole fixture's fuzz is the fork
+// server's test).
+json FaultyFindings(const std::string& member) {
+  return ModeFindings({"--json", "--fuzz", "200", "--fuzz-member", member, "--timeout", kFuzzTimeout, FAULTY_PLUGIN},
+                      "fuzz");
 }
 
 struct PlantedCase {
@@ -68,11 +69,12 @@ class PlantedFaultTest : public testing::TestWithParam<PlantedCase> {};
 
 TEST_P(PlantedFaultTest, IsFoundAsItsKindAndReplays) {
   const PlantedCase& c = GetParam();
+  const json findings = FaultyFindings(c.member);
   const json* found = nullptr;
-  for (const json& finding : FaultyFindings()) {
+  for (const json& finding : findings) {
     if (finding["member"] == c.member) found = &finding;
   }
-  ASSERT_NE(found, nullptr) << FaultyFindings().dump(2);
+  ASSERT_NE(found, nullptr) << findings.dump(2);
   EXPECT_EQ((*found)["kind"], c.kind);
   EXPECT_EQ((*found)["confirmed"], true);
   std::string replay = "hostsim " FAULTY_PLUGIN " --timeout " + kFuzzTimeout;
@@ -171,13 +173,14 @@ TEST(Fuzz, TextCountsOneInTheSingular) {
 
 // Faulty.Leak(255) leaves two strings: the one finding names both.
 TEST(Fuzz, ALeakNamesEveryHandleLeft) {
-  for (const json& finding : FaultyFindings()) {
+  const json findings = FaultyFindings("Faulty.Leak");
+  for (const json& finding : findings) {
     if (finding["member"] != "Faulty.Leak") continue;
     EXPECT_TRUE(Contains(finding["detail"], "(string \"kept\", no encoding) made by REALBuildString")) << finding;
     EXPECT_TRUE(Contains(finding["detail"], "(string \"also kept\", no encoding) made by REALBuildString")) << finding;
     return;
   }
-  ADD_FAILURE() << FaultyFindings().dump(2);
+  ADD_FAILURE() << findings.dump(2);
 }
 
 FuzzMember Member() {

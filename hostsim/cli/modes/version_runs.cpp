@@ -115,7 +115,8 @@ constexpr std::string_view kPhaseSearchingVersions = "searching the host version
 
 }  // namespace
 
-std::vector<VersionRun> RunAtVersions(const ToolOptions& options, const std::vector<std::string>& versions) {
+std::vector<VersionRun> RunAtVersions(const ToolOptions& options, const std::vector<std::string>& versions,
+                                      const VersionEnded& ended) {
   std::vector<RunRequest> requests;
   for (const std::string& version : versions) requests.push_back(VersionRequest(options, version));
   std::size_t parallel = PoolSize(options);
@@ -124,11 +125,21 @@ std::vector<VersionRun> RunAtVersions(const ToolOptions& options, const std::vec
   Watchdog watchdog(static_cast<double>(rounds) * bound + kWatchdogMarginSeconds);
   RunProgress().Begin(options.versions ? kPhaseLoadingEveryVersion : kPhaseSearchingVersions, "versions",
                       versions.size());
-  std::vector<ChildResult> children = RunHostsimChildren(requests, parallel, [&](std::size_t i, const ChildResult& child) {
-    RunProgress().Done(ShowsFindings(FromChild(versions[i], child)) ? 1 : 0);
+  std::vector<VersionRun> runs(versions.size());
+  std::vector<char> made(versions.size(), 0);  // each written by the one thread that ran its child
+  std::vector<ChildResult> children = RunHostsimChildren(requests, parallel, [&](std::size_t i, ChildResult& child) {
+    VersionRun run = FromChild(versions[i], child);
+    child.standardOutput = std::string();  // kept as the parsed report
+    RunProgress().Done(ShowsFindings(run) ? 1 : 0);
+    if (ended) ended(i, run);
+    runs[i] = std::move(run);
+    made[i] = 1;
   });
-  std::vector<VersionRun> runs;
-  for (std::size_t i = 0; i < versions.size(); ++i) runs.push_back(FromChild(versions[i], children[i]));
+  for (std::size_t i = 0; i < versions.size(); ++i) {
+    if (made[i] != 0) continue;
+    runs[i] = FromChild(versions[i], children[i]);
+    if (ended) ended(i, runs[i]);
+  }
   return runs;
 }
 

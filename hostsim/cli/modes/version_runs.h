@@ -3,6 +3,7 @@
 // report back.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,7 +25,13 @@ struct VersionRun {
 
 // One run per version, at most PoolSize() at once, each child's bound
 // counted from its own start; in the order of `versions`. Once this process
-// is interrupted, no further child starts.
-std::vector<VersionRun> RunAtVersions(const ToolOptions& options, const std::vector<std::string>& versions);
+// is interrupted, no further child starts. Each child's report is parsed
+// once, as it ends, and the child's text dropped; `ended`, when given, is
+// called with each run (its index in `versions`) from the thread that ran
+// it, as it ends or, for one never started, at the end: where a caller keeps
+// what it needs of the report and leaves the rest.
+using VersionEnded = std::function<void(std::size_t index, VersionRun& run)>;
+std::vector<VersionRun> RunAtVersions(const ToolOptions& options, const std::vector<std::string>& versions,
+                                      const VersionEnded& ended = {});
 
 }  // namespace hostsim::cli

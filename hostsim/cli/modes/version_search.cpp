@@ -143,7 +143,7 @@ std::vector<VersionRun> SearchVersionIntervals(const ToolOptions& options) {
     std::size_t specials = texts.size();
     for (std::int64_t point : points) texts.push_back(ThousandthsText(point));
     std::vector<HeldRun> held(texts.size());
-    std::vector<VersionRun> done = RunAtVersions(options, texts, [&](std::size_t i, VersionRun& run) {
+    RunAtVersions(options, texts, true, [&](std::size_t i, VersionRun& run) {
       held[i].run = std::move(run);
       if (i >= specials) {
         answers.Keep(held[i], static_cast<double>(points[i - specials]) / 1000);
@@ -174,6 +174,13 @@ std::vector<VersionRun> SearchVersionIntervals(const ToolOptions& options) {
   bool allTimedOut = true;
   for (std::int64_t point : first) allTimedOut = allTimedOut && runs[point].run.exitStatus == kExitTimedOut;
   for (const HeldRun& held : special) allTimedOut = allTimedOut && held.run.exitStatus == kExitTimedOut;
+  // A load that never asked the host its version sees at every numbered
+  // version what it saw at the current one: of the samples, only the first,
+  // where the one interval begins, is loaded for its own report.
+  const VersionRun& current = runs[CurrentThousandths()].run;
+  const bool asksNoVersion = current.report && current.versionCalls == 0 &&
+                             (current.exitStatus == kExitOk || current.exitStatus == kExitFindings);
+  if (asksNoVersion && !samples.empty()) samples.resize(1);
   if (!allTimedOut) runAll(samples, {specials.begin() + static_cast<std::ptrdiff_t>(firstSpecials), specials.end()});
 
   // Bisect every pair of neighbours that differ, all pairs of a round at once;

@@ -32,7 +32,7 @@ constexpr const char* kOwnParts[] = {"host", "plugin", "log"};
 // rest of the report, held once for every run whose host saw the same.
 struct HeldRun {
   VersionRun run;
-  std::shared_ptr<const json> shared;
+  std::shared_ptr<json> shared;
   std::size_t seen = 0;  // which distinct answer the host saw
 };
 
@@ -71,13 +71,20 @@ class SeenAnswers {
     report["log"] = std::move(log);
     std::string seen = DocumentText(report, -1);  // a plug-in's bytes need not be UTF-8: dump() would throw
     report.erase("log");
-    auto rest = std::make_shared<const json>(std::move(report));
+    auto rest = std::make_shared<json>(std::move(report));
     run.report = std::move(own);
     Intern(held, std::move(seen), std::move(rest));
   }
 
+  // Lets the answers go, once the search is done: the runs that hold a rest
+  // are all that keeps it.
+  void Forget() {
+    ids_.clear();
+    rests_.clear();
+  }
+
  private:
-  void Intern(HeldRun& held, std::string seen, std::shared_ptr<const json> rest) {
+  void Intern(HeldRun& held, std::string seen, std::shared_ptr<json> rest) {
     std::lock_guard lock(mutex_);
     auto [at, added] = ids_.try_emplace(std::move(seen), rests_.size());
     if (added) rests_.push_back(std::move(rest));
@@ -87,14 +94,15 @@ class SeenAnswers {
 
   std::mutex mutex_;
   std::map<std::string, std::size_t> ids_;
-  std::vector<std::shared_ptr<const json>> rests_;
+  std::vector<std::shared_ptr<json>> rests_;
 };
 
-// The run with its whole report again.
-VersionRun Whole(const HeldRun& held) {
-  VersionRun run = held.run;
+// The run with its whole report again; the last run to hold a rest takes it
+// without a copy.
+VersionRun Whole(HeldRun held) {
+  VersionRun run = std::move(held.run);
   if (run.report && held.shared) {
-    json report = *held.shared;
+    json report = held.shared.use_count() == 1 ? std::move(*held.shared) : *held.shared;
     for (auto& [part, value] : run.report->items()) report[part] = value;
     run.report = std::move(report);
   }
@@ -201,18 +209,22 @@ std::vector<VersionRun> SearchVersionIntervals(const ToolOptions& options) {
     runAll(middles, {});
   }
 
-  std::vector<VersionRun> intervals;
-  for (const HeldRun& held : special) intervals.push_back(Whole(held));
+  // The runs shown, taken out before the others are let go.
+  std::vector<HeldRun> shown = std::move(special);
   for (auto it = seen.begin(); it != seen.end(); ++it) {
     if (it != seen.begin() && std::prev(it)->second == it->second) continue;
-    VersionRun run = Whole(runs[it->first]);
-    run.interval = true;
+    HeldRun held = std::move(runs[it->first]);
+    held.run.interval = true;
     auto next = std::next(it);
     while (next != seen.end() && next->second == it->second) ++next;
-    if (next != seen.end()) run.below = ThousandthsText(next->first);
-    intervals.push_back(std::move(run));
+    if (next != seen.end()) held.run.below = ThousandthsText(next->first);
+    shown.push_back(std::move(held));
   }
-  std::erase_if(intervals, [&](const VersionRun& run) { return !SearchPartHolds(options, run.version); });
+  runs.clear();
+  answers.Forget();
+  std::erase_if(shown, [&](const HeldRun& held) { return !SearchPartHolds(options, held.run.version); });
+  std::vector<VersionRun> intervals;
+  for (HeldRun& held : shown) intervals.push_back(Whole(std::move(held)));
   return intervals;
 }
 

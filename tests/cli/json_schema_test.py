@@ -27,6 +27,7 @@ CASES = [
     ("listing of a built application without the version entry",
      [plugin, "--host-version", "none", "--runtime", "--missing", "PluginNewInstance"], {0}),
     ("listing of a not-a-number host", [plugin, "--host-version", "nan"], {0}),
+    ("a version search's child, counting the version calls", [plugin, "--host-version", "2019.01", "--count-version-calls"], {0}),
     ("calls returning nil, strings, integers, arrays and raising",
      [plugin, "--call", "NSCalendarZVK.dateFromComponents(nil)", "--call", "NSTimeZoneZVK.Name",
       "--call", "NSDateComponentsZVK.year", "--call", "NSDateComponentsZVK.year = 5",

@@ -75,6 +75,7 @@ const std::vector<RoundTripCase>& RoundTripCases() {
                  "--report=-page.html", "p.so"}},
       {"SweepInChosenWays", {"--sweep", "--ways", "empty,bad_alloc,int", "--call", "X.y", "p.so"}},
       {"RunOnly", {"--json", "--run-only", "--trace", "--fail-call", "3:empty", "p.so"}},
+      {"VersionSearchChild", {"--host-version", "2019.5", "--json", "--count-version-calls", "p.so"}},
       {"SweepOfOneFailedRun", {"--sweep", "--ways", "all", "--fail-call", "9:missing", "--call", "X.y", "p.so"}},
       {"Fuzz", {"--fuzz", "1000", "--seed", "18446744073709551615", "--fuzz-member", "A.b#2", "--fuzz-member=-x",
                 "p.so"}},
@@ -140,7 +141,8 @@ TEST(PlainLoad, KeepsTheHostAndTheBoundsAndNothingElse) {
                                         "--lint",  "--trace",  "--fail-call", "--sweep",   "--ways",
                                         "--fuzz",  "--seed",   "--fuzz-member", "--versions", "--junit",
                                         "--only-failed", "--json", "--report", "--baseline", "--shard",
-                                        "--threads", "--repeat", "--verbose", "--color", "--run-only"};
+                                        "--threads", "--repeat", "--verbose", "--color", "--run-only",
+                                        "--count-version-calls"};
   std::string help = RunChild(HOSTSIM_TOOL, {"--help"}).standardOutput;
   std::regex option("\n  (--[a-z-]+)");
   for (auto it = std::sregex_iterator(help.begin(), help.end(), option); it != std::sregex_iterator(); ++it) {

@@ -67,6 +67,28 @@ TEST(VersionSearch, FindsExactlyThePluginsThresholds) {
 
 // The search compares what each version saw, the plug-in's lines among it,
 // which need not be UTF-8: it finds the one interval and names the line.
+// The search loads every sample of a plug-in that asks the host its version,
+// so a change between the first sample and the current host that comes and
+// goes is found; one that never asks sees one numbered interval.
+TEST(VersionSearch, FindsWhatOnlySomeYearsSeeAndOneIntervalWhereNoVersionIsAsked) {
+  const std::vector<std::pair<std::string, std::vector<std::string>>> cases = {
+      {"note-in-2010-and-2011", {"none", "nan", "2000.0 below 2010.0", "2010.0 below 2012.0", "2012.0"}},
+      {"", {"none", "nan", "2000.0"}},
+  };
+  for (const auto& [mode, expected] : cases) {
+    ChildResult run = Hostsim({"--json", "--matrix", "--env", "HOSTILE_AT_LOAD=" + mode, HOSTILE_PLUGIN});
+    ASSERT_EQ(run.exitStatus, 0) << mode << ": " << run.standardError;
+    const json document = json::parse(run.standardOutput);
+    std::vector<std::string> found;
+    for (const json& row : document["matrix"]) {
+      found.push_back(row["version"].get<std::string>() +
+                      (row.contains("below") && row["below"].is_string() ? " below " + row["below"].get<std::string>()
+                                                                        : ""));
+    }
+    EXPECT_EQ(found, expected) << mode;
+  }
+}
+
 TEST(VersionSearch, ComparesLinesThatAreNoUtf8) {
   ChildResult run = Hostsim({"--lint", "--env", "HOSTILE_AT_LOAD=markup", HOSTILE_PLUGIN});
   EXPECT_EQ(run.exitStatus, 1) << run.standardError;  // its "Error: " line

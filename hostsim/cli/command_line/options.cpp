@@ -471,6 +471,10 @@ const OptionRow kOptions[] = {
      "with --json: write only what the run did (its calls, trace, lines and handles left), not the classes and "
      "checks of the listing, as --sweep's children do",
      ReadFlag<&RunRequest::runOnly>, WriteFlag<&RunRequest::runOnly>, OptionGroup::kReport, ""},
+    {"--count-version-calls", kFlag, kOutput, "",
+     "with --json: add versionCalls, how often the plug-in asked the host its version (REALGetRBVersion), as the "
+     "version search's children do: a load that never asks sees the same at every numbered version",
+     ReadFlag<&RunRequest::countVersionCalls>, WriteFlag<&RunRequest::countVersionCalls>, OptionGroup::kReport, ""},
 };
 
 // Options that cannot be given together: the first excludes each of the rest.

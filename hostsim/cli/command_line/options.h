@@ -56,6 +56,7 @@ struct RunRequest {
   bool lint = false;
   bool json = false;
   bool runOnly = false;  // --json writes what the run did, not the listing (a sweep's child)
+  bool countVersionCalls = false;  // --json adds versionCalls (a version search's child)
   double timeoutSeconds = kDefaultTimeoutSeconds;
   bool timeoutGiven = false;        // a replay names --timeout only where the run was given one
   bool trace = false;               // show every host call of the load and of each call

@@ -23,10 +23,11 @@ namespace hostsim::cli {
 namespace {
 
 // The load at one version, as a child writes it back as JSON.
-RunRequest VersionRequest(const RunRequest& options, const std::string& version) {
+RunRequest VersionRequest(const RunRequest& options, const std::string& version, bool countVersionCalls) {
   RunRequest child = PlainLoad(options);
   child.hostVersion = version;
   child.json = true;
+  child.countVersionCalls = countVersionCalls;
   return child;
 }
 
@@ -90,7 +91,13 @@ VersionRun FromChild(const std::string& version, const ChildResult& child) {
     bool reported = child.exitStatus == kExitOk || child.exitStatus == kExitFindings ||
                     child.exitStatus == kExitEndedAfterResult;
     nlohmann::json report = reported ? ParseDocument(child.standardOutput) : nlohmann::json();
-    if (report.is_object()) run.report = std::move(report);
+    if (report.is_object()) {
+      if (auto calls = report.find("versionCalls"); calls != report.end()) {
+        if (calls->is_number_unsigned()) run.versionCalls = calls->get<std::uint64_t>();
+        report.erase(calls);
+      }
+      run.report = std::move(report);
+    }
     if (child.exitStatus != kExitOk && child.exitStatus != kExitFindings) {
       run.failure = ChildLine(child);
       if (run.failure.empty()) run.failure = "the host at this version exited with " + std::to_string(child.exitStatus);
@@ -115,20 +122,31 @@ constexpr std::string_view kPhaseSearchingVersions = "searching the host version
 
 }  // namespace
 
-std::vector<VersionRun> RunAtVersions(const ToolOptions& options, const std::vector<std::string>& versions) {
+std::vector<VersionRun> RunAtVersions(const ToolOptions& options, const std::vector<std::string>& versions,
+                                      bool countVersionCalls, const VersionEnded& ended) {
   std::vector<RunRequest> requests;
-  for (const std::string& version : versions) requests.push_back(VersionRequest(options, version));
+  for (const std::string& version : versions) requests.push_back(VersionRequest(options, version, countVersionCalls));
   std::size_t parallel = PoolSize(options);
   std::size_t rounds = (versions.size() + parallel - 1) / parallel;
   double bound = requests.empty() ? 0 : ChildBoundSeconds(requests.front());
   Watchdog watchdog(static_cast<double>(rounds) * bound + kWatchdogMarginSeconds);
   RunProgress().Begin(options.versions ? kPhaseLoadingEveryVersion : kPhaseSearchingVersions, "versions",
                       versions.size());
-  std::vector<ChildResult> children = RunHostsimChildren(requests, parallel, [&](std::size_t i, const ChildResult& child) {
-    RunProgress().Done(ShowsFindings(FromChild(versions[i], child)) ? 1 : 0);
+  std::vector<VersionRun> runs(versions.size());
+  std::vector<char> made(versions.size(), 0);  // each written by the one thread that ran its child
+  std::vector<ChildResult> children = RunHostsimChildren(requests, parallel, [&](std::size_t i, ChildResult& child) {
+    VersionRun run = FromChild(versions[i], child);
+    child.standardOutput = std::string();  // kept as the parsed report
+    RunProgress().Done(ShowsFindings(run) ? 1 : 0);
+    if (ended) ended(i, run);
+    runs[i] = std::move(run);
+    made[i] = 1;
   });
-  std::vector<VersionRun> runs;
-  for (std::size_t i = 0; i < versions.size(); ++i) runs.push_back(FromChild(versions[i], children[i]));
+  for (std::size_t i = 0; i < versions.size(); ++i) {
+    if (made[i] != 0) continue;
+    runs[i] = FromChild(versions[i], children[i]);
+    if (ended) ended(i, runs[i]);
+  }
   return runs;
 }
 

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <memory>
+#include <mutex>
 
 #include "hostsim/cli/supervision/child_pool.h"
 #include "hostsim/cli/writers/json_text.h"
@@ -22,28 +24,89 @@ constexpr int kFinestRangeDecimals = 6;
 constexpr double kMostExactSteps = 9007199254740992.0;  // 2^53: every integer up to it is a double
 constexpr std::size_t kMostIntervals = 200;
 
-// What the host saw, with what names the host itself taken out: the host
-// block, the file, and the version as a diagnostic line may write it.
-std::string Seen(const VersionRun& run, double version) {
-  if (run.exitStatus == kExitTimedOut) return "timed out";  // by the child or by its bound: the same
-  if (!run.report) return "failed: " + run.failure;
-  json seen = *run.report;
-  seen.erase("host");
-  seen.erase("plugin");
-  std::vector<std::string> forms;
-  for (int decimals : {3, 2, 1}) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.*f", decimals, version);
-    forms.emplace_back(text);
-  }
-  for (json& line : seen["log"]) {
-    std::string text = line;
-    for (const std::string& form : forms) {
-      for (std::size_t at; (at = text.find(form)) != std::string::npos;) text.replace(at, form.size(), "{version}");
+// The parts of a report that name the host itself: the host block, the
+// file, and the log, whose lines may write the version.
+constexpr const char* kOwnParts[] = {"host", "plugin", "log"};
+
+// A run as the search keeps it: its report without what `shared` holds, the
+// rest of the report, held once for every run whose host saw the same.
+struct HeldRun {
+  VersionRun run;
+  std::shared_ptr<json> shared;
+  std::size_t seen = 0;  // which distinct answer the host saw
+};
+
+// The distinct answers the host saw, each with the rest of its report.
+class SeenAnswers {
+ public:
+  // What the host saw at `version`, with what names the host itself taken
+  // out: the host block, the file, and the version as a diagnostic line may
+  // write it. Moves the rest of the run's report to held.shared.
+  void Keep(HeldRun& held, double version) {
+    VersionRun& run = held.run;
+    if (run.exitStatus == kExitTimedOut) return Intern(held, "timed out", nullptr);  // by the child or by its bound: the same
+    if (!run.report) return Intern(held, "failed: " + run.failure, nullptr);
+    json& report = *run.report;
+    json own = json::object();
+    for (const char* part : kOwnParts) {
+      auto at = report.find(part);
+      if (at == report.end()) continue;
+      own[part] = std::move(*at);
+      report.erase(at);
     }
-    line = text;
+    std::vector<std::string> forms;
+    for (int decimals : {3, 2, 1}) {
+      char text[64];
+      std::snprintf(text, sizeof text, "%.*f", decimals, version);
+      forms.emplace_back(text);
+    }
+    json log = own.contains("log") ? own["log"] : json();
+    for (json& line : log) {
+      std::string text = line;
+      for (const std::string& form : forms) {
+        for (std::size_t at; (at = text.find(form)) != std::string::npos;) text.replace(at, form.size(), "{version}");
+      }
+      line = text;
+    }
+    report["log"] = std::move(log);
+    std::string seen = DocumentText(report, -1);  // a plug-in's bytes need not be UTF-8: dump() would throw
+    report.erase("log");
+    auto rest = std::make_shared<json>(std::move(report));
+    run.report = std::move(own);
+    Intern(held, std::move(seen), std::move(rest));
   }
-  return DocumentText(seen, -1);  // a plug-in's bytes need not be UTF-8: dump() would throw
+
+  // Lets the answers go, once the search is done: the runs that hold a rest
+  // are all that keeps it.
+  void Forget() {
+    ids_.clear();
+    rests_.clear();
+  }
+
+ private:
+  void Intern(HeldRun& held, std::string seen, std::shared_ptr<json> rest) {
+    std::lock_guard lock(mutex_);
+    auto [at, added] = ids_.try_emplace(std::move(seen), rests_.size());
+    if (added) rests_.push_back(std::move(rest));
+    held.seen = at->second;
+    held.shared = rests_[at->second];
+  }
+
+  std::mutex mutex_;
+  std::map<std::string, std::size_t> ids_;
+  std::vector<std::shared_ptr<json>> rests_;
+};
+
+// The run with its whole report again; the last run to hold a rest takes it
+// without a copy.
+VersionRun Whole(HeldRun held) {
+  VersionRun run = std::move(held.run);
+  if (run.report && held.shared) {
+    json report = held.shared.use_count() == 1 ? std::move(*held.shared) : *held.shared;
+    for (auto& [part, value] : run.report->items()) report[part] = value;
+    run.report = std::move(report);
+  }
+  return run;
 }
 
 std::int64_t CurrentThousandths() { return std::llround(kCurrentHostVersion * 1000); }
@@ -80,17 +143,26 @@ bool SearchPartHolds(const ToolOptions& options, const std::string& version) {
 }
 
 std::vector<VersionRun> SearchVersionIntervals(const ToolOptions& options) {
-  std::map<std::int64_t, VersionRun> runs;  // by thousandths
-  std::map<std::int64_t, std::string> seen;
-  std::vector<VersionRun> special;  // none and nan, run with the first samples
+  std::map<std::int64_t, HeldRun> runs;  // by thousandths
+  std::map<std::int64_t, std::size_t> seen;
+  std::vector<HeldRun> special;  // none and nan, run with the first samples
+  SeenAnswers answers;
   auto runAll = [&](const std::vector<std::int64_t>& points, std::vector<std::string> texts) {
     std::size_t specials = texts.size();
     for (std::int64_t point : points) texts.push_back(ThousandthsText(point));
-    std::vector<VersionRun> done = RunAtVersions(options, texts);
-    special.insert(special.end(), done.begin(), done.begin() + static_cast<std::ptrdiff_t>(specials));
+    std::vector<HeldRun> held(texts.size());
+    RunAtVersions(options, texts, true, [&](std::size_t i, VersionRun& run) {
+      held[i].run = std::move(run);
+      if (i >= specials) {
+        answers.Keep(held[i], static_cast<double>(points[i - specials]) / 1000);
+      } else {
+        answers.Keep(held[i], 0);  // none and nan are never compared: only their reports are kept, split
+      }
+    });
+    for (std::size_t i = 0; i < specials; ++i) special.push_back(std::move(held[i]));
     for (std::size_t i = 0; i < points.size(); ++i) {
-      seen[points[i]] = Seen(done[specials + i], static_cast<double>(points[i]) / 1000);
-      runs[points[i]] = std::move(done[specials + i]);
+      seen[points[i]] = held[specials + i].seen;
+      runs[points[i]] = std::move(held[specials + i]);
     }
   };
 
@@ -108,13 +180,20 @@ std::vector<VersionRun> SearchVersionIntervals(const ToolOptions& options) {
   samples.resize(samples.size() - firstYears);
   runAll(first, {specials.begin(), specials.begin() + static_cast<std::ptrdiff_t>(firstSpecials)});
   bool allTimedOut = true;
-  for (std::int64_t point : first) allTimedOut = allTimedOut && runs[point].exitStatus == kExitTimedOut;
-  for (const VersionRun& run : special) allTimedOut = allTimedOut && run.exitStatus == kExitTimedOut;
+  for (std::int64_t point : first) allTimedOut = allTimedOut && runs[point].run.exitStatus == kExitTimedOut;
+  for (const HeldRun& held : special) allTimedOut = allTimedOut && held.run.exitStatus == kExitTimedOut;
+  // A load that never asked the host its version sees at every numbered
+  // version what it saw at the current one: of the samples, only the first,
+  // where the one interval begins, is loaded for its own report.
+  const VersionRun& current = runs[CurrentThousandths()].run;
+  const bool asksNoVersion = current.report && current.versionCalls == 0 &&
+                             (current.exitStatus == kExitOk || current.exitStatus == kExitFindings);
+  if (asksNoVersion && !samples.empty()) samples.resize(1);
   if (!allTimedOut) runAll(samples, {specials.begin() + static_cast<std::ptrdiff_t>(firstSpecials), specials.end()});
 
   // Bisect every pair of neighbours that differ, all pairs of a round at once;
   // a time-out says nothing of what the host sees, so it is never bisected.
-  auto timedOut = [&](std::int64_t point) { return runs[point].exitStatus == kExitTimedOut; };
+  auto timedOut = [&](std::int64_t point) { return runs[point].run.exitStatus == kExitTimedOut; };
   for (;;) {
     std::vector<std::int64_t> middles;
     std::size_t changes = 0;
@@ -130,17 +209,22 @@ std::vector<VersionRun> SearchVersionIntervals(const ToolOptions& options) {
     runAll(middles, {});
   }
 
-  std::vector<VersionRun> intervals = std::move(special);
+  // The runs shown, taken out before the others are let go.
+  std::vector<HeldRun> shown = std::move(special);
   for (auto it = seen.begin(); it != seen.end(); ++it) {
     if (it != seen.begin() && std::prev(it)->second == it->second) continue;
-    VersionRun run = runs[it->first];
-    run.interval = true;
+    HeldRun held = std::move(runs[it->first]);
+    held.run.interval = true;
     auto next = std::next(it);
     while (next != seen.end() && next->second == it->second) ++next;
-    if (next != seen.end()) run.below = ThousandthsText(next->first);
-    intervals.push_back(std::move(run));
+    if (next != seen.end()) held.run.below = ThousandthsText(next->first);
+    shown.push_back(std::move(held));
   }
-  std::erase_if(intervals, [&](const VersionRun& run) { return !SearchPartHolds(options, run.version); });
+  runs.clear();
+  answers.Forget();
+  std::erase_if(shown, [&](const HeldRun& held) { return !SearchPartHolds(options, held.run.version); });
+  std::vector<VersionRun> intervals;
+  for (HeldRun& held : shown) intervals.push_back(Whole(std::move(held)));
   return intervals;
 }
 

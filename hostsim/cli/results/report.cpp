@@ -165,6 +165,7 @@ json LoadReport(Host& host, const ToolOptions& options) {
   auto counts = [](const NotKept& notKept) { return json{{"lines", notKept.lines}, {"bytes", notKept.bytes}}; };
   report["notKept"] = {{"log", counts(log.notKept)}, {"output", counts(output.notKept)}};
   report["leaks"] = LeaksJson(host.Leaks().leaks);
+  if (options.countVersionCalls) report["versionCalls"] = host.CallCount("REALGetRBVersion");
   return report;
 }
 

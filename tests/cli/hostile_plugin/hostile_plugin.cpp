@@ -321,6 +321,10 @@ extern "C" __attribute__((visibility("default"))) void REALPluginMain(void* (*re
     auto version = reinterpret_cast<double (*)()>(resolver("REALGetRBVersion"));
     if (version == nullptr || !(version() >= 2012.0)) Spin();
   }
+  if (Is(mode, "note-in-2010-and-2011")) {  // a change that comes and goes between the first sample and now
+    auto version = reinterpret_cast<double (*)()>(resolver("REALGetRBVersion"));
+    if (version != nullptr && version() >= 2010.0 && version() < 2012.0) std::fputs("only 2010 and 2011 see this\n", stderr);
+  }
   if (Is(mode, "loop")) Spin();  // last, so that it follows the modes named with it
   if (auto report = reinterpret_cast<void (*)(std::int32_t)>(resolver("RegisterPluginVersion"))) report(13);
   auto registerClass = reinterpret_cast<RegisterClass>(resolver("PluginRegisterClass"));

@@ -23,9 +23,25 @@ wine_dispatch() {
 # A failing program's status goes to standard error with the time it ran, so a
 # test that fails without a word of its own still leaves its evidence (a
 # crash's status is the low byte of its NTSTATUS: 5 for an access violation).
+# The program writes into pipes of this script's, copied on to its own
+# streams: Wine's console host (conhost.exe) inherits them, and once in a
+# while outlives the program, which would hold the test runner's pipes open
+# and the run waiting. What the program wrote is copied on for a moment more;
+# then the copies end, whoever still holds their pipes.
 wine_run() {
-  local started=$SECONDS status=0
-  "${wine_launcher[@]}" /usr/lib/wine/wine64 "$@" || status=$?
+  local started=$SECONDS status=0 out err out_copy err_copy
+  exec {out}> >(exec cat)
+  out_copy=$!
+  exec {err}> >(exec cat >&2)
+  err_copy=$!
+  "${wine_launcher[@]}" /usr/lib/wine/wine64 "$@" >&$out 2>&$err {out}>&- {err}>&- || status=$?
+  exec {out}>&- {err}>&-
+  local tenths=0
+  while [ $tenths -lt 50 ] && { kill -0 $out_copy 2>/dev/null || kill -0 $err_copy 2>/dev/null; }; do
+    sleep 0.1
+    tenths=$((tenths + 1))
+  done
+  kill $out_copy $err_copy 2>/dev/null || true
   if [ $status -ne 0 ]; then
     echo "${0##*/}: ${1##*/} ended with status $status after $((SECONDS - started)) s" >&2
   fi

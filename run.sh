@@ -31,7 +31,7 @@ cross_packages=(g++-aarch64-linux-gnu qemu-user-static binfmt-support googletest
 # first (base, test or cross packages; cross also runs prepare_cross). The
 # order gives the earliest answer: the debug build first, the emulators last.
 # They are the ones that catch the most per minute: on two processors they
-# take about 40 minutes. TSan (about 6 minutes there) and the fuzzers' bounded
+# took about 98 minutes at the last measure, above the 45 they should. TSan (about 6 minutes there) and the fuzzers' bounded
 # runs (3) are in test-all: the concurrency paths run in every build and
 # under ASan, and fuzzing finds its faults in long runs (./run.sh fuzz).
 ci_workflows=(
